@@ -1,0 +1,31 @@
+# tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|firestore|auth ...]
+#                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds])
+#
+# Every test runs through tests/support/isolated.sh: a temporary HOME and XDG
+# directories, fixed LANG and TZ, and only the services named with WITH.
+function(tallyra_add_test name)
+    cmake_parse_arguments(T "" "TZ;TIMEOUT" "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt6::Test tallyra_test_support ${T_LIBS})
+    set(with_args)
+    foreach(service ${T_WITH})
+        list(APPEND with_args --with ${service})
+    endforeach()
+    add_test(NAME ${name}
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated.sh ${with_args} -- $<TARGET_FILE:${name}>)
+    if(NOT T_TZ)
+        set(T_TZ UTC)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "LANG=C.UTF-8;LC_ALL=C.UTF-8;TZ=${T_TZ};TALLYRA_FIXTURE_DIR=${TALLYRA_FIXTURE_DIR};TALLYRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};TALLYRA_BINARY_DIR=${PROJECT_BINARY_DIR};${T_ENV}")
+    if(T_FIXTURES)
+        set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+    endif()
+    if(T_LABELS)
+        set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds both presets and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh test
+
+werror=OFF
+[[ "${CI:-}" == true ]] && werror=ON
+jobs=$(nproc)
+for preset in default asan; do
+    cmake --preset "$preset" -DTALLYRA_WERROR="$werror" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+done

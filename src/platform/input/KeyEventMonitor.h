@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+// The system-wide key-down monitor: calls a handler on the main thread for
+// every key-down anywhere on the desktop (auto-repeats included, modifier
+// keys alone and keys typed into our own windows excluded).
+class KeyEventMonitor
+{
+public:
+    using Handler = std::function<void()>;
+    using Token = quint64;
+
+    virtual ~KeyEventMonitor() = default;
+
+    // The process-wide monitor: the backend selected for this session.
+    // Tests swap it with setGlobal() for the length of one test; nullptr
+    // restores the selected backend.
+    static KeyEventMonitor& global();
+    static void setGlobal(KeyEventMonitor* monitor);
+
+    // Installs handler; none when the backend could not install it.
+    virtual std::optional<Token> install(Handler handler) = 0;
+    // Removes the handler installed under token; unknown tokens are ignored.
+    virtual void remove(Token token) = 0;
+};

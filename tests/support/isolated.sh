@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one test program in a world of its own: a temporary HOME and XDG
+# directories, no inherited display, bus or emulator, and only the services
+# asked for with --with (xvfb, dbus, firestore, auth).
+set -euo pipefail
+
+services=()
+while [[ $# -gt 0 ]]; do
+    case "$1" in
+        --with) services+=("$2"); shift 2 ;;
+        --) shift; break ;;
+        *) echo "isolated.sh: unknown argument $1" >&2; exit 2 ;;
+    esac
+done
+[[ $# -gt 0 ]] || { echo "isolated.sh: no command given" >&2; exit 2; }
+
+root=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-test.XXXXXX")
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+
+export HOME="$root/home"
+export XDG_DATA_HOME="$HOME/.local/share"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_STATE_HOME="$HOME/.local/state"
+export XDG_RUNTIME_DIR="$root/run"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export TMPDIR="$root"
+unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_ID \
+      FIRESTORE_EMULATOR_HOST FIREBASE_AUTH_EMULATOR_HOST TALLYRA_INPUT SESSION_MANAGER
+export QT_QPA_PLATFORM=offscreen
+
+start_bus() { # prints the address of a new private bus
+    local out="$root/bus.$1"
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out" &
+    pids+=($!)
+    for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
+    [[ -s "$out" ]] || { echo "isolated.sh: dbus-daemon did not start" >&2; exit 1; }
+    head -n1 "$out"
+}
+
+need_fixture() {
+    local env="${TALLYRA_FIXTURE_DIR:-}/$1.env"
+    if [[ ! -f "$env" ]]; then
+        echo "isolated.sh: the $1 fixture is not running ($env is missing); run the test through ctest" >&2
+        exit 1
+    fi
+    # shellcheck disable=SC1090
+    source "$env"
+}
+
+for service in "${services[@]}"; do
+    case "$service" in
+        xvfb)
+            command -v Xvfb >/dev/null || { echo "isolated.sh: Xvfb is missing (package xvfb)" >&2; exit 1; }
+            Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$root/display" &
+            pids+=($!)
+            for _ in $(seq 200); do [[ -s "$root/display" ]] && break; sleep 0.05; done
+            [[ -s "$root/display" ]] || { echo "isolated.sh: Xvfb did not start" >&2; exit 1; }
+            export DISPLAY=":$(head -n1 "$root/display")"
+            export QT_QPA_PLATFORM=xcb
+            ;;
+        dbus)
+            command -v dbus-daemon >/dev/null || { echo "isolated.sh: dbus-daemon is missing (package dbus)" >&2; exit 1; }
+            DBUS_SESSION_BUS_ADDRESS=$(start_bus session); export DBUS_SESSION_BUS_ADDRESS
+            DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system); export DBUS_SYSTEM_BUS_ADDRESS
+            ;;
+        firestore|auth) need_fixture "$service" ;;
+        *) echo "isolated.sh: unknown service $service" >&2; exit 2 ;;
+    esac
+done
+
+set +e
+"$@"
+status=$?
+exit $status
