@@ -1,0 +1,64 @@
+#include "platform/updater/DesktopNotifier.h"
+
+#include "platform/properties/ApplicationProperties.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDesktopServices>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto service = u"org.freedesktop.Notifications"_s;
+const auto path = u"/org/freedesktop/Notifications"_s;
+
+} // namespace
+
+DesktopNotifier::DesktopNotifier(QObject* parent)
+    : QObject(parent)
+{
+    // Naming the service makes the bus deliver only signals its owner sent.
+    auto bus = QDBusConnection::sessionBus();
+    bus.connect(service, path, service, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, service, u"NotificationClosed"_s, this, SLOT(onClosed(uint, uint)));
+}
+
+bool DesktopNotifier::isAvailable()
+{
+    const auto* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(service).value();
+}
+
+void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
+{
+    const auto& properties = ApplicationProperties::bundled();
+    auto call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
+    call << properties.name << 0u << u"tallyra"_s
+         << u"%1 %2 is available"_s.arg(properties.name, version)
+         << u"You are running %1. Choose Download to get the new version."_s.arg(properties.version)
+         << QStringList { u"default"_s, u"Download"_s, u"download"_s, u"Download"_s } << QVariantMap()
+         << -1;
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, downloadPage](QDBusPendingCallWatcher* w) {
+        const QDBusPendingReply<uint> reply = *w;
+        if (reply.isValid())
+            m_pages.insert(reply.value(), downloadPage);
+        w->deleteLater();
+    });
+}
+
+void DesktopNotifier::onActionInvoked(uint id, const QString& action)
+{
+    const QUrl page = m_pages.take(id);
+    if (!page.isEmpty() && (action == "default"_L1 || action == "download"_L1))
+        QDesktopServices::openUrl(page);
+}
+
+void DesktopNotifier::onClosed(uint id, uint)
+{
+    m_pages.remove(id);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/updater/UpdateNotifier.h"
+
+#include <QHash>
+#include <QObject>
+#include <QUrl>
+
+// Update notices as freedesktop desktop notifications with a "Download" action.
+class DesktopNotifier final : public QObject, public UpdateNotifier
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DesktopNotifier)
+
+public:
+    explicit DesktopNotifier(QObject* parent = nullptr);
+
+    // Whether a notification server is on the session bus.
+    static bool isAvailable();
+
+    void announce(const QString& version, const QUrl& downloadPage) override;
+
+private Q_SLOTS:
+    void onActionInvoked(uint id, const QString& action);
+    void onClosed(uint id, uint reason);
+
+private:
+    QHash<uint, QUrl> m_pages; // open notifications and where their action leads
+};

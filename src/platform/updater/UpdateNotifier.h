@@ -1,0 +1,20 @@
+#pragma once
+
+class QString;
+class QUrl;
+
+// Tells the user that a newer version can be downloaded.
+class UpdateNotifier
+{
+public:
+    virtual ~UpdateNotifier() = default;
+
+    // The process-wide notifier: a desktop notification (org.freedesktop.
+    // Notifications) whose action opens the download page. The application
+    // and tests swap it with setStandard(); nullptr restores the built-in one.
+    static UpdateNotifier& standard();
+    static void setStandard(UpdateNotifier* notifier);
+
+    // Shows one notice for version; choosing it opens downloadPage.
+    virtual void announce(const QString& version, const QUrl& downloadPage) = 0;
+};

@@ -1,0 +1,122 @@
+#include "platform/updater/UpdaterController.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/updater/Appcast.h"
+#include "platform/updater/UpdateNotifier.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTextStream>
+
+#include <QCoroNetworkReply>
+
+#include <chrono>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+bool isSupportedFeed(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid()
+        && ((scheme == "file"_L1 && !url.path().isEmpty())
+            || ((scheme == "https"_L1 || scheme == "http"_L1) && !url.host().isEmpty()));
+}
+
+void complain(const QString& line)
+{
+    QTextStream(stderr) << line << Qt::endl;
+}
+
+} // namespace
+
+UpdaterController::UpdaterController(bool startUpdater, QObject* parent)
+    : UpdaterController(ApplicationProperties::bundled().updater,
+        QVersionNumber::fromString(ApplicationProperties::bundled().version), startUpdater, parent)
+{
+}
+
+UpdaterController::UpdaterController(const UpdaterSettings& settings,
+    const QVersionNumber& runningVersion, bool startUpdater, QObject* parent)
+    : QObject(parent)
+    , m_settings(settings)
+    , m_runningVersion(runningVersion)
+{
+    if (!m_settings.feedURL.isEmpty() && !isSupportedFeed(m_settings.feedURL)) {
+        complain(u"Update feed %1 is not an http(s) or file address; updates are not checked"_s
+                     .arg(m_settings.feedURL.toDisplayString()));
+        m_settings.feedURL.clear();
+    }
+    // QTimer counts in int milliseconds; a longer interval waits the longest it can.
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.checkInterval);
+    m_schedule.setInterval(std::min<std::chrono::milliseconds>(interval, 24 * 24h));
+    m_schedule.setTimerType(Qt::VeryCoarseTimer);
+    connect(&m_schedule, &QTimer::timeout, this, &UpdaterController::checkForUpdates);
+    if (startUpdater)
+        this->startUpdater();
+}
+
+UpdaterController::~UpdaterController() = default;
+
+QString UpdaterController::announcedVersionKey()
+{
+    return u"updateAnnouncedVersion"_s;
+}
+
+void UpdaterController::startUpdater()
+{
+    if (m_settings.feedURL.isEmpty())
+        return;
+    if (m_settings.automaticChecks)
+        m_schedule.start();
+    checkForUpdates();
+}
+
+void UpdaterController::checkForUpdates()
+{
+    if (m_settings.feedURL.isEmpty() || m_checking)
+        return;
+    check();
+}
+
+QCoro::Task<> UpdaterController::check()
+{
+    m_checking = true;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(m_settings.feedURL);
+    request.setTransferTimeout(30000);
+    const QUrl feedURL = m_settings.feedURL;
+    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
+        m_network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
+    QPointer self(this);
+    co_await reply.get();
+    if (!self)
+        co_return;
+    // A network error is not the feed's fault: stay silent and try again next time.
+    if (reply->error() == QNetworkReply::NoError) {
+        const Appcast feed = Appcast::parse(reply->readAll());
+        if (!feed.problem.isEmpty())
+            complain(u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), feed.problem));
+        consider(feed);
+    }
+    m_checking = false;
+    Q_EMIT checkFinished();
+}
+
+void UpdaterController::consider(const Appcast& feed)
+{
+    const auto newest = feed.newest();
+    if (!newest || newest->version <= m_runningVersion)
+        return;
+    auto& defaults = UserDefaults::standard();
+    const auto announced = QVersionNumber::fromString(defaults.value(announcedVersionKey()).toString());
+    if (!announced.isNull() && newest->version <= announced)
+        return;
+    defaults.setValue(announcedVersionKey(), newest->version.toString());
+    UpdateNotifier::standard().announce(newest->versionText, newest->downloadPage);
+}
