@@ -1,0 +1,16 @@
+#include "app/AppDelegate.h"
+
+#include "platform/signin/SignInClient.h"
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls)
+{
+    if (urls.isEmpty())
+        return;
+    // Whether the client knew the URL changes nothing here.
+    SignInClient::shared().handle(urls.first());
+}

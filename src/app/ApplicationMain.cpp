@@ -1,0 +1,71 @@
+#include "app/ApplicationMain.h"
+
+#include "app/AppDelegate.h"
+#include "app/MenuBarExtra.h"
+#include "app/QuitOnSignals.h"
+#include "app/SingleInstance.h"
+#include "app/TallyraApp.h"
+#include "app/panel/PanelItem.h"
+#include "platform/properties/ApplicationProperties.h"
+#include "platform/updater/UpdateNotifier.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Arguments that are absolute URLs (the sign-in redirect comes as one).
+QList<QUrl> urlsIn(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        const QUrl url(argument, QUrl::StrictMode);
+        if (url.isValid() && url.scheme().size() > 1)
+            urls << url;
+    }
+    return urls;
+}
+
+} // namespace
+
+int runApplication(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const auto& properties = ApplicationProperties::bundled();
+    QApplication::setApplicationName(u"tallyra"_s);
+    QApplication::setApplicationDisplayName(properties.name);
+    QApplication::setApplicationVersion(properties.version);
+    QApplication::setDesktopFileName(u"tallyra"_s);
+    QApplication::setWindowIcon(QIcon(ApplicationProperties::menubarIconPath()));
+    // A panel application: closing its last window (settings, about) does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments().mid(1);
+    SingleInstance instance;
+    switch (instance.claim(arguments)) {
+    case SingleInstance::Outcome::handedOver:
+        return 0;
+    case SingleInstance::Outcome::failed:
+        return 1;
+    case SingleInstance::Outcome::running:
+        break;
+    }
+
+    QuitOnSignals quitOnSignals;
+    TallyraApp tallyra;
+    tallyra.buildScenes();
+    UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
+        [delegate = tallyra.appDelegate()](const QStringList& handed) { delegate->openURLs(urlsIn(handed)); });
+    // A redirect that started this process is opened once the loop runs.
+    QMetaObject::invokeMethod(tallyra.appDelegate(),
+        [delegate = tallyra.appDelegate(), arguments] { delegate->openURLs(urlsIn(arguments)); },
+        Qt::QueuedConnection);
+
+    QApplication::exec();
+    UpdateNotifier::setStandard(nullptr);
+    return 0;
+}

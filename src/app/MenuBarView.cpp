@@ -1,0 +1,22 @@
+#include "app/MenuBarView.h"
+
+#include "app/panel/PanelItem.h"
+#include "cloud/FirestoreService.h"
+#include "typing/KeyboardMonitor.h"
+
+MenuBarView::MenuBarView(PanelItem* item, QObject* parent)
+    : QObject(parent)
+    , m_item(item)
+    , m_keyboardMonitor(std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>()))
+{
+    connect(m_keyboardMonitor.get(), &KeyboardMonitor::currentRecordChanged, this, &MenuBarView::redraw);
+    redraw();
+}
+
+// The monitor's own teardown (store and sync of what it counted) runs here.
+MenuBarView::~MenuBarView() = default;
+
+void MenuBarView::redraw()
+{
+    m_item->setCount(m_keyboardMonitor->currentRecord().dailyCount);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <QWidget>
+
+// The settings scene: one window titled "Settings", made when first opened
+// and kept while it is open. Its content view comes with the settings view;
+// until then nothing in the program opens the scene.
+class SettingsScene final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsScene)
+
+public:
+    explicit SettingsScene(QObject* parent = nullptr);
+    ~SettingsScene() override;
+
+    // Opens the window, or brings it forward when it is open.
+    void open();
+    QWidget* window() const { return m_window; }
+
+private:
+    QPointer<QWidget> m_window;
+};

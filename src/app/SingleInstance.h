@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps one running application per user: the first process holds a lock
+// file and listens on a local socket only its user can open; a later one
+// hands its arguments over that socket and leaves.
+class SingleInstance final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SingleInstance)
+
+public:
+    enum class Outcome { running, handedOver, failed };
+
+    // directory: where the lock and the socket live (default: XDG_RUNTIME_DIR).
+    explicit SingleInstance(const QString& directory = {}, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // running: this process is the instance and now listens; handedOver: the
+    // running instance took arguments; failed: neither (the reason is on stderr).
+    Outcome claim(const QStringList& arguments);
+
+    QString socketPath() const { return m_socketPath; }
+
+Q_SIGNALS:
+    // Arguments another process handed over (its program name not included).
+    void argumentsReceived(const QStringList& arguments);
+
+private:
+    bool listen();
+    bool handOver(const QStringList& arguments);
+    void serve(QLocalSocket* socket);
+
+    QString m_socketPath;
+    QLockFile m_lock;
+    QLocalServer* m_server = nullptr;
+};

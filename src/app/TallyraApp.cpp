@@ -1,0 +1,32 @@
+#include "app/TallyraApp.h"
+
+#include "app/AppDelegate.h"
+#include "app/FirebaseBootstrapper.h"
+#include "app/MenuBarExtra.h"
+#include "app/SettingsScene.h"
+#include "app/ShellMenuContent.h"
+#include "platform/updater/UpdaterController.h"
+
+TallyraApp::TallyraApp(QObject* parent)
+    : QObject(parent)
+    , m_appDelegate(new AppDelegate(this))
+{
+    FirebaseBootstrapper::configureIfNeeded();
+    m_updaterController = new UpdaterController(true, this);
+}
+
+TallyraApp::~TallyraApp()
+{
+    // Scenes go before the delegate and the updater, in reverse order of building.
+    delete m_settingsScene;
+    delete m_menuBarExtra;
+}
+
+void TallyraApp::buildScenes()
+{
+    if (m_menuBarExtra)
+        return;
+    m_menuBarExtra = new MenuBarExtra(
+        [](QMenu* menu, QObject* owner) { return new ShellMenuContent(menu, owner); }, this);
+    m_settingsScene = new SettingsScene(this);
+}

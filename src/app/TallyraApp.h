@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+class AppDelegate;
+class MenuBarExtra;
+class SettingsScene;
+class UpdaterController;
+
+// The application: installs the delegate, configures the hosted backend once
+// per process and starts the updater when constructed; buildScenes() then
+// declares the panel scene and the settings scene. No main window.
+class TallyraApp final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TallyraApp)
+
+public:
+    explicit TallyraApp(QObject* parent = nullptr);
+    ~TallyraApp() override;
+
+    AppDelegate* appDelegate() const { return m_appDelegate; }
+    UpdaterController* updaterController() const { return m_updaterController; }
+
+    // The panel item (label MenuBarView, content the menu content), then the
+    // settings scene. Installing the label starts counting.
+    void buildScenes();
+    MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
+    SettingsScene* settingsScene() const { return m_settingsScene; }
+
+private:
+    AppDelegate* m_appDelegate;
+    UpdaterController* m_updaterController = nullptr;
+    MenuBarExtra* m_menuBarExtra = nullptr;
+    SettingsScene* m_settingsScene = nullptr;
+};

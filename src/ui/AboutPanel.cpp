@@ -1,0 +1,35 @@
+#include "ui/AboutPanel.h"
+
+#include "platform/properties/ApplicationProperties.h"
+
+#include <QIcon>
+#include <QMessageBox>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace AboutPanel {
+
+void show()
+{
+    static QPointer<QMessageBox> panel;
+    if (!panel) {
+        const auto& properties = ApplicationProperties::bundled();
+        panel = new QMessageBox;
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowTitle(QMessageBox::tr("About %1").arg(properties.name));
+        panel->setIconPixmap(QIcon(ApplicationProperties::menubarIconPath()).pixmap(64, 64));
+        panel->setTextFormat(Qt::RichText);
+        panel->setText(u"<h3>%1</h3><p>%2</p>"_s.arg(properties.name.toHtmlEscaped(),
+            QMessageBox::tr("Version %1").arg(properties.version.toHtmlEscaped())));
+        panel->setInformativeText(u"<p>%1</p><p>%2</p>"_s.arg(properties.credits,
+            properties.copyright.toHtmlEscaped()));
+        panel->setStandardButtons(QMessageBox::Ok);
+        panel->setModal(false);
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
+
+} // namespace AboutPanel
