@@ -26,4 +26,8 @@ public:
     virtual std::optional<Token> install(Handler handler) = 0;
     // Removes the handler installed under token; unknown tokens are ignored.
     virtual void remove(Token token) = 0;
+    // Whether key-downs typed elsewhere on the desktop can reach this
+    // monitor at all (the input-access check). Never asks the user. The
+    // default, for monitors that need no access, says yes.
+    virtual bool canSeeKeyDowns() const;
 };

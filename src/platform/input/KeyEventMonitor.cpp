@@ -1,0 +1,42 @@
+#include "platform/input/KeyEventMonitor.h"
+
+#include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/input/InputBackend.h"
+#include "platform/input/X11KeyEventMonitor.h"
+
+namespace {
+
+KeyEventMonitor*& swapped()
+{
+    static KeyEventMonitor* monitor = nullptr;
+    return monitor;
+}
+
+KeyEventMonitor* makeSelected()
+{
+    if (selectInputBackend() == InputBackend::X11)
+        return new X11KeyEventMonitor;
+    return new EvdevKeyEventMonitor;
+}
+
+} // namespace
+
+KeyEventMonitor& KeyEventMonitor::global()
+{
+    if (KeyEventMonitor* monitor = swapped())
+        return *monitor;
+    // Chosen once per process and never destroyed: it may outlive the
+    // application object that its notifiers belong to.
+    static KeyEventMonitor* const selected = makeSelected();
+    return *selected;
+}
+
+void KeyEventMonitor::setGlobal(KeyEventMonitor* monitor)
+{
+    swapped() = monitor;
+}
+
+bool KeyEventMonitor::canSeeKeyDowns() const
+{
+    return true;
+}
