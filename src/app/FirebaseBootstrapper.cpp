@@ -1,5 +1,7 @@
 #include "app/FirebaseBootstrapper.h"
 
+#include "platform/backend/BackendConfiguration.h"
+
 #include <cstdio>
 
 namespace {
@@ -15,6 +17,8 @@ void FirebaseBootstrapper::configureIfNeeded()
 {
     if (configured)
         return;
+    // Without a backend.json the backend stays off; counting works all the same.
+    BackendConfiguration::configure();
     configured = true;
     std::fputs("Firebase initialized in FirebaseBootstrapper\n", stdout);
     std::fflush(stdout);

@@ -18,5 +18,5 @@ MenuBarView::~MenuBarView() = default;
 
 void MenuBarView::redraw()
 {
-    m_item->setCount(m_keyboardMonitor->currentRecord().dailyCount);
+    m_item->setCount(m_keyboardMonitor->currentRecord().dailyCount());
 }

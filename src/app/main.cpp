@@ -1,3 +1,4 @@
+#include "app/ApplicationMain.h"
 #include "app/cli/CommandLine.h"
 
 int main(int argc, char* argv[])
@@ -6,5 +7,5 @@ int main(int argc, char* argv[])
     // application object exists.
     if (const std::optional<int> code = runCommandLine(commandLineArguments(argc, argv)))
         return *code;
-    return 0;
+    return runApplication(argc, argv);
 }
