@@ -14,7 +14,7 @@
 
 namespace {
 
-// The asset is one colour; tinting lets it stand out on light and dark panels.
+// The asset is one colour; it is drawn in whatever colour the panel needs.
 QImage tintedGlyph(int size, const QColor& colour)
 {
     static QSvgRenderer renderer(ApplicationProperties::menubarIconPath());
@@ -61,9 +61,8 @@ QImage render(qint64 count, int size)
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(0.6);
-    painter.drawImage(0, -size / 8, tintedGlyph(size, QColor(0xf0, 0xf0, 0xf0)));
-    painter.setOpacity(1.0);
+    // Mid grey shows on light and dark panels; the number carries the contrast.
+    painter.drawImage(0, -size / 8, tintedGlyph(size, QColor(0x90, 0x90, 0x90)));
     const QPainterPath text = textPath(countText(count), size);
     painter.setPen(QPen(QColor(0x10, 0x10, 0x10), qMax(1.5, size / 10.0), Qt::SolidLine, Qt::RoundCap,
         Qt::RoundJoin));

@@ -1,0 +1,256 @@
+// The real tallyra binary on a private X display and session bus, in both
+// panel forms: a StatusNotifierItem read back over D-Bus, and an XEmbed icon
+// docked in trayer, looked at in screenshots.
+#include "app/panel/DBusTypes.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/TestEnvironment.h"
+#include "typing/DeviceInfo.h"
+#include "typing/KeyboardMonitor.h"
+#include "typing/TypingRecord.h"
+
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int launchTimeout = 20000;
+
+QString tallyraPath()
+{
+    return TestEnvironment::binaryPath(u"src/app/tallyra"_s);
+}
+
+QString todayKey()
+{
+    return KeyboardMonitor::storageKey(DeviceInfo::current().id,
+        TypingRecord::dateKey(QDateTime::currentDateTimeUtc()));
+}
+
+QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000))
+        qWarning() << program << arguments << "did not finish";
+    if (status)
+        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return process.readAllStandardOutput();
+}
+
+// A stored record of today with the given count, as an earlier run leaves it.
+void storeTodayCount(qint64 count)
+{
+    const TypingRecord fresh = TypingRecord::makeNew();
+    QList<qint64> hours(TypingRecord::hoursPerDay, 0);
+    hours[0] = count;
+    const TypingRecord record(fresh.id(), fresh.deviceId(), fresh.date(), count, hours, fresh.deviceInfo());
+    int status = -1;
+    run(tallyraPath(), { u"defaults"_s, u"write"_s, todayKey(), u"--data"_s, QString::fromUtf8(*record.toJson()) },
+        &status);
+    QCOMPARE(status, 0);
+}
+
+qint64 storedTodayCount()
+{
+    const QByteArray json = run(tallyraPath(), { u"defaults"_s, u"read"_s, todayKey() }).trimmed();
+    const auto record = TypingRecord::fromJson(json);
+    return record ? record->dailyCount() : -1;
+}
+
+void typeKeys(int count)
+{
+    QStringList arguments { u"key"_s, u"--delay"_s, u"30"_s };
+    for (int i = 0; i < count; ++i)
+        arguments << u"x"_s;
+    int status = -1;
+    run(u"xdotool"_s, arguments, &status);
+    QCOMPARE(status, 0);
+}
+
+QString artifactPath(const QString& name)
+{
+    const QString dir = TestEnvironment::binaryPath(u"test-artifacts"_s);
+    QDir().mkpath(dir);
+    return dir + u'/' + name;
+}
+
+struct Tallyra
+{
+    QProcess process;
+
+    void start(const QStringList& arguments = {})
+    {
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(tallyraPath(), arguments);
+        QVERIFY(process.waitForStarted());
+    }
+    int stop()
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(20000))
+            return -2;
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    ~Tallyra()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+// Number of pixels that differ from the picture's most common colour.
+int drawnPixels(const QImage& image)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    int background = 0;
+    for (const int n : std::as_const(counts))
+        background = std::max(background, n);
+    return image.width() * image.height() - background;
+}
+
+} // namespace
+
+class TestPanelEndToEnd final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        registerPanelDBusTypes();
+        QVERIFY(QFileInfo::exists(tallyraPath()));
+    }
+
+    void init()
+    {
+        int status = -1;
+        run(tallyraPath(), { u"defaults"_s, u"delete"_s, todayKey() }, &status);
+    }
+
+    void statusNotifierLabelFollowsTyping()
+    {
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.isRunning());
+        storeTodayCount(1234);
+
+        Tallyra tallyra;
+        tallyra.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
+        QDBusInterface item(watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+
+        // From launch, before any menu was opened; four digits, no separator.
+        QCOMPARE(item.property("XAyatanaLabel").toString(), u"1234"_s);
+        QCOMPARE(item.property("XAyatanaLabelGuide").toString().size(), 4);
+        QCOMPARE(item.property("ItemIsMenu").toBool(), true);
+        QVERIFY(!item.property("IconPixmap").isNull());
+        QCOMPARE(toolTipOf(item).title, u"Tallyra"_s);
+        QVERIFY2(toolTipOf(item).description.contains(u"1234"_s), qPrintable(toolTipOf(item).description));
+
+        typeKeys(3);
+        QTRY_COMPARE_WITH_TIMEOUT(item.property("XAyatanaLabel").toString(), u"1237"_s, launchTimeout);
+        QVERIFY(toolTipOf(item).description.contains(u"1237"_s));
+
+        quitThroughMenu(watcher.firstItemService(), tallyra);
+        QCOMPARE(storedTodayCount(), 1237);
+    }
+
+    void xembedIconInTrayerFollowsTyping()
+    {
+        QProcess trayer;
+        trayer.start(u"trayer"_s, { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
+                                     u"request"_s, u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
+        QVERIFY(trayer.waitForStarted());
+        const auto stopTrayer = qScopeGuard([&trayer] {
+            trayer.kill();
+            trayer.waitForFinished();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
+
+        Tallyra tallyra;
+        tallyra.start();
+        QString window;
+        QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
+
+        const QImage before = screenshot(window, u"xembed-0.png"_s);
+        QVERIFY2(drawnPixels(before) > 20, "the docked icon is blank");
+        typeKeys(7);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 7, launchTimeout);
+        // The icon is redrawn with the new number.
+        QTRY_VERIFY_WITH_TIMEOUT(screenshot(window, u"xembed-7.png"_s) != before, launchTimeout);
+
+        QCOMPARE(tallyra.stop(), 0);
+        QCOMPARE(storedTodayCount(), 7);
+    }
+
+private:
+    static SniToolTip toolTipOf(QDBusInterface& item)
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(item.service(), item.path(),
+            u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        call << item.interface() << u"ToolTip"_s;
+        const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(call);
+        SniToolTip tip;
+        if (reply.isValid())
+            qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
+        return tip;
+    }
+
+    static void quitThroughMenu(const QString& service, Tallyra& tallyra)
+    {
+        QDBusInterface menu(service, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s);
+        QDBusMessage reply = menu.call(u"GetLayout"_s, 0, -1, QStringList());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        DBusMenuLayoutItem root;
+        qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> root;
+        int quitId = -1;
+        for (const auto& child : root.children) {
+            if (child.properties.value(u"label"_s).toString() == u"Quit..."_s)
+                quitId = child.id;
+        }
+        QVERIFY2(quitId > 0, "no Quit... item in the exported menu");
+        const auto quit = std::find_if(root.children.begin(), root.children.end(),
+            [quitId](const DBusMenuLayoutItem& child) { return child.id == quitId; });
+        QCOMPARE(qdbus_cast<DBusMenuShortcut>(quit->properties.value(u"shortcut"_s)),
+            DBusMenuShortcut({ { u"Control"_s, u"Q"_s } }));
+
+        menu.call(u"Event"_s, quitId, u"clicked"_s, QVariant::fromValue(QDBusVariant(QString())), 0u);
+        QVERIFY(tallyra.process.waitForFinished(20000));
+        QCOMPARE(tallyra.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tallyra.process.exitCode(), 0);
+    }
+
+    // Our window docked under trayer's panel window, found by its class.
+    static QString embeddedWindow()
+    {
+        const QString tree = QString::fromUtf8(run(u"xwininfo"_s, { u"-name"_s, u"panel"_s, u"-tree"_s }));
+        static const QRegularExpression docked(uR"((0x[0-9a-f]+) .*\("tallyra" "tallyra"\))"_s);
+        const auto match = docked.match(tree);
+        return match.hasMatch() ? match.captured(1) : QString();
+    }
+
+    static QImage screenshot(const QString& window, const QString& name)
+    {
+        const QString path = artifactPath(name);
+        int status = -1;
+        run(u"import"_s, { u"-window"_s, window, path }, &status);
+        return status == 0 ? QImage(path).convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPanelEndToEnd)
+#include "test_panel_e2e.moc"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+// A StatusNotifierWatcher with one registered host, on its own connection
+// to the session bus: it owns org.kde.StatusNotifierWatcher and keeps the
+// items that register, as "service/path" strings like a panel host's.
+class FakeStatusNotifierWatcher final : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items SCRIPTABLE true)
+    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered SCRIPTABLE true)
+    Q_PROPERTY(int ProtocolVersion READ protocolVersion SCRIPTABLE true)
+
+public:
+    FakeStatusNotifierWatcher();
+    ~FakeStatusNotifierWatcher() override;
+
+    // Whether the name was taken (false: another watcher owns it).
+    bool isRunning() const { return m_running; }
+    QStringList items() const { return m_items; }
+    bool hostRegistered() const { return true; }
+    int protocolVersion() const { return 0; }
+    // The bus name of the first registered item; empty before one registers.
+    QString firstItemService() const;
+
+public Q_SLOTS:
+    Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& serviceOrPath);
+    Q_SCRIPTABLE void RegisterStatusNotifierHost(const QString& service);
+
+Q_SIGNALS:
+    Q_SCRIPTABLE void StatusNotifierItemRegistered(const QString& item);
+    Q_SCRIPTABLE void StatusNotifierItemUnregistered(const QString& item);
+    Q_SCRIPTABLE void StatusNotifierHostRegistered();
+    Q_SCRIPTABLE void StatusNotifierHostUnregistered();
+
+private:
+    QDBusConnection m_bus;
+    bool m_running = false;
+    QStringList m_items;
+};
