@@ -1,0 +1,105 @@
+#include "app/AppDelegate.h"
+#include "app/FirebaseBootstrapper.h"
+#include "app/TallyraApp.h"
+#include "platform/signin/SignInClient.h"
+
+#include <QFile>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class RecordingSignInClient final : public SignInClient
+{
+public:
+    QList<QUrl> handled;
+    bool handle(const QUrl& url) override
+    {
+        handled << url;
+        return true;
+    }
+};
+
+// What the process writes to its standard output while body runs.
+template <typename Body>
+QByteArray capturedStdout(Body body)
+{
+    QTemporaryFile file;
+    if (!file.open())
+        return {};
+    std::fflush(stdout);
+    const int saved = ::dup(STDOUT_FILENO);
+    ::dup2(file.handle(), STDOUT_FILENO);
+    body();
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    QFile read(file.fileName());
+    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestTallyraApp final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void constructingTwiceConfiguresOnceButMakesTwoUpdaters()
+    {
+        QVERIFY(!FirebaseBootstrapper::isConfigured());
+        std::unique_ptr<TallyraApp> first;
+        std::unique_ptr<TallyraApp> second;
+        const QByteArray output = capturedStdout([&] {
+            first = std::make_unique<TallyraApp>();
+            second = std::make_unique<TallyraApp>();
+        });
+        QCOMPARE(output, "Firebase initialized in FirebaseBootstrapper\n");
+        QVERIFY(FirebaseBootstrapper::isConfigured());
+        QVERIFY(first->updaterController());
+        QVERIFY(second->updaterController());
+        QVERIFY(first->updaterController() != second->updaterController());
+        QVERIFY(first->appDelegate() && second->appDelegate());
+    }
+
+    void openURLsHandsOnOnlyTheFirst_data()
+    {
+        QTest::addColumn<QStringList>("urls");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("one") << QStringList { u"app.tallyra.tallyra:/oauth2redirect?code=a&state=s"_s };
+        QTest::newRow("three") << QStringList { u"app.tallyra.tallyra:/oauth2redirect?code=1"_s,
+            u"https://example.com/second"_s, u"app.tallyra.tallyra:/third"_s };
+    }
+
+    void openURLsHandsOnOnlyTheFirst()
+    {
+        QFETCH(QStringList, urls);
+        RecordingSignInClient client;
+        SignInClient::setShared(&client);
+        const auto restore = qScopeGuard([] { SignInClient::setShared(nullptr); });
+
+        QList<QUrl> list;
+        for (const QString& url : urls)
+            list << QUrl(url);
+        AppDelegate delegate;
+        delegate.openURLs(list);
+
+        if (list.isEmpty())
+            QVERIFY(client.handled.isEmpty());
+        else
+            QCOMPARE(client.handled, QList<QUrl> { list.first() });
+    }
+
+    void builtInSignInClientRecognisesNothing()
+    {
+        QVERIFY(!SignInClient::shared().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
+    }
+};
+
+QTEST_MAIN(TestTallyraApp)
+#include "test_tallyra_app.moc"
