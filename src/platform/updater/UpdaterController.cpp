@@ -73,7 +73,8 @@ void UpdaterController::startUpdater()
         return;
     if (m_settings.automaticChecks)
         m_schedule.start();
-    checkForUpdates();
+    // From the event loop, so whoever started the updater sees the check's outcome.
+    QMetaObject::invokeMethod(this, &UpdaterController::checkForUpdates, Qt::QueuedConnection);
 }
 
 void UpdaterController::checkForUpdates()

@@ -1,0 +1,221 @@
+#include "platform/defaults/UserDefaults.h"
+#include "platform/updater/UpdateNotifier.h"
+#include "platform/updater/UpdaterController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QVersionNumber running(1, 4, 0);
+
+class RecordingNotifier final : public UpdateNotifier
+{
+public:
+    QList<QPair<QString, QUrl>> notices;
+    void announce(const QString& version, const QUrl& page) override { notices.append({ version, page }); }
+};
+
+QByteArray feedOffering(const QString& version)
+{
+    return u"<rss version='2.0'><channel><item><title>Tallyra %1</title><version>%1</version>"
+                   u"<link>https://example.com/tallyra/%1</link></item></channel></rss>"_s.arg(version).toUtf8();
+}
+
+// Everything written to standard error while the object lives.
+class StderrCapture
+{
+public:
+    StderrCapture()
+    {
+        m_file.open();
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray text()
+    {
+        restore();
+        QFile file(m_file.fileName());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+class TestUpdaterController final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    RecordingNotifier m_notifier;
+
+    QUrl writeFeed(const QByteArray& contents)
+    {
+        QFile file(m_dir.filePath(u"appcast.xml"_s));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the feed");
+        file.write(contents);
+        return QUrl::fromLocalFile(file.fileName());
+    }
+
+    UpdaterSettings settingsFor(const QUrl& feed, int intervalSeconds = 3600)
+    {
+        UpdaterSettings settings;
+        settings.feedURL = feed;
+        settings.checkInterval = std::chrono::seconds(intervalSeconds);
+        return settings;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_notifier.notices.clear();
+        UpdateNotifier::setStandard(&m_notifier);
+        UserDefaults::standard().removeObject(UpdaterController::announcedVersionKey());
+    }
+
+    void cleanup() { UpdateNotifier::setStandard(nullptr); }
+
+    void checkAtStart_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("complaint");
+        QTest::newRow("newer") << feedOffering(u"1.5"_s) << true << false;
+        QTest::newRow("equal") << feedOffering(u"1.4.0"_s) << false << false;
+        QTest::newRow("older") << feedOffering(u"1.3.9"_s) << false << false;
+        QTest::newRow("malformed") << QByteArray("<rss><channel><item><version>9.0") << false << true;
+    }
+
+    void checkAtStart()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(bool, announced);
+        QFETCH(bool, complaint);
+
+        StderrCapture errors;
+        UpdaterController updater(settingsFor(writeFeed(feed)), running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait());
+        const QByteArray lines = errors.text();
+
+        QCOMPARE(m_notifier.notices.size(), announced ? 1 : 0);
+        if (announced) {
+            QCOMPARE(m_notifier.notices.first().first, u"1.5"_s);
+            QCOMPARE(m_notifier.notices.first().second, QUrl(u"https://example.com/tallyra/1.5"_s));
+        }
+        QCOMPARE(lines.count('\n'), complaint ? 1 : 0);
+        if (complaint)
+            QVERIFY2(lines.contains("malformed"), lines.constData());
+    }
+
+    void eachVersionIsAnnouncedOnce()
+    {
+        const QUrl feed = writeFeed(feedOffering(u"1.5"_s));
+        for (int run = 0; run < 2; ++run) {
+            UpdaterController updater(settingsFor(feed), running, true);
+            QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+            QVERIFY(finished.wait());
+        }
+        QCOMPARE(m_notifier.notices.size(), 1);
+
+        writeFeed(feedOffering(u"1.6"_s));
+        UpdaterController updater(settingsFor(feed), running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait());
+        QCOMPARE(m_notifier.notices.size(), 2);
+        QCOMPARE(m_notifier.notices.last().first, u"1.6"_s);
+    }
+
+    void nextCheckGoesOnAfterAMalformedFeed()
+    {
+        StderrCapture errors;
+        const QUrl feed = writeFeed("not xml at all");
+        UpdaterController updater(settingsFor(feed, 1), running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait());
+        QVERIFY(m_notifier.notices.isEmpty());
+
+        writeFeed(feedOffering(u"2.0"_s));
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(m_notifier.notices.size(), 1);
+        QCOMPARE(errors.text().count('\n'), 1);
+    }
+
+    void networkErrorShowsNothing()
+    {
+        // A loopback server that answers every request with 500.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        connect(&server, &QTcpServer::newConnection, this, [&server] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        });
+        StderrCapture errors;
+        UpdaterController updater(settingsFor(QUrl(u"http://127.0.0.1:%1/appcast.xml"_s.arg(server.serverPort()))),
+            running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait(10000));
+        QVERIFY(m_notifier.notices.isEmpty());
+        QVERIFY(errors.text().isEmpty());
+    }
+
+    void noFeedOrUnsupportedFeedDoesNothing_data()
+    {
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<int>("complaints");
+        QTest::newRow("none") << QString() << 0;
+        QTest::newRow("ftp") << u"ftp://example.com/appcast.xml"_s << 1;
+    }
+
+    void noFeedOrUnsupportedFeedDoesNothing()
+    {
+        QFETCH(QString, feed);
+        QFETCH(int, complaints);
+        StderrCapture errors;
+        UpdaterController updater(settingsFor(feed.isEmpty() ? QUrl() : QUrl(feed)), running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(!finished.wait(300));
+        QCOMPARE(errors.text().count('\n'), complaints);
+    }
+
+    void bundledPropertiesConfigureNoFeed()
+    {
+        // The shipped property file has no feed yet: the updater stays idle.
+        QVERIFY(ApplicationProperties::bundled().updater.feedURL.isEmpty());
+        QVERIFY(!ApplicationProperties::bundled().urlScheme.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdaterController)
+#include "test_updater_controller.moc"
