@@ -169,6 +169,24 @@ private Q_SLOTS:
         QCOMPARE(storedTodayCount(), 1237);
     }
 
+    void moveToAWatcherThatAppearsLater()
+    {
+        storeTodayCount(42);
+        Tallyra tallyra;
+        tallyra.start();
+        // Nothing hosts items yet: the tray icon waits for a tray, counting goes on.
+        // Nothing shows when counting starts either, so type until a key-down counts.
+        QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 42), launchTimeout);
+        const qint64 counted = storedTodayCount();
+
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
+        QDBusInterface item(watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+        QCOMPARE(item.property("XAyatanaLabel").toString(), QString::number(counted));
+        QCOMPARE(tallyra.stop(), 0);
+    }
+
     void xembedIconInTrayerFollowsTyping()
     {
         QProcess trayer;
