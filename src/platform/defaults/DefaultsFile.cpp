@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -100,6 +101,16 @@ void restrictDirectory(const QString& directory)
     if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
         && (info.st_mode & 0777) != 0700)
         ::chmod(encoded.constData(), 0700);
+}
+
+bool looksLikeDatabase(const QString& path)
+{
+    static constexpr char header[] = "SQLite format 3"; // with its terminating NUL: 16 bytes
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // SQLite reports what is wrong
+    const QByteArray start = file.read(sizeof header);
+    return start == QByteArray::fromRawData(header, qsizetype(start.size()));
 }
 
 MoveResult moveAside(const QString& path, const QDateTime& nowUtc)

@@ -15,6 +15,10 @@ QString prepare(const QString& path);
 // Makes an existing directory 0700 when it belongs to this user.
 void restrictDirectory(const QString& directory);
 
+// Whether path is empty or begins with the SQLite file header. Checked before
+// SQLite opens a file, which could otherwise reset a journal beside it.
+bool looksLikeDatabase(const QString& path);
+
 struct MoveResult
 {
     QString movedTo; // empty when nothing was moved

@@ -252,7 +252,9 @@ bool SqliteUserDefaults::openFile()
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto connection = std::make_unique<Connection>(m_filePath);
-        const Check check = checkHealth(connection->db);
+        const Check check = DefaultsFile::looksLikeDatabase(m_filePath)
+            ? checkHealth(connection->db)
+            : Check{Health::damaged, u"not an SQLite database"_s};
         if (check.health == Health::usable) {
             error = connection->configure();
             if (!error.isEmpty())

@@ -30,13 +30,11 @@ public:
     QString filePath() const { return m_filePath; }
     // False when the file could not be used and values live in memory only.
     bool isPersistent() const { return m_persistent; }
-    // Whether the last set or remove through this object reached the store.
-    bool lastWriteSucceeded() const;
-
     QVariant value(const QString& key) const override;
     void setValue(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
     QVariantMap dictionaryRepresentation() const override;
+    bool lastWriteSucceeded() const override;
 
 private:
     struct Connection;

@@ -29,6 +29,11 @@ void UserDefaults::setStandard(UserDefaults* store)
     swappedIn.store(store);
 }
 
+bool UserDefaults::lastWriteSucceeded() const
+{
+    return true;
+}
+
 std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const
 {
     const QVariant stored = value(key);

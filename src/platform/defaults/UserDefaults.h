@@ -32,6 +32,9 @@ public:
     virtual void removeObject(const QString& key) = 0;
     // Every key with its typed value.
     virtual QVariantMap dictionaryRepresentation() const = 0;
+    // Whether the last set or remove through this object reached the store;
+    // true unless a store can fail.
+    virtual bool lastWriteSucceeded() const;
 
     // The data value under key; none when absent or not data.
     std::optional<QByteArray> dataForKey(const QString& key) const;
