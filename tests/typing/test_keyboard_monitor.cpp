@@ -278,7 +278,8 @@ private Q_SLOTS:
 
     void resumeOnANewDayStartsAStoredFreshRecord()
     {
-        m_clock->set(at("2024-05-01T23:50:00", newYork));
+        // Made at 09:00 New York time, so the next morning has another UTC date.
+        m_clock->set(at("2024-05-01T09:00:00", newYork));
         const auto monitor = makeMonitor();
         m_keys->press(5);
         const TypingRecord yesterday = monitor->currentRecord();
