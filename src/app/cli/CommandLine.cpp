@@ -31,6 +31,10 @@ void print(std::FILE* stream, const QString& text)
 
 int runDefaults(const QStringList& words)
 {
+    const std::optional<DefaultsCommand::Command> command = DefaultsCommand::parse(words);
+    if (!command)
+        return 2;
+
     // Qt's plugins (the SQLite driver) are found through the application object.
     int argc = 1;
     char name[] = "tallyra";
@@ -44,7 +48,7 @@ int runDefaults(const QStringList& words)
         print(stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
         return 1;
     }
-    return DefaultsCommand::run(words, *store);
+    return DefaultsCommand::run(*command, *store);
 }
 
 } // namespace
