@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -57,8 +56,7 @@ void saveRecord(benchmark::State& state, int storedRecords)
 }
 
 // The console output plus the ratio of the two medians at the end.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
+class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -76,8 +74,8 @@ public:
         const auto large = m_medians.find("setData/3650");
         if (small == m_medians.end() || large == m_medians.end() || small->second <= 0)
             return;
-        std::printf("median setData, 1 record: %.2f us; 3650 records: %.2f us; ratio %.3f\n", small->second,
-            large->second, large->second / small->second);
+        std::printf("median setData, 1 record: %.2f us; 3650 records: %.2f us; ratio %.3f\n",
+            small->second, large->second, large->second / small->second);
     }
 
 private:
@@ -89,7 +87,7 @@ private:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    for (const int records : {1, 3650}) {
+    for (const int records : { 1, 3650 }) {
         benchmark::RegisterBenchmark(("setData/" + std::to_string(records)).c_str(),
             [records](benchmark::State& state) { saveRecord(state, records); })
             ->Unit(benchmark::kMicrosecond)

@@ -14,7 +14,8 @@ namespace {
 
 QString helpText()
 {
-    return DefaultsCommand::usage(QStringList{u"tallyra [--help | --version]"_s} + DefaultsCommand::usageLines())
+    return DefaultsCommand::usage(
+               QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The defaults commands use the settings store "_s
         + SqliteUserDefaults::standardPath()
@@ -38,14 +39,15 @@ int runDefaults(const QStringList& words)
     // Qt's plugins (the SQLite driver) are found through the application object.
     int argc = 1;
     char name[] = "tallyra";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     if (!store->isPersistent()) {
-        print(stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+        print(
+            stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
         return 1;
     }
     return DefaultsCommand::run(*command, *store);

@@ -87,9 +87,10 @@ int change(UserDefaults& store, const QString& key, const QVariant& value)
 
 QStringList usageLines()
 {
-    return {u"tallyra defaults list"_s, u"tallyra defaults read KEY"_s,
+    return { u"tallyra defaults list"_s, u"tallyra defaults read KEY"_s,
         u"tallyra defaults write KEY --data TEXT | --string TEXT | --bool true|false"_s,
-        u"tallyra defaults write KEY --integer NUMBER | --double NUMBER"_s, u"tallyra defaults delete KEY"_s};
+        u"tallyra defaults write KEY --integer NUMBER | --double NUMBER"_s,
+        u"tallyra defaults delete KEY"_s };
 }
 
 QString usage(const QStringList& lines)
@@ -102,19 +103,21 @@ std::optional<Command> parse(const QStringList& words)
     using Verb = Command::Verb;
     const QString verb = words.value(0);
     if (verb == u"list" && words.size() == 1)
-        return Command{Verb::list, {}, {}};
+        return Command { Verb::list, {}, {} };
     if (verb == u"read" && words.size() == 2)
-        return Command{Verb::read, words[1], {}};
+        return Command { Verb::read, words[1], {} };
     if (verb == u"delete" && words.size() == 2)
-        return Command{Verb::remove, words[1], {}};
+        return Command { Verb::remove, words[1], {} };
     if (verb == u"write" && words.size() == 4) {
         QVariant value = parsedValue(words[2], words[3]);
         if (value.isValid())
-            return Command{Verb::write, words[1], std::move(value)};
+            return Command { Verb::write, words[1], std::move(value) };
         fail(2, u"cannot write "_s + words[2] + u' ' + words[3]);
         return std::nullopt;
     }
-    fail(2, words.isEmpty() ? u"defaults needs a command"_s : u"unknown use of defaults: "_s + words.join(u' '));
+    fail(2,
+        words.isEmpty() ? u"defaults needs a command"_s
+                        : u"unknown use of defaults: "_s + words.join(u' '));
     return std::nullopt;
 }
 

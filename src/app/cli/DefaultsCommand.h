@@ -11,8 +11,7 @@ class UserDefaults;
 // "tallyra defaults ...": reads and changes the user-defaults store.
 namespace DefaultsCommand {
 
-struct Command
-{
+struct Command {
     enum class Verb { list, read, write, remove };
     Verb verb = Verb::list;
     QString key;
