@@ -134,6 +134,9 @@ private Q_SLOTS:
                             std::numeric_limits<qint64>::max(),
                             QList<qint64>(24, std::numeric_limits<qint64>::max() - 1),
                             DeviceInfo{u"Ü-device"_s, u"名前"_s, QString()});
+        QTest::newRow("characters JSON escapes")
+            << TypingRecord(u"q\"uote"_s, u"back\\slash/"_s, utc("2030-06-15T12:00:00.001Z"), -1,
+                            {-5, 0}, DeviceInfo{u"tab\tnew\nline"_s, u"\x01\x1f\x7f"_s, u"😀"_s});
         QTest::newRow("reference moment, no hours")
             << TypingRecord(u"B"_s, u"d"_s, utc("2001-01-01T00:00:00Z"), 0, {}, {});
     }
