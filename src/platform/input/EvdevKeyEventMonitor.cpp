@@ -23,8 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEvdev, "tallyra.input")
 
-const QString devicePrefix = u"/dev/input/event"_s;
-
 // An open keyboard device, or nothing when path is no readable keyboard.
 struct OpenedDevice
 {
@@ -46,10 +44,10 @@ OpenedDevice openKeyboard(const QString& path)
     return {fd, device};
 }
 
-QStringList deviceNodes()
+QStringList deviceNodes(const QString& directory)
 {
     QStringList paths;
-    const QDir dir(u"/dev/input"_s);
+    const QDir dir(directory);
     for (const QString& name : dir.entryList({u"event*"_s}, QDir::System | QDir::Files | QDir::Readable))
         paths << dir.filePath(name);
     return paths;
@@ -73,9 +71,15 @@ struct EvdevKeyEventMonitor::Keyboard
     }
 };
 
-EvdevKeyEventMonitor::EvdevKeyEventMonitor(QObject* parent)
+EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObject* parent)
     : QObject(parent)
+    , m_directory(deviceDirectory)
 {
+}
+
+QString EvdevKeyEventMonitor::defaultDeviceDirectory()
+{
+    return u"/dev/input"_s;
 }
 
 EvdevKeyEventMonitor::~EvdevKeyEventMonitor()
@@ -83,9 +87,9 @@ EvdevKeyEventMonitor::~EvdevKeyEventMonitor()
     stop();
 }
 
-bool EvdevKeyEventMonitor::hasReadableKeyboard()
+bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
 {
-    const QStringList paths = deviceNodes();
+    const QStringList paths = deviceNodes(deviceDirectory);
     return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
         const OpenedDevice opened = openKeyboard(path);
         if (!opened.device)
@@ -111,7 +115,7 @@ void EvdevKeyEventMonitor::remove(Token token)
 
 bool EvdevKeyEventMonitor::canSeeKeyDowns() const
 {
-    return !m_keyboards.empty() || hasReadableKeyboard();
+    return !m_keyboards.empty() || hasReadableKeyboard(m_directory);
 }
 
 bool EvdevKeyEventMonitor::start()
@@ -129,10 +133,14 @@ bool EvdevKeyEventMonitor::start()
         qCWarning(lcEvdev, "No udev monitor: keyboards plugged in later will not be counted");
     }
     m_running = true;
-    for (const QString& path : deviceNodes())
+    for (const QString& path : deviceNodes(m_directory))
         openDevice(path);
+    if (m_keyboards.empty()) {
+        qCWarning(lcEvdev, "No readable keyboard in %s: key-downs cannot be counted "
+                           "(reading keyboards usually takes membership in the \"input\" group)",
+                  qPrintable(m_directory));
+    }
     if (m_keyboards.empty() && !m_hotplugNotifier) {
-        qCWarning(lcEvdev, "No readable keyboard in /dev/input: key-downs cannot be counted");
         stop();
         return false;
     }
@@ -194,7 +202,7 @@ void EvdevKeyEventMonitor::readHotplug()
     while (udev_device* device = udev_monitor_receive_device(m_hotplug)) {
         const char* action = udev_device_get_action(device);
         const QString node = QString::fromLocal8Bit(udev_device_get_devnode(device));
-        if (node.startsWith(devicePrefix) && action) {
+        if (node.startsWith(m_directory + u"/event"_s) && action) {
             if (qstrcmp(action, "add") == 0)
                 openDevice(node);
             else if (qstrcmp(action, "remove") == 0)

@@ -22,12 +22,16 @@ class EvdevKeyEventMonitor final : public QObject, public KeyEventMonitor
     Q_OBJECT
 
 public:
-    explicit EvdevKeyEventMonitor(QObject* parent = nullptr);
+    // Devices are the event* nodes in deviceDirectory.
+    explicit EvdevKeyEventMonitor(const QString& deviceDirectory = defaultDeviceDirectory(),
+                                  QObject* parent = nullptr);
     ~EvdevKeyEventMonitor() override;
     Q_DISABLE_COPY_MOVE(EvdevKeyEventMonitor)
 
-    // Whether at least one keyboard can be read by this process.
-    static bool hasReadableKeyboard();
+    static QString defaultDeviceDirectory(); // /dev/input
+
+    // Whether at least one keyboard in deviceDirectory can be read by this process.
+    static bool hasReadableKeyboard(const QString& deviceDirectory = defaultDeviceDirectory());
 
     std::optional<Token> install(Handler handler) override;
     void remove(Token token) override;
@@ -43,6 +47,7 @@ private:
     void readDevice(Keyboard* keyboard);
     void readHotplug();
 
+    const QString m_directory;
     KeyHandlerRegistry m_handlers;
     bool m_running = false;
     std::vector<std::unique_ptr<Keyboard>> m_keyboards;
