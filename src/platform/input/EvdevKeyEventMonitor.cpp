@@ -9,13 +9,11 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <libudev.h>
-
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,8 +22,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcEvdev, "tallyra.input")
 
 // An open keyboard device, or nothing when path is no readable keyboard.
-struct OpenedDevice
-{
+struct OpenedDevice {
     int fd = -1;
     libevdev* device = nullptr;
 };
@@ -41,22 +38,22 @@ OpenedDevice openKeyboard(const QString& path)
         ::close(fd);
         return {};
     }
-    return {fd, device};
+    return { fd, device };
 }
 
 QStringList deviceNodes(const QString& directory)
 {
     QStringList paths;
     const QDir dir(directory);
-    for (const QString& name : dir.entryList({u"event*"_s}, QDir::System | QDir::Files | QDir::Readable))
+    for (const QString& name :
+        dir.entryList({ u"event*"_s }, QDir::System | QDir::Files | QDir::Readable))
         paths << dir.filePath(name);
     return paths;
 }
 
 } // namespace
 
-struct EvdevKeyEventMonitor::Keyboard
-{
+struct EvdevKeyEventMonitor::Keyboard {
     QString path;
     OpenedDevice opened;
     QSocketNotifier* notifier = nullptr;
@@ -124,11 +121,13 @@ bool EvdevKeyEventMonitor::start()
     m_udev = udev_new();
     if (m_udev)
         m_hotplug = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_hotplug && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
+    if (m_hotplug
+        && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
         && udev_monitor_enable_receiving(m_hotplug) >= 0) {
-        m_hotplugNotifier =
-            new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
-        connect(m_hotplugNotifier, &QSocketNotifier::activated, this, &EvdevKeyEventMonitor::readHotplug);
+        m_hotplugNotifier
+            = new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
+        connect(m_hotplugNotifier, &QSocketNotifier::activated, this,
+            &EvdevKeyEventMonitor::readHotplug);
     } else {
         qCWarning(lcEvdev, "No udev monitor: keyboards plugged in later will not be counted");
     }
@@ -136,9 +135,10 @@ bool EvdevKeyEventMonitor::start()
     for (const QString& path : deviceNodes(m_directory))
         openDevice(path);
     if (m_keyboards.empty()) {
-        qCWarning(lcEvdev, "No readable keyboard in %s: key-downs cannot be counted "
-                           "(reading keyboards usually takes membership in the \"input\" group)",
-                  qPrintable(m_directory));
+        qCWarning(lcEvdev,
+            "No readable keyboard in %s: key-downs cannot be counted "
+            "(reading keyboards usually takes membership in the \"input\" group)",
+            qPrintable(m_directory));
     }
     if (m_keyboards.empty() && !m_hotplugNotifier) {
         stop();
@@ -163,7 +163,7 @@ void EvdevKeyEventMonitor::stop()
 void EvdevKeyEventMonitor::openDevice(const QString& path)
 {
     const bool known = std::any_of(m_keyboards.begin(), m_keyboards.end(),
-                                   [&path](const auto& keyboard) { return keyboard->path == path; });
+        [&path](const auto& keyboard) { return keyboard->path == path; });
     if (known)
         return;
     const OpenedDevice opened = openKeyboard(path);
@@ -175,7 +175,8 @@ void EvdevKeyEventMonitor::openDevice(const QString& path)
     keyboard->notifier = new QSocketNotifier(opened.fd, QSocketNotifier::Read, this);
     Keyboard* raw = keyboard.get();
     connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readDevice(raw); });
-    qCInfo(lcEvdev, "Counting key-downs of %s (%s)", qPrintable(path), libevdev_get_name(opened.device));
+    qCInfo(lcEvdev, "Counting key-downs of %s (%s)", qPrintable(path),
+        libevdev_get_name(opened.device));
     m_keyboards.push_back(std::move(keyboard));
 }
 
@@ -189,7 +190,9 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
     libevdev* device = keyboard->opened.device;
     quint64 keyDowns = 0;
     const auto result = EvdevKeyDecoder::drain(
-        [device](unsigned int flags, input_event& event) { return libevdev_next_event(device, flags, &event); },
+        [device](unsigned int flags, input_event& event) {
+            return libevdev_next_event(device, flags, &event);
+        },
         keyDowns);
     if (result == EvdevKeyDecoder::DrainResult::DeviceGone)
         dropDevice(keyboard->path); // keyboard is gone from here on

@@ -17,14 +17,13 @@ struct udev_monitor;
 // Wayland sessions and the console. Keyboards plugged in later are picked up
 // through udev; one that goes away is dropped. Devices are open only while
 // a handler is installed.
-class EvdevKeyEventMonitor final : public QObject, public KeyEventMonitor
-{
+class EvdevKeyEventMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 
 public:
     // Devices are the event* nodes in deviceDirectory.
-    explicit EvdevKeyEventMonitor(const QString& deviceDirectory = defaultDeviceDirectory(),
-                                  QObject* parent = nullptr);
+    explicit EvdevKeyEventMonitor(
+        const QString& deviceDirectory = defaultDeviceDirectory(), QObject* parent = nullptr);
     ~EvdevKeyEventMonitor() override;
     Q_DISABLE_COPY_MOVE(EvdevKeyEventMonitor)
 

@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Sets or clears an environment variable for the length of one scope.
-class ScopedEnv final
-{
+class ScopedEnv final {
 public:
     ScopedEnv(const char* name, const QByteArray& value)
         : m_name(name)
@@ -39,18 +38,16 @@ private:
 };
 
 // Another process's monitor, as a test would swap in.
-class UntrustedMonitor final : public KeyEventMonitor
-{
+class UntrustedMonitor final : public KeyEventMonitor {
 public:
     std::optional<Token> install(Handler) override { return std::nullopt; }
-    void remove(Token) override {}
+    void remove(Token) override { }
     bool canSeeKeyDowns() const override { return false; }
 };
 
 } // namespace
 
-class TestInputBackend final : public QObject
-{
+class TestInputBackend final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -61,19 +58,27 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wayland");
         QTest::addColumn<InputBackend>("expected");
         QTest::addColumn<bool>("warns");
-        const InputBackend underWayland =
-            EvdevKeyEventMonitor::hasReadableKeyboard() ? InputBackend::Evdev : InputBackend::X11;
+        const InputBackend underWayland
+            = EvdevKeyEventMonitor::hasReadableKeyboard() ? InputBackend::Evdev : InputBackend::X11;
         const QByteArray unset;
-        QTest::newRow("X display with RECORD") << unset << true << false << InputBackend::X11 << false;
+        QTest::newRow("X display with RECORD")
+            << unset << true << false << InputBackend::X11 << false;
         QTest::newRow("no X display") << unset << false << false << InputBackend::Evdev << false;
-        QTest::newRow("no X display, Wayland") << unset << false << true << InputBackend::Evdev << false;
+        QTest::newRow("no X display, Wayland")
+            << unset << false << true << InputBackend::Evdev << false;
         QTest::newRow("Wayland with XWayland") << unset << true << true << underWayland << false;
-        QTest::newRow("forced x11 without a display") << QByteArray("x11") << false << false << InputBackend::X11 << false;
-        QTest::newRow("forced evdev with a display") << QByteArray("evdev") << true << false << InputBackend::Evdev << false;
-        QTest::newRow("forced, any case") << QByteArray(" EVDEV ") << true << false << InputBackend::Evdev << false;
-        QTest::newRow("empty: by the session") << QByteArray("") << true << false << InputBackend::X11 << false;
-        QTest::newRow("unknown: by the session") << QByteArray("wayland") << true << false << InputBackend::X11 << true;
-        QTest::newRow("unknown, no display") << QByteArray("xorg") << false << false << InputBackend::Evdev << true;
+        QTest::newRow("forced x11 without a display")
+            << QByteArray("x11") << false << false << InputBackend::X11 << false;
+        QTest::newRow("forced evdev with a display")
+            << QByteArray("evdev") << true << false << InputBackend::Evdev << false;
+        QTest::newRow("forced, any case")
+            << QByteArray(" EVDEV ") << true << false << InputBackend::Evdev << false;
+        QTest::newRow("empty: by the session")
+            << QByteArray("") << true << false << InputBackend::X11 << false;
+        QTest::newRow("unknown: by the session")
+            << QByteArray("wayland") << true << false << InputBackend::X11 << true;
+        QTest::newRow("unknown, no display")
+            << QByteArray("xorg") << false << false << InputBackend::Evdev << true;
     }
 
     void selects()
@@ -88,7 +93,8 @@ private Q_SLOTS:
         const ScopedEnv x("DISPLAY", display ? qgetenv("DISPLAY") : QByteArray());
         const ScopedEnv w("WAYLAND_DISPLAY", wayland ? QByteArray("wayland-0") : QByteArray());
         if (warns)
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"TALLYRA_INPUT=.* is neither x11 nor evdev"_s));
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(u"TALLYRA_INPUT=.* is neither x11 nor evdev"_s));
         QCOMPARE(selectInputBackend(), expected);
     }
 
@@ -110,9 +116,10 @@ private Q_SLOTS:
 
     void noDisplayNoTrust()
     {
+        KeyEventMonitor& selected = KeyEventMonitor::global(); // chosen while the display was there
         const ScopedEnv x("DISPLAY", ":999999");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot open the X display"_s));
-        QVERIFY(!KeyEventMonitor::global().install([] {}).has_value());
+        QVERIFY(!selected.install([] {}).has_value());
         QVERIFY(!AccessibilityTrust::isTrusted());
     }
 };

@@ -5,8 +5,7 @@
 #include <X11/keysym.h>
 #include <linux/input-event-codes.h>
 
-class TestModifierKeys final : public QObject
-{
+class TestModifierKeys final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
