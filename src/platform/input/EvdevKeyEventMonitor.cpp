@@ -180,7 +180,7 @@ void EvdevKeyEventMonitor::openDevice(const QString& path)
     m_keyboards.push_back(std::move(keyboard));
 }
 
-void EvdevKeyEventMonitor::dropDevice(const QString& path)
+void EvdevKeyEventMonitor::dropDevice(QString path)
 {
     std::erase_if(m_keyboards, [&path](const auto& keyboard) { return keyboard->path == path; });
 }
@@ -194,8 +194,10 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
             return libevdev_next_event(device, flags, &event);
         },
         keyDowns);
-    if (result == EvdevKeyDecoder::DrainResult::DeviceGone)
+    if (result == EvdevKeyDecoder::DrainResult::DeviceGone) {
+        qCInfo(lcEvdev, "%s went away", qPrintable(keyboard->path));
         dropDevice(keyboard->path); // keyboard is gone from here on
+    }
     if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
         m_handlers.dispatch(keyDowns);
 }

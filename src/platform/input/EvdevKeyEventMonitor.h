@@ -42,7 +42,8 @@ private:
     bool start();
     void stop();
     void openDevice(const QString& path);
-    void dropDevice(const QString& path);
+    // path by value: it may be the dropped keyboard's own.
+    void dropDevice(QString path);
     void readDevice(Keyboard* keyboard);
     void readHotplug();
 

@@ -5,6 +5,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <X11/Xlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -158,6 +160,30 @@ private Q_SLOTS:
         QTRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
         xdotool(u"xdotool key a"_s);
         QTRY_COMPARE(counter.count, quint64(1));
+    }
+
+    void countsWhileAnotherClientGrabsTheKeyboard()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+
+        Display* other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const Window window
+            = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+        XMapRaised(other, window);
+        XSync(other, False);
+        XSetInputFocus(other, window, RevertToParent, CurrentTime);
+        const int grab
+            = XGrabKeyboard(other, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XSync(other, False);
+
+        xdotool(u"xdotool type --delay 20 grabbed"_s);
+        QTRY_COMPARE(counter.count, quint64(7));
+        XUngrabKeyboard(other, CurrentTime);
+        XCloseDisplay(other);
+        QCOMPARE(grab, GrabSuccess);
     }
 
     void ownWindowCheckCanBeReplaced()
