@@ -19,11 +19,10 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Key-downs are fed by calling recordKeystroke directly.
-class SilentKeyEventMonitor final : public KeyEventMonitor
-{
+class SilentKeyEventMonitor final : public KeyEventMonitor {
 public:
     std::optional<Token> install(Handler) override { return 1; }
-    void remove(Token) override {}
+    void remove(Token) override { }
 };
 
 void recordKeystroke(benchmark::State& state, int storedRecords)
@@ -39,7 +38,7 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
     const DeviceInfo device = DeviceInfo::current();
     for (int day = storedRecords - 1; day >= 0; --day) {
         const TypingRecord record(u"0C8F2D4E-6A1B-4C3D-9E5F-7A8B9C0D1E2F"_s, device.id,
-                                  now.addDays(-day), 24 * 37, QList<qint64>(24, 37), device);
+            now.addDays(-day), 24 * 37, QList<qint64>(24, 37), device);
         store.setData(KeyboardMonitor::storageKey(record), *record.toJson());
     }
     {
@@ -56,8 +55,7 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
 }
 
 // The console output plus the ratio of the two medians at the end.
-class RatioReporter final : public benchmark::ConsoleReporter
-{
+class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -77,7 +75,7 @@ public:
             return;
         std::printf("median recordKeystroke, 1 record: %.2f us; 3650 records: %.2f us; "
                     "ratio %.3f\n",
-                    small->second, large->second, large->second / small->second);
+            small->second, large->second, large->second / small->second);
     }
 
 private:
@@ -89,11 +87,9 @@ private:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    for (const int records : {1, 3650}) {
+    for (const int records : { 1, 3650 }) {
         benchmark::RegisterBenchmark(("recordKeystroke/" + std::to_string(records)).c_str(),
-                                     [records](benchmark::State& state) {
-                                         recordKeystroke(state, records);
-                                     })
+            [records](benchmark::State& state) { recordKeystroke(state, records); })
             ->Unit(benchmark::kMicrosecond)
             ->Repetitions(9)
             ->ReportAggregatesOnly(true);

@@ -39,8 +39,7 @@ std::optional<QDateTime> dateFromSeconds(const QJsonValue& value)
     // Far beyond any calendar a record could have been made in.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
         return std::nullopt;
-    const QDateTime date =
-        QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(ms), Qt::UTC);
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(ms), Qt::UTC);
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -56,7 +55,7 @@ std::optional<DeviceInfo> deviceInfoFrom(const QJsonValue& value)
     const auto osVersion = stringMember(object, u"osVersion"_s);
     if (!id || !name || !osVersion)
         return std::nullopt;
-    return DeviceInfo{*id, *name, *osVersion};
+    return DeviceInfo { *id, *name, *osVersion };
 }
 
 std::optional<QList<qint64>> countsFrom(const QJsonValue& value)
@@ -110,7 +109,7 @@ std::optional<QByteArray> TypingRecord::toJson() const
     appendString(json, m_deviceId);
     json += ",\"date\":";
     json += QByteArray::number(double(m_date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0, 'g',
-                               QLocale::FloatingPointShortest);
+        QLocale::FloatingPointShortest);
     json += ",\"dailyCount\":";
     json += QByteArray::number(m_dailyCount);
     json += ",\"hourlyCounts\":[";

@@ -15,18 +15,18 @@ namespace {
 void xdotool(const QString& commands)
 {
     QProcess process;
-    process.start(u"sh"_s, {u"-c"_s, commands});
+    process.start(u"sh"_s, { u"-c"_s, commands });
     QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
+        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
 // The record as `tallyra defaults read` prints it from the standard store.
 std::optional<TypingRecord> readBack(const QString& key)
 {
     QProcess process;
-    process.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s),
-                  {u"defaults"_s, u"read"_s, key});
+    process.start(
+        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         qWarning() << "tallyra defaults read failed:" << process.readAllStandardError();
         return std::nullopt;
@@ -44,8 +44,7 @@ qint64 hourSum(const TypingRecord& record)
 
 } // namespace
 
-class TestTypingEndToEnd final : public QObject
-{
+class TestTypingEndToEnd final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -57,8 +56,9 @@ private Q_SLOTS:
 
         // 5 letters, Ctrl+C once, modifiers alone never, and a final z that
         // marks the end of the burst.
-        xdotool(u"xdotool type --delay 20 hello; xdotool key ctrl+c;"
-                u" xdotool key Shift_L Control_L Alt_L Super_L Caps_Lock Caps_Lock; xdotool key z"_s);
+        xdotool(
+            u"xdotool type --delay 20 hello; xdotool key ctrl+c;"
+            u" xdotool key Shift_L Control_L Alt_L Super_L Caps_Lock Caps_Lock; xdotool key z"_s);
         QTRY_COMPARE(monitor->currentRecord().dailyCount(), qint64(7));
         QTest::qWait(200);
         QCOMPARE(monitor->currentRecord().dailyCount(), qint64(7));
