@@ -5,8 +5,8 @@
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 
-KeyboardMonitor::KeyboardMonitor(std::shared_ptr<FirestoreService> firestoreService,
-                                 QObject* parent)
+KeyboardMonitor::KeyboardMonitor(
+    std::shared_ptr<FirestoreService> firestoreService, QObject* parent)
     : QObject(parent)
     , m_firestoreService(std::move(firestoreService))
     , m_userDefaults(&UserDefaults::standard())

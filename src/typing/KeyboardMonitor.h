@@ -16,15 +16,14 @@ class UserDefaults;
 // Counts every key-down on the desktop into the current day's record, by day
 // and local hour, and keeps the record in the user-defaults store after every
 // key-down. Lives on the main thread; fully running once constructed.
-class KeyboardMonitor final : public QObject
-{
+class KeyboardMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(TypingRecord currentRecord READ currentRecord NOTIFY currentRecordChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY isMonitoringChanged)
 
 public:
-    explicit KeyboardMonitor(std::shared_ptr<FirestoreService> firestoreService,
-                             QObject* parent = nullptr);
+    explicit KeyboardMonitor(
+        std::shared_ptr<FirestoreService> firestoreService, QObject* parent = nullptr);
     ~KeyboardMonitor() override;
     Q_DISABLE_COPY_MOVE(KeyboardMonitor)
 

@@ -2,6 +2,6 @@
 // connected yet: the monitor counts until it is released.
 #include "typing/KeyboardMonitor.h"
 
-void KeyboardMonitor::registerSystemObservers() {}
+void KeyboardMonitor::registerSystemObservers() { }
 
-void KeyboardMonitor::removeSystemObservers() {}
+void KeyboardMonitor::removeSystemObservers() { }

@@ -3,10 +3,10 @@
 // the monitor asks for a write.
 #include "typing/KeyboardMonitor.h"
 
-void KeyboardMonitor::registerAccountStateListener() {}
+void KeyboardMonitor::registerAccountStateListener() { }
 
-void KeyboardMonitor::scheduleSync() {}
+void KeyboardMonitor::scheduleSync() { }
 
-void KeyboardMonitor::cancelPendingSync() {}
+void KeyboardMonitor::cancelPendingSync() { }
 
-void KeyboardMonitor::syncNow() {}
+void KeyboardMonitor::syncNow() { }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <linux/input-event-codes.h>
-
 #include <bitset>
+#include <linux/input-event-codes.h>
 
 struct libevdev;
 
 // The event types and key codes an input device says it can report.
-struct EvdevCapabilities
-{
+struct EvdevCapabilities {
     std::bitset<EV_CNT> eventTypes;
     std::bitset<KEY_CNT> keys;
 

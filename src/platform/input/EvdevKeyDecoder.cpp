@@ -2,9 +2,8 @@
 
 #include "platform/input/ModifierKeys.h"
 
-#include <libevdev/libevdev.h>
-
 #include <cerrno>
+#include <libevdev/libevdev.h>
 
 namespace EvdevKeyDecoder {
 namespace {
@@ -21,15 +20,15 @@ bool isKeyboardKey(unsigned int code)
 
 bool isKeyDown(const input_event& event)
 {
-    return event.type == EV_KEY && (event.value == 1 || event.value == 2) && isKeyboardKey(event.code)
-        && !ModifierKeys::isModifierKeyCode(event.code);
+    return event.type == EV_KEY && (event.value == 1 || event.value == 2)
+        && isKeyboardKey(event.code) && !ModifierKeys::isModifierKeyCode(event.code);
 }
 
 DrainResult drain(const NextEvent& next, quint64& keyDowns)
 {
     unsigned int flags = LIBEVDEV_READ_FLAG_NORMAL;
     for (;;) {
-        input_event event{};
+        input_event event {};
         const int rc = next(flags, event);
         if (rc == LIBEVDEV_READ_STATUS_SYNC && flags == LIBEVDEV_READ_FLAG_NORMAL) {
             // event is the SYN_DROPPED itself; the resync follows.

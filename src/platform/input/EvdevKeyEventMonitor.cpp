@@ -9,13 +9,11 @@
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
+#include <algorithm>
+#include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <libudev.h>
-
-#include <fcntl.h>
 #include <unistd.h>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -23,11 +21,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcEvdev, "tallyra.input")
 
-const QString devicePrefix = u"/dev/input/event"_s;
-
 // An open keyboard device, or nothing when path is no readable keyboard.
-struct OpenedDevice
-{
+struct OpenedDevice {
     int fd = -1;
     libevdev* device = nullptr;
 };
@@ -43,22 +38,22 @@ OpenedDevice openKeyboard(const QString& path)
         ::close(fd);
         return {};
     }
-    return {fd, device};
+    return { fd, device };
 }
 
-QStringList deviceNodes()
+QStringList deviceNodes(const QString& directory)
 {
     QStringList paths;
-    const QDir dir(u"/dev/input"_s);
-    for (const QString& name : dir.entryList({u"event*"_s}, QDir::System | QDir::Files | QDir::Readable))
+    const QDir dir(directory);
+    for (const QString& name :
+        dir.entryList({ u"event*"_s }, QDir::System | QDir::Files | QDir::Readable))
         paths << dir.filePath(name);
     return paths;
 }
 
 } // namespace
 
-struct EvdevKeyEventMonitor::Keyboard
-{
+struct EvdevKeyEventMonitor::Keyboard {
     QString path;
     OpenedDevice opened;
     QSocketNotifier* notifier = nullptr;
@@ -73,9 +68,15 @@ struct EvdevKeyEventMonitor::Keyboard
     }
 };
 
-EvdevKeyEventMonitor::EvdevKeyEventMonitor(QObject* parent)
+EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObject* parent)
     : QObject(parent)
+    , m_directory(deviceDirectory)
 {
+}
+
+QString EvdevKeyEventMonitor::defaultDeviceDirectory()
+{
+    return u"/dev/input"_s;
 }
 
 EvdevKeyEventMonitor::~EvdevKeyEventMonitor()
@@ -83,9 +84,9 @@ EvdevKeyEventMonitor::~EvdevKeyEventMonitor()
     stop();
 }
 
-bool EvdevKeyEventMonitor::hasReadableKeyboard()
+bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
 {
-    const QStringList paths = deviceNodes();
+    const QStringList paths = deviceNodes(deviceDirectory);
     return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
         const OpenedDevice opened = openKeyboard(path);
         if (!opened.device)
@@ -111,7 +112,7 @@ void EvdevKeyEventMonitor::remove(Token token)
 
 bool EvdevKeyEventMonitor::canSeeKeyDowns() const
 {
-    return !m_keyboards.empty() || hasReadableKeyboard();
+    return !m_keyboards.empty() || hasReadableKeyboard(m_directory);
 }
 
 bool EvdevKeyEventMonitor::start()
@@ -120,19 +121,26 @@ bool EvdevKeyEventMonitor::start()
     m_udev = udev_new();
     if (m_udev)
         m_hotplug = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_hotplug && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
+    if (m_hotplug
+        && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
         && udev_monitor_enable_receiving(m_hotplug) >= 0) {
-        m_hotplugNotifier =
-            new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
-        connect(m_hotplugNotifier, &QSocketNotifier::activated, this, &EvdevKeyEventMonitor::readHotplug);
+        m_hotplugNotifier
+            = new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
+        connect(m_hotplugNotifier, &QSocketNotifier::activated, this,
+            &EvdevKeyEventMonitor::readHotplug);
     } else {
         qCWarning(lcEvdev, "No udev monitor: keyboards plugged in later will not be counted");
     }
     m_running = true;
-    for (const QString& path : deviceNodes())
+    for (const QString& path : deviceNodes(m_directory))
         openDevice(path);
+    if (m_keyboards.empty()) {
+        qCWarning(lcEvdev,
+            "No readable keyboard in %s: key-downs cannot be counted "
+            "(reading keyboards usually takes membership in the \"input\" group)",
+            qPrintable(m_directory));
+    }
     if (m_keyboards.empty() && !m_hotplugNotifier) {
-        qCWarning(lcEvdev, "No readable keyboard in /dev/input: key-downs cannot be counted");
         stop();
         return false;
     }
@@ -155,7 +163,7 @@ void EvdevKeyEventMonitor::stop()
 void EvdevKeyEventMonitor::openDevice(const QString& path)
 {
     const bool known = std::any_of(m_keyboards.begin(), m_keyboards.end(),
-                                   [&path](const auto& keyboard) { return keyboard->path == path; });
+        [&path](const auto& keyboard) { return keyboard->path == path; });
     if (known)
         return;
     const OpenedDevice opened = openKeyboard(path);
@@ -167,11 +175,12 @@ void EvdevKeyEventMonitor::openDevice(const QString& path)
     keyboard->notifier = new QSocketNotifier(opened.fd, QSocketNotifier::Read, this);
     Keyboard* raw = keyboard.get();
     connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readDevice(raw); });
-    qCInfo(lcEvdev, "Counting key-downs of %s (%s)", qPrintable(path), libevdev_get_name(opened.device));
+    qCInfo(lcEvdev, "Counting key-downs of %s (%s)", qPrintable(path),
+        libevdev_get_name(opened.device));
     m_keyboards.push_back(std::move(keyboard));
 }
 
-void EvdevKeyEventMonitor::dropDevice(const QString& path)
+void EvdevKeyEventMonitor::dropDevice(QString path)
 {
     std::erase_if(m_keyboards, [&path](const auto& keyboard) { return keyboard->path == path; });
 }
@@ -181,10 +190,14 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
     libevdev* device = keyboard->opened.device;
     quint64 keyDowns = 0;
     const auto result = EvdevKeyDecoder::drain(
-        [device](unsigned int flags, input_event& event) { return libevdev_next_event(device, flags, &event); },
+        [device](unsigned int flags, input_event& event) {
+            return libevdev_next_event(device, flags, &event);
+        },
         keyDowns);
-    if (result == EvdevKeyDecoder::DrainResult::DeviceGone)
+    if (result == EvdevKeyDecoder::DrainResult::DeviceGone) {
+        qCInfo(lcEvdev, "%s went away", qPrintable(keyboard->path));
         dropDevice(keyboard->path); // keyboard is gone from here on
+    }
     if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
         m_handlers.dispatch(keyDowns);
 }
@@ -194,7 +207,7 @@ void EvdevKeyEventMonitor::readHotplug()
     while (udev_device* device = udev_monitor_receive_device(m_hotplug)) {
         const char* action = udev_device_get_action(device);
         const QString node = QString::fromLocal8Bit(udev_device_get_devnode(device));
-        if (node.startsWith(devicePrefix) && action) {
+        if (node.startsWith(m_directory + u"/event"_s) && action) {
             if (qstrcmp(action, "add") == 0)
                 openDevice(node);
             else if (qstrcmp(action, "remove") == 0)

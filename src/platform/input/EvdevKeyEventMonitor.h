@@ -17,17 +17,20 @@ struct udev_monitor;
 // Wayland sessions and the console. Keyboards plugged in later are picked up
 // through udev; one that goes away is dropped. Devices are open only while
 // a handler is installed.
-class EvdevKeyEventMonitor final : public QObject, public KeyEventMonitor
-{
+class EvdevKeyEventMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 
 public:
-    explicit EvdevKeyEventMonitor(QObject* parent = nullptr);
+    // Devices are the event* nodes in deviceDirectory.
+    explicit EvdevKeyEventMonitor(
+        const QString& deviceDirectory = defaultDeviceDirectory(), QObject* parent = nullptr);
     ~EvdevKeyEventMonitor() override;
     Q_DISABLE_COPY_MOVE(EvdevKeyEventMonitor)
 
-    // Whether at least one keyboard can be read by this process.
-    static bool hasReadableKeyboard();
+    static QString defaultDeviceDirectory(); // /dev/input
+
+    // Whether at least one keyboard in deviceDirectory can be read by this process.
+    static bool hasReadableKeyboard(const QString& deviceDirectory = defaultDeviceDirectory());
 
     std::optional<Token> install(Handler handler) override;
     void remove(Token token) override;
@@ -39,10 +42,12 @@ private:
     bool start();
     void stop();
     void openDevice(const QString& path);
-    void dropDevice(const QString& path);
+    // path by value: it may be the dropped keyboard's own.
+    void dropDevice(QString path);
     void readDevice(Keyboard* keyboard);
     void readHotplug();
 
+    const QString m_directory;
     KeyHandlerRegistry m_handlers;
     bool m_running = false;
     std::vector<std::unique_ptr<Keyboard>> m_keyboards;

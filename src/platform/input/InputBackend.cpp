@@ -18,9 +18,10 @@ InputBackend selectInputBackend()
         return InputBackend::Evdev;
     if (!forced.isEmpty())
         qCWarning(lcSelect, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
-                  forced.constData());
+            forced.constData());
 
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && EvdevKeyEventMonitor::hasReadableKeyboard())
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && EvdevKeyEventMonitor::hasReadableKeyboard())
         return InputBackend::Evdev;
     return X11KeyEventMonitor::isAvailable() ? InputBackend::X11 : InputBackend::Evdev;
 }

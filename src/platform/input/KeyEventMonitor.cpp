@@ -4,6 +4,8 @@
 #include "platform/input/InputBackend.h"
 #include "platform/input/X11KeyEventMonitor.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 KeyEventMonitor*& swapped()
@@ -12,11 +14,20 @@ KeyEventMonitor*& swapped()
     return monitor;
 }
 
+template <typename Backend> KeyEventMonitor* makeOnMainThread()
+{
+    auto* monitor = new Backend;
+    // Its notifiers, and so the handlers, run on the thread it belongs to.
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        monitor->moveToThread(app->thread());
+    return monitor;
+}
+
 KeyEventMonitor* makeSelected()
 {
     if (selectInputBackend() == InputBackend::X11)
-        return new X11KeyEventMonitor;
-    return new EvdevKeyEventMonitor;
+        return makeOnMainThread<X11KeyEventMonitor>();
+    return makeOnMainThread<EvdevKeyEventMonitor>();
 }
 
 } // namespace

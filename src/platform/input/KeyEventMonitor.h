@@ -8,8 +8,7 @@
 // The system-wide key-down monitor: calls a handler on the main thread for
 // every key-down anywhere on the desktop (auto-repeats included, modifier
 // keys alone and keys typed into our own windows excluded).
-class KeyEventMonitor
-{
+class KeyEventMonitor {
 public:
     using Handler = std::function<void()>;
     using Token = quint64;

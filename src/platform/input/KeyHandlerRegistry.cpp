@@ -5,14 +5,14 @@
 KeyEventMonitor::Token KeyHandlerRegistry::add(KeyEventMonitor::Handler handler)
 {
     const KeyEventMonitor::Token token = m_nextToken++;
-    m_entries.push_back({token, std::move(handler)});
+    m_entries.push_back({ token, std::move(handler) });
     return token;
 }
 
 bool KeyHandlerRegistry::remove(KeyEventMonitor::Token token)
 {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                 [token](const Entry& entry) { return entry.token == token; });
+        [token](const Entry& entry) { return entry.token == token; });
     if (it == m_entries.end())
         return false;
     m_entries.erase(it);
@@ -29,7 +29,7 @@ void KeyHandlerRegistry::dispatch(quint64 keyDowns)
             tokens.push_back(entry.token);
         for (const KeyEventMonitor::Token token : tokens) {
             const auto it = std::find_if(m_entries.begin(), m_entries.end(),
-                                         [token](const Entry& entry) { return entry.token == token; });
+                [token](const Entry& entry) { return entry.token == token; });
             if (it == m_entries.end())
                 continue;
             // A copy, since the handler may remove itself while it runs.

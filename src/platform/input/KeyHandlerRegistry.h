@@ -5,8 +5,7 @@
 #include <vector>
 
 // The handlers installed on one backend, each under its own token.
-class KeyHandlerRegistry final
-{
+class KeyHandlerRegistry final {
 public:
     KeyHandlerRegistry() = default;
     Q_DISABLE_COPY_MOVE(KeyHandlerRegistry)
@@ -22,8 +21,7 @@ public:
     void dispatch(quint64 keyDowns);
 
 private:
-    struct Entry
-    {
+    struct Entry {
         KeyEventMonitor::Token token;
         KeyEventMonitor::Handler handler;
     };

@@ -5,7 +5,6 @@
 #define XK_MISCELLANY
 #define XK_XKB_KEYS
 #include <X11/keysymdef.h>
-
 #include <algorithm>
 #include <array>
 
@@ -23,16 +22,15 @@ bool isModifierKeysym(unsigned long keysym)
         return true;
     if (keysym >= XK_ISO_Level5_Shift && keysym <= XK_ISO_Level5_Lock)
         return true;
-    static constexpr std::array others{XK_Mode_switch, XK_Num_Lock};
+    static constexpr std::array others { XK_Mode_switch, XK_Num_Lock };
     return std::find(others.begin(), others.end(), keysym) != others.end();
 }
 
 bool isModifierKeyCode(unsigned int code)
 {
-    static constexpr std::array modifiers{
-        KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTALT, KEY_RIGHTALT,
-        KEY_LEFTMETA, KEY_RIGHTMETA, KEY_CAPSLOCK, KEY_NUMLOCK, KEY_FN,
-    };
+    static constexpr std::array modifiers { KEY_LEFTSHIFT, KEY_RIGHTSHIFT, KEY_LEFTCTRL,
+        KEY_RIGHTCTRL, KEY_LEFTALT, KEY_RIGHTALT, KEY_LEFTMETA, KEY_RIGHTMETA, KEY_CAPSLOCK,
+        KEY_NUMLOCK, KEY_FN };
     return std::find(modifiers.begin(), modifiers.end(), static_cast<int>(code)) != modifiers.end();
 }
 

@@ -14,8 +14,7 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcInput, "tallyra.input")
 
-struct DisplayCloser
-{
+struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
@@ -34,8 +33,7 @@ enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
 // The two connections RECORD needs: the data connection carries nothing but
 // the recorded events, the control connection creates and ends the context
 // and looks up the keyboard mapping.
-class X11RecordSession final
-{
+class X11RecordSession final {
 public:
     DisplayPtr control;
     DisplayPtr data;
@@ -92,12 +90,14 @@ bool X11KeyEventMonitor::start()
     auto session = std::make_unique<X11RecordSession>();
     session->control.reset(XOpenDisplay(nullptr));
     if (!session->control) {
-        qCWarning(lcInput, "Cannot open the X display \"%s\" to count key-downs", XDisplayName(nullptr));
+        qCWarning(
+            lcInput, "Cannot open the X display \"%s\" to count key-downs", XDisplayName(nullptr));
         return false;
     }
     if (!hasRecord(session->control.get())) {
-        qCWarning(lcInput, "The X display \"%s\" has no RECORD extension: key-downs cannot be counted",
-                  XDisplayName(nullptr));
+        qCWarning(lcInput,
+            "The X display \"%s\" has no RECORD extension: key-downs cannot be counted",
+            XDisplayName(nullptr));
         return false;
     }
     session->data.reset(XOpenDisplay(nullptr));
@@ -127,16 +127,18 @@ bool X11KeyEventMonitor::start()
         }
         XRecordFreeData(data);
     };
-    if (!XRecordEnableContextAsync(session->data.get(), session->context, callback,
-                                   reinterpret_cast<XPointer>(this)))
+    if (!XRecordEnableContextAsync(
+            session->data.get(), session->context, callback, reinterpret_cast<XPointer>(this)))
         return false;
     session->enabled = true;
     XFlush(session->data.get());
 
     m_session = std::move(session);
     m_keycodeKinds.fill(Unknown);
-    m_dataNotifier = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
-    connect(m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
+    m_dataNotifier
+        = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
+    connect(
+        m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
     // A client that has not asked XKB for them hears of no mapping change
     // made through XKB (xmodmap, setxkbmap, layout switchers).
     int opcode = 0;
@@ -144,13 +146,15 @@ bool X11KeyEventMonitor::start()
     int errorBase = 0;
     int major = XkbMajorVersion;
     int minor = XkbMinorVersion;
-    if (XkbQueryExtension(m_session->control.get(), &opcode, &eventBase, &errorBase, &major, &minor)) {
+    if (XkbQueryExtension(
+            m_session->control.get(), &opcode, &eventBase, &errorBase, &major, &minor)) {
         constexpr unsigned int changes = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
         XkbSelectEvents(m_session->control.get(), XkbUseCoreKbd, changes, changes);
     }
-    m_controlNotifier =
-        new QSocketNotifier(ConnectionNumber(m_session->control.get()), QSocketNotifier::Read, this);
-    connect(m_controlNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readControlEvents);
+    m_controlNotifier = new QSocketNotifier(
+        ConnectionNumber(m_session->control.get()), QSocketNotifier::Read, this);
+    connect(m_controlNotifier, &QSocketNotifier::activated, this,
+        &X11KeyEventMonitor::readControlEvents);
     readRecordedEvents();
     return true;
 }
@@ -158,7 +162,7 @@ bool X11KeyEventMonitor::start()
 void X11KeyEventMonitor::stop()
 {
     // Later: a handler may stop us inside the notifier's own activation.
-    for (QSocketNotifier** notifier : {&m_dataNotifier, &m_controlNotifier}) {
+    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_controlNotifier }) {
         if (*notifier) {
             (*notifier)->setEnabled(false);
             (*notifier)->deleteLater();

@@ -16,8 +16,7 @@ class X11RecordSession;
 // processes, the server's own auto-repeats included, whichever client has
 // the focus or a grab. The connections exist only while a handler is
 // installed; they are read on the main thread without polling.
-class X11KeyEventMonitor final : public QObject, public KeyEventMonitor
-{
+class X11KeyEventMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 
 public:
@@ -45,5 +44,5 @@ private:
     QSocketNotifier* m_controlNotifier = nullptr;
     std::vector<unsigned char> m_pressed;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
-    std::array<unsigned char, 256> m_keycodeKinds{};
+    std::array<unsigned char, 256> m_keycodeKinds {};
 };

@@ -5,6 +5,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <X11/Xlib.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -13,15 +15,14 @@ namespace {
 void xdotool(const QString& commands)
 {
     QProcess process;
-    process.start(u"sh"_s, {u"-c"_s, commands});
+    process.start(u"sh"_s, { u"-c"_s, commands });
     QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
     QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-             qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
+        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
 // Counts the key-downs one handler sees.
-struct Counter
-{
+struct Counter {
     quint64 count = 0;
     KeyEventMonitor::Handler handler()
     {
@@ -31,22 +32,19 @@ struct Counter
 
 } // namespace
 
-class TestX11KeyEventMonitor final : public QObject
-{
+class TestX11KeyEventMonitor final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        OwnWindowFocus::setPredicate({});
-    }
+    void init() { OwnWindowFocus::setPredicate({}); }
 
     void countsKeyDowns_data()
     {
         QTest::addColumn<QString>("commands");
         QTest::addColumn<quint64>("expected");
         QTest::newRow("letters") << u"xdotool type --delay 20 hello"_s << quint64(5);
-        QTest::newRow("letters, digits, space, return") << u"xdotool key a 1 space Return BackSpace"_s << quint64(5);
+        QTest::newRow("letters, digits, space, return")
+            << u"xdotool key a 1 space Return BackSpace"_s << quint64(5);
         QTest::newRow("Ctrl+C") << u"xdotool key ctrl+c"_s << quint64(1);
         QTest::newRow("Shift+A") << u"xdotool key shift+a"_s << quint64(1);
         QTest::newRow("AltGr+e") << u"xdotool key ISO_Level3_Shift+e"_s << quint64(1);
@@ -60,8 +58,8 @@ private Q_SLOTS:
         QTest::newRow("Num Lock") << u"xdotool key Num_Lock Num_Lock"_s << quint64(0);
         QTest::newRow("AltGr alone") << u"xdotool key ISO_Level3_Shift"_s << quint64(0);
         QTest::newRow("Mode_switch alone") << u"xdotool key Mode_switch"_s << quint64(0);
-        QTest::newRow("modifier held down while letters") << u"xdotool keydown Shift_L key a b keyup Shift_L"_s
-                                                          << quint64(2);
+        QTest::newRow("modifier held down while letters")
+            << u"xdotool keydown Shift_L key a b keyup Shift_L"_s << quint64(2);
     }
 
     void countsKeyDowns()
@@ -88,9 +86,21 @@ private Q_SLOTS:
         // The server repeats after 660 ms at 25/s: 1 + 1.34 s * 25 = 34.5.
         xdotool(u"xdotool keydown a; sleep 2; xdotool keyup a; xdotool key z"_s);
         QTRY_VERIFY(counter.count >= 2);
-        QTest::qWait(200);
-        qInfo("held for 2 s: %llu key-downs", static_cast<unsigned long long>(counter.count));
-        QVERIFY2(counter.count >= 30 && counter.count <= 40, qPrintable(QString::number(counter.count)));
+        QTest::qWait(500);
+        const quint64 held = counter.count - 1; // without the z
+        qInfo("held for 2 s: %llu key-downs", static_cast<unsigned long long>(held));
+        // Slack above for a slow start of the second xdotool on a busy machine.
+        QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
+    }
+
+    void burstArrivesWhole()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        // No key follows the burst: its last key-downs must not wait for one.
+        xdotool(u"xdotool type --delay 0 "_s + QString(500, u'k'));
+        QTRY_COMPARE(counter.count, quint64(500));
     }
 
     void everyHandlerOncePerKeyDown()
@@ -160,6 +170,30 @@ private Q_SLOTS:
         QTRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
         xdotool(u"xdotool key a"_s);
         QTRY_COMPARE(counter.count, quint64(1));
+    }
+
+    void countsWhileAnotherClientGrabsTheKeyboard()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+
+        Display* other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const Window window
+            = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+        XMapRaised(other, window);
+        XSync(other, False);
+        XSetInputFocus(other, window, RevertToParent, CurrentTime);
+        const int grab
+            = XGrabKeyboard(other, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XSync(other, False);
+
+        xdotool(u"xdotool type --delay 20 grabbed"_s);
+        QTRY_COMPARE(counter.count, quint64(7));
+        XUngrabKeyboard(other, CurrentTime);
+        XCloseDisplay(other);
+        QCOMPARE(grab, GrabSuccess);
     }
 
     void ownWindowCheckCanBeReplaced()
