@@ -1,0 +1,75 @@
+// cmake --install into a temporary prefix: the files a desktop looks for are
+// there, and the installed binary looks for the backend configuration where
+// the install put the resources.
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+class TestInstall final : public QObject
+{
+    Q_OBJECT
+
+private:
+    QString m_prefix;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_prefix = QDir::tempPath() + u"/prefix"_s;
+        QProcess install;
+        install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        install.start(u"cmake"_s, { u"--install"_s, TestEnvironment::binaryPath({}), u"--prefix"_s, m_prefix });
+        QVERIFY(install.waitForFinished(60000));
+        QCOMPARE(install.exitCode(), 0);
+    }
+
+    void desktopFindsLauncherAndIcon()
+    {
+        QVERIFY(QFileInfo(m_prefix + u"/bin/tallyra"_s).isExecutable());
+        QVERIFY(QFile::exists(m_prefix + u"/share/icons/hicolor/scalable/apps/tallyra.svg"_s));
+        QFile desktop(m_prefix + u"/share/applications/tallyra.desktop"_s);
+        QVERIFY(desktop.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(desktop.readAll()).split(u'\n');
+        QVERIFY(lines.contains(u"Exec=tallyra %u"_s));
+        QVERIFY(lines.contains(u"Icon=tallyra"_s));
+        QVERIFY(lines.contains(u"MimeType=x-scheme-handler/app.tallyra.tallyra;"_s));
+    }
+
+    void installedBinaryReadsTheInstalledBackendConfiguration()
+    {
+        // A broken file is reported by path, which shows where it was looked for.
+        const QString backend = m_prefix + u"/share/tallyra/backend.json"_s;
+        QFile file(backend);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{ not json");
+        file.close();
+
+        QProcess tallyra;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_DIRS"_s, QDir::tempPath() + u"/no-data-dirs"_s);
+        tallyra.setProcessEnvironment(env);
+        tallyra.start(m_prefix + u"/bin/tallyra"_s, QStringList());
+        QVERIFY(tallyra.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY2_WITH_TIMEOUT((output += tallyra.readAllStandardOutput()).contains("Firebase initialized"),
+            output.constData(), 20000);
+        ::kill(pid_t(tallyra.processId()), SIGTERM);
+        QVERIFY(tallyra.waitForFinished(20000));
+        const QString errors = QString::fromUtf8(tallyra.readAllStandardError());
+        const auto reported = QRegularExpression(uR"((/\S*backend\.json))"_s).match(errors);
+        QVERIFY2(reported.hasMatch(), qPrintable(errors));
+        QCOMPARE(QDir::cleanPath(reported.captured(1)), backend);
+        QCOMPARE(tallyra.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstall)
+#include "test_install.moc"
