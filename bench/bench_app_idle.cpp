@@ -20,8 +20,7 @@ namespace {
 
 QTextStream out(stdout);
 
-struct Sample
-{
+struct Sample {
     QString name;
     qint64 startupMs = -1;
     qint64 rssKiB = 0;
@@ -30,7 +29,8 @@ struct Sample
     double cpuSeconds = 0;
 };
 
-QProcess* startService(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+QProcess* startService(
+    const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
     auto* process = new QProcess;
     process->setProcessEnvironment(env);
@@ -52,7 +52,8 @@ qint64 smapsValue(qint64 pid, const QString& field)
     QFile file(u"/proc/%1/smaps_rollup"_s.arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const QRegularExpression line(u"^"_s + field + uR"(:\s+(\d+) kB)"_s, QRegularExpression::MultilineOption);
+    const QRegularExpression line(
+        u"^"_s + field + uR"(:\s+(\d+) kB)"_s, QRegularExpression::MultilineOption);
     const auto match = line.match(QString::fromLatin1(file.readAll()));
     return match.hasMatch() ? match.captured(1).toLongLong() : -1;
 }
@@ -62,8 +63,9 @@ int threadCount(qint64 pid)
     QFile file(u"/proc/%1/status"_s.arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return -1;
-    const auto match = QRegularExpression(uR"(^Threads:\s+(\d+))"_s, QRegularExpression::MultilineOption)
-                           .match(QString::fromLatin1(file.readAll()));
+    const auto match
+        = QRegularExpression(uR"(^Threads:\s+(\d+))"_s, QRegularExpression::MultilineOption)
+              .match(QString::fromLatin1(file.readAll()));
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
@@ -113,7 +115,8 @@ int main(int argc, char* argv[])
 
     QTemporaryDir root;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER" })
+    for (const char* name :
+        { "DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "SESSION_MANAGER" })
         env.remove(QString::fromLatin1(name));
     const QString home = root.filePath(u"home"_s);
     env.insert(u"HOME"_s, home);
@@ -123,23 +126,27 @@ int main(int argc, char* argv[])
     env.insert(u"XDG_RUNTIME_DIR"_s, root.filePath(u"run"_s));
     QDir().mkpath(home);
     QDir().mkpath(root.filePath(u"run"_s));
-    QFile::setPermissions(root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess* xvfb = startService(u"Xvfb"_s,
-        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s }, env);
+        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
+            u"tcp"_s },
+        env);
     env.insert(u"DISPLAY"_s, u":"_s + firstLine(xvfb));
-    QProcess* bus = startService(u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address=1"_s }, env);
+    QProcess* bus = startService(
+        u"dbus-daemon"_s, { u"--session"_s, u"--nofork"_s, u"--print-address=1"_s }, env);
     env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, firstLine(bus));
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
     QProcess* trayer = startService(u"trayer"_s,
-        { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s, u"--height"_s, u"24"_s },
+        { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
+            u"--height"_s, u"24"_s },
         env);
     for (int i = 0; i < 200 && panelTree(env).isEmpty(); ++i)
         QThread::msleep(50);
     QThread::msleep(300);
 
-    struct Program
-    {
+    struct Program {
         QString name;
         QString path;
         QString windowClass;
@@ -147,7 +154,8 @@ int main(int argc, char* argv[])
         Sample sample;
     };
     std::vector<Program> programs { { u"tallyra"_s, tallyra, u"tallyra"_s, nullptr, {} },
-        { u"bare QSystemTrayIcon"_s, here + u"/bench_bare_tray"_s, u"bench_bare_tray"_s, nullptr, {} } };
+        { u"bare QSystemTrayIcon"_s, here + u"/bench_bare_tray"_s, u"bench_bare_tray"_s, nullptr,
+            {} } };
 
     // One after the other, so neither start slows the other down.
     for (auto& program : programs) {
@@ -174,12 +182,16 @@ int main(int argc, char* argv[])
     for (size_t i = 0; i < programs.size(); ++i)
         programs[i].sample.cpuSeconds = cpuSeconds(programs[i].process->processId()) - cpuBefore[i];
 
-    out << Qt::left << qSetFieldWidth(24) << "program" << qSetFieldWidth(12) << "docked ms" << "RSS KiB"
-        << "PSS KiB" << "threads" << "CPU s" << qSetFieldWidth(0) << Qt::endl;
+    out << Qt::left << qSetFieldWidth(24) << "program" << qSetFieldWidth(12) << "docked ms"
+        << "RSS KiB"
+        << "PSS KiB"
+        << "threads"
+        << "CPU s" << qSetFieldWidth(0) << Qt::endl;
     for (const auto& program : programs) {
         const Sample& s = program.sample;
-        out << qSetFieldWidth(24) << s.name << qSetFieldWidth(12) << s.startupMs << s.rssKiB << s.pssKiB
-            << s.threads << QString::number(s.cpuSeconds, 'f', 2) << qSetFieldWidth(0) << Qt::endl;
+        out << qSetFieldWidth(24) << s.name << qSetFieldWidth(12) << s.startupMs << s.rssKiB
+            << s.pssKiB << s.threads << QString::number(s.cpuSeconds, 'f', 2) << qSetFieldWidth(0)
+            << Qt::endl;
     }
 
     for (auto& program : programs) {

@@ -6,8 +6,7 @@
 
 // The application delegate: passes URLs the system hands to the application
 // (the sign-in redirect) on to the sign-in client.
-class AppDelegate final : public QObject
-{
+class AppDelegate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AppDelegate)
 

@@ -59,9 +59,11 @@ int runApplication(int argc, char* argv[])
     tallyra.buildScenes();
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
-        [delegate = tallyra.appDelegate()](const QStringList& handed) { delegate->openURLs(urlsIn(handed)); });
+        [delegate = tallyra.appDelegate()](
+            const QStringList& handed) { delegate->openURLs(urlsIn(handed)); });
     // A redirect that started this process is opened once the loop runs.
-    QMetaObject::invokeMethod(tallyra.appDelegate(),
+    QMetaObject::invokeMethod(
+        tallyra.appDelegate(),
         [delegate = tallyra.appDelegate(), arguments] { delegate->openURLs(urlsIn(arguments)); },
         Qt::QueuedConnection);
 

@@ -1,8 +1,7 @@
 #pragma once
 
 // Configures the hosted backend once per process.
-class FirebaseBootstrapper final
-{
+class FirebaseBootstrapper final {
 public:
     FirebaseBootstrapper() = delete;
 

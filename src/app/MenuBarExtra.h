@@ -11,8 +11,7 @@ class QMenu;
 
 // The panel scene: the item in the panel, its label (MenuBarView) and its
 // pull-down menu, whose content a content view fills.
-class MenuBarExtra final : public QObject
-{
+class MenuBarExtra final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuBarExtra)
 

@@ -9,7 +9,8 @@ MenuBarView::MenuBarView(PanelItem* item, QObject* parent)
     , m_item(item)
     , m_keyboardMonitor(std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>()))
 {
-    connect(m_keyboardMonitor.get(), &KeyboardMonitor::currentRecordChanged, this, &MenuBarView::redraw);
+    connect(m_keyboardMonitor.get(), &KeyboardMonitor::currentRecordChanged, this,
+        &MenuBarView::redraw);
     redraw();
 }
 

@@ -10,8 +10,7 @@ class PanelItem;
 // The panel item's label: the "MenubarIcon" asset and today's count, taken
 // from the currentRecord of a KeyboardMonitor this view owns (made with its
 // own FirestoreService) and redrawn whenever that record changes.
-class MenuBarView final : public QObject
-{
+class MenuBarView final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuBarView)
 

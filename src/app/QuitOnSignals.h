@@ -6,8 +6,7 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary quit of the event loop,
 // so everything is torn down as after "Quit...". One per process.
-class QuitOnSignals final : public QObject
-{
+class QuitOnSignals final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QuitOnSignals)
 

@@ -2,14 +2,12 @@
 
 #include <QObject>
 #include <QPointer>
-
 #include <QWidget>
 
 // The settings scene: one window titled "Settings", made when first opened
 // and kept while it is open. Its content view comes with the settings view;
 // until then nothing in the program opens the scene.
-class SettingsScene final : public QObject
-{
+class SettingsScene final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsScene)
 

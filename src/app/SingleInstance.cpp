@@ -27,7 +27,8 @@ QString runtimeDirectory(const QString& given)
 
 QByteArray encode(const QStringList& arguments)
 {
-    const QByteArray json = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    const QByteArray json
+        = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
     QByteArray message;
     QDataStream(&message, QIODevice::WriteOnly) << quint32(json.size());
     return message + json;

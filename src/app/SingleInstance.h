@@ -10,8 +10,7 @@ class QLocalSocket;
 // Keeps one running application per user: the first process holds a lock
 // file and listens on a local socket only its user can open; a later one
 // hands its arguments over that socket and leaves.
-class SingleInstance final : public QObject
-{
+class SingleInstance final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SingleInstance)
 

@@ -10,8 +10,7 @@ class UpdaterController;
 // The application: installs the delegate, configures the hosted backend once
 // per process and starts the updater when constructed; buildScenes() then
 // declares the panel scene and the settings scene. No main window.
-class TallyraApp final : public QObject
-{
+class TallyraApp final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TallyraApp)
 

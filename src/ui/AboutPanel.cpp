@@ -22,8 +22,8 @@ void show()
         panel->setTextFormat(Qt::RichText);
         panel->setText(u"<h3>%1</h3><p>%2</p>"_s.arg(properties.name.toHtmlEscaped(),
             QMessageBox::tr("Version %1").arg(properties.version.toHtmlEscaped())));
-        panel->setInformativeText(u"<p>%1</p><p>%2</p>"_s.arg(properties.credits,
-            properties.copyright.toHtmlEscaped()));
+        panel->setInformativeText(
+            u"<p>%1</p><p>%2</p>"_s.arg(properties.credits, properties.copyright.toHtmlEscaped()));
         panel->setStandardButtons(QMessageBox::Ok);
         panel->setModal(false);
     }

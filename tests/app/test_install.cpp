@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestInstall final : public QObject
-{
+class TestInstall final : public QObject {
     Q_OBJECT
 
 private:
@@ -26,7 +25,8 @@ private Q_SLOTS:
         m_prefix = QDir::tempPath() + u"/prefix"_s;
         QProcess install;
         install.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        install.start(u"cmake"_s, { u"--install"_s, TestEnvironment::binaryPath({}), u"--prefix"_s, m_prefix });
+        install.start(u"cmake"_s,
+            { u"--install"_s, TestEnvironment::binaryPath({}), u"--prefix"_s, m_prefix });
         QVERIFY(install.waitForFinished(60000));
         QCOMPARE(install.exitCode(), 0);
     }
@@ -59,7 +59,8 @@ private Q_SLOTS:
         tallyra.start(m_prefix + u"/bin/tallyra"_s, QStringList());
         QVERIFY(tallyra.waitForStarted());
         QByteArray output;
-        QTRY_VERIFY2_WITH_TIMEOUT((output += tallyra.readAllStandardOutput()).contains("Firebase initialized"),
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (output += tallyra.readAllStandardOutput()).contains("Firebase initialized"),
             output.constData(), 20000);
         ::kill(pid_t(tallyra.processId()), SIGTERM);
         QVERIFY(tallyra.waitForFinished(20000));

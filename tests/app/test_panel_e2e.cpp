@@ -32,8 +32,8 @@ QString tallyraPath()
 
 QString todayKey()
 {
-    return KeyboardMonitor::storageKey(DeviceInfo::current().id,
-        TypingRecord::dateKey(QDateTime::currentDateTimeUtc()));
+    return KeyboardMonitor::storageKey(
+        DeviceInfo::current().id, TypingRecord::dateKey(QDateTime::currentDateTimeUtc()));
 }
 
 QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr)
@@ -53,9 +53,11 @@ void storeTodayCount(qint64 count)
     const TypingRecord fresh = TypingRecord::makeNew();
     QList<qint64> hours(TypingRecord::hoursPerDay, 0);
     hours[0] = count;
-    const TypingRecord record(fresh.id(), fresh.deviceId(), fresh.date(), count, hours, fresh.deviceInfo());
+    const TypingRecord record(
+        fresh.id(), fresh.deviceId(), fresh.date(), count, hours, fresh.deviceInfo());
     int status = -1;
-    run(tallyraPath(), { u"defaults"_s, u"write"_s, todayKey(), u"--data"_s, QString::fromUtf8(*record.toJson()) },
+    run(tallyraPath(),
+        { u"defaults"_s, u"write"_s, todayKey(), u"--data"_s, QString::fromUtf8(*record.toJson()) },
         &status);
     QCOMPARE(status, 0);
 }
@@ -84,8 +86,7 @@ QString artifactPath(const QString& name)
     return dir + u'/' + name;
 }
 
-struct Tallyra
-{
+struct Tallyra {
     QProcess process;
 
     void start(const QStringList& arguments = {})
@@ -125,8 +126,7 @@ int drawnPixels(const QImage& image)
 
 } // namespace
 
-class TestPanelEndToEnd final : public QObject
-{
+class TestPanelEndToEnd final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -151,7 +151,8 @@ private Q_SLOTS:
         Tallyra tallyra;
         tallyra.start();
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
-        QDBusInterface item(watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+        QDBusInterface item(
+            watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
 
         // From launch, before any menu was opened; four digits, no separator.
         QCOMPARE(item.property("XAyatanaLabel").toString(), u"1234"_s);
@@ -159,10 +160,12 @@ private Q_SLOTS:
         QCOMPARE(item.property("ItemIsMenu").toBool(), true);
         QVERIFY(!item.property("IconPixmap").isNull());
         QCOMPARE(toolTipOf(item).title, u"Tallyra"_s);
-        QVERIFY2(toolTipOf(item).description.contains(u"1234"_s), qPrintable(toolTipOf(item).description));
+        QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
+            qPrintable(toolTipOf(item).description));
 
         typeKeys(3);
-        QTRY_COMPARE_WITH_TIMEOUT(item.property("XAyatanaLabel").toString(), u"1237"_s, launchTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            item.property("XAyatanaLabel").toString(), u"1237"_s, launchTimeout);
         QVERIFY(toolTipOf(item).description.contains(u"1237"_s));
 
         quitThroughMenu(watcher.firstItemService(), tallyra);
@@ -182,7 +185,8 @@ private Q_SLOTS:
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
-        QDBusInterface item(watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+        QDBusInterface item(
+            watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
         QCOMPARE(item.property("XAyatanaLabel").toString(), QString::number(counted));
         QCOMPARE(tallyra.stop(), 0);
     }
@@ -190,14 +194,16 @@ private Q_SLOTS:
     void xembedIconInTrayerFollowsTyping()
     {
         QProcess trayer;
-        trayer.start(u"trayer"_s, { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s,
-                                     u"request"_s, u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
+        trayer.start(u"trayer"_s,
+            { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
+                u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
         QVERIFY(trayer.waitForStarted());
         const auto stopTrayer = qScopeGuard([&trayer] {
             trayer.kill();
             trayer.waitForFinished();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
 
         Tallyra tallyra;
         tallyra.start();
@@ -218,8 +224,8 @@ private Q_SLOTS:
 private:
     static SniToolTip toolTipOf(QDBusInterface& item)
     {
-        QDBusMessage call = QDBusMessage::createMethodCall(item.service(), item.path(),
-            u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            item.service(), item.path(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
         call << item.interface() << u"ToolTip"_s;
         const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(call);
         SniToolTip tip;
@@ -246,7 +252,8 @@ private:
         QCOMPARE(qdbus_cast<DBusMenuShortcut>(quit->properties.value(u"shortcut"_s)),
             DBusMenuShortcut({ { u"Control"_s, u"Q"_s } }));
 
-        menu.call(u"Event"_s, quitId, u"clicked"_s, QVariant::fromValue(QDBusVariant(QString())), 0u);
+        menu.call(
+            u"Event"_s, quitId, u"clicked"_s, QVariant::fromValue(QDBusVariant(QString())), 0u);
         QVERIFY(tallyra.process.waitForFinished(20000));
         QCOMPARE(tallyra.process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tallyra.process.exitCode(), 0);
@@ -255,7 +262,8 @@ private:
     // Our window docked under trayer's panel window, found by its class.
     static QString embeddedWindow()
     {
-        const QString tree = QString::fromUtf8(run(u"xwininfo"_s, { u"-name"_s, u"panel"_s, u"-tree"_s }));
+        const QString tree
+            = QString::fromUtf8(run(u"xwininfo"_s, { u"-name"_s, u"panel"_s, u"-tree"_s }));
         static const QRegularExpression docked(uR"((0x[0-9a-f]+) .*\("tallyra" "tallyra"\))"_s);
         const auto match = docked.match(tree);
         return match.hasMatch() ? match.captured(1) : QString();

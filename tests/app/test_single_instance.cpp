@@ -11,8 +11,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestSingleInstance final : public QObject
-{
+class TestSingleInstance final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -21,8 +20,8 @@ private Q_SLOTS:
         SingleInstance running;
         QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
         // Only this user may open the socket.
-        QCOMPARE(QFile::permissions(running.socketPath()) & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup
-                     | QFile::WriteGroup),
+        QCOMPARE(QFile::permissions(running.socketPath())
+                & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
             QFile::Permissions());
 
         QSignalSpy received(&running, &SingleInstance::argumentsReceived);
@@ -49,7 +48,8 @@ private Q_SLOTS:
         QVERIFY(gone.waitForFinished());
         QFile lock(dir + u"/tallyra.lock"_s);
         QVERIFY(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(gonePid) + "\ntallyra\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+        lock.write(QByteArray::number(gonePid) + "\ntallyra\n"
+            + QSysInfo::machineHostName().toUtf8() + '\n');
         lock.close();
         QFile socket(dir + u"/tallyra.socket"_s);
         QVERIFY(socket.open(QIODevice::WriteOnly));

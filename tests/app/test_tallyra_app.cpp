@@ -14,8 +14,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class RecordingSignInClient final : public SignInClient
-{
+class RecordingSignInClient final : public SignInClient {
 public:
     QList<QUrl> handled;
     bool handle(const QUrl& url) override
@@ -26,8 +25,7 @@ public:
 };
 
 // What the process writes to its standard output while body runs.
-template <typename Body>
-QByteArray capturedStdout(Body body)
+template <typename Body> QByteArray capturedStdout(Body body)
 {
     QTemporaryFile file;
     if (!file.open())
@@ -45,8 +43,7 @@ QByteArray capturedStdout(Body body)
 
 } // namespace
 
-class TestTallyraApp final : public QObject
-{
+class TestTallyraApp final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -71,7 +68,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("urls");
         QTest::newRow("none") << QStringList();
-        QTest::newRow("one") << QStringList { u"app.tallyra.tallyra:/oauth2redirect?code=a&state=s"_s };
+        QTest::newRow("one") << QStringList {
+            u"app.tallyra.tallyra:/oauth2redirect?code=a&state=s"_s
+        };
         QTest::newRow("three") << QStringList { u"app.tallyra.tallyra:/oauth2redirect?code=1"_s,
             u"https://example.com/second"_s, u"app.tallyra.tallyra:/third"_s };
     }
@@ -97,7 +96,8 @@ private Q_SLOTS:
 
     void builtInSignInClientRecognisesNothing()
     {
-        QVERIFY(!SignInClient::shared().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
+        QVERIFY(
+            !SignInClient::shared().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
     }
 };
 

@@ -8,16 +8,18 @@ using namespace Qt::StringLiterals;
 FakeStatusNotifierWatcher::FakeStatusNotifierWatcher()
     : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"fake-sni-watcher"_s))
 {
-    m_running = m_bus.registerObject(u"/StatusNotifierWatcher"_s, this, QDBusConnection::ExportScriptableContents)
+    m_running = m_bus.registerObject(
+                    u"/StatusNotifierWatcher"_s, this, QDBusConnection::ExportScriptableContents)
         && m_bus.registerService(u"org.kde.StatusNotifierWatcher"_s);
     // Items go away with their owner's connection.
-    connect(m_bus.interface(), &QDBusConnectionInterface::serviceUnregistered, this, [this](const QString& name) {
-        for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
-            if (m_items[i].startsWith(name + u'/')) {
-                Q_EMIT StatusNotifierItemUnregistered(m_items.takeAt(i));
+    connect(m_bus.interface(), &QDBusConnectionInterface::serviceUnregistered, this,
+        [this](const QString& name) {
+            for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+                if (m_items[i].startsWith(name + u'/')) {
+                    Q_EMIT StatusNotifierItemUnregistered(m_items.takeAt(i));
+                }
             }
-        }
-    });
+        });
 }
 
 FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher()
@@ -35,9 +37,8 @@ QString FakeStatusNotifierWatcher::firstItemService() const
 void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& serviceOrPath)
 {
     // Like the panel hosts: a path means "this path on the caller's connection".
-    const QString item = serviceOrPath.startsWith(u'/')
-        ? message().service() + serviceOrPath
-        : serviceOrPath + u"/StatusNotifierItem"_s;
+    const QString item = serviceOrPath.startsWith(u'/') ? message().service() + serviceOrPath
+                                                        : serviceOrPath + u"/StatusNotifierItem"_s;
     if (m_items.contains(item))
         return;
     m_items << item;

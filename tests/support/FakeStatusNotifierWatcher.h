@@ -8,8 +8,7 @@
 // A StatusNotifierWatcher with one registered host, on its own connection
 // to the session bus: it owns org.kde.StatusNotifierWatcher and keeps the
 // items that register, as "service/path" strings like a panel host's.
-class FakeStatusNotifierWatcher final : public QObject, protected QDBusContext
-{
+class FakeStatusNotifierWatcher final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
     Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items SCRIPTABLE true)

@@ -7,8 +7,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestAboutPanel final : public QObject
-{
+class TestAboutPanel final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -25,7 +24,8 @@ private Q_SLOTS:
         const auto& properties = ApplicationProperties::bundled();
         QCOMPARE(panels.first()->windowTitle(), u"About Tallyra"_s);
         QVERIFY(panels.first()->text().contains(properties.name));
-        QVERIFY(panels.first()->text().contains(u"Version "_s + QString::fromLatin1(TALLYRA_VERSION)));
+        QVERIFY(
+            panels.first()->text().contains(u"Version "_s + QString::fromLatin1(TALLYRA_VERSION)));
         QVERIFY(panels.first()->informativeText().contains(properties.credits));
         QVERIFY(!properties.credits.isEmpty());
         QVERIFY(!panels.first()->iconPixmap().isNull());

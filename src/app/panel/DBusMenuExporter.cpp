@@ -1,8 +1,8 @@
 #include "app/panel/DBusMenuExporter.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QActionEvent>
+#include <QActionGroup>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -64,7 +64,8 @@ QVariantMap filtered(const QVariantMap& properties, const QStringList& names)
 
 } // namespace
 
-DBusMenuExporter::DBusMenuExporter(QMenu* menu, QDBusConnection bus, const QString& path, QObject* parent)
+DBusMenuExporter::DBusMenuExporter(
+    QMenu* menu, QDBusConnection bus, const QString& path, QObject* parent)
     : QObject(parent)
     , m_menu(menu)
     , m_bus(std::move(bus))
@@ -101,9 +102,9 @@ QVariantMap DBusMenuExporter::propertiesOf(const QAction* action)
         if (action->menu())
             properties.insert(u"children-display"_s, u"submenu"_s);
         if (action->isCheckable()) {
-            properties.insert(u"toggle-type"_s, action->actionGroup() && action->actionGroup()->isExclusive()
-                    ? u"radio"_s
-                    : u"checkmark"_s);
+            properties.insert(u"toggle-type"_s,
+                action->actionGroup() && action->actionGroup()->isExclusive() ? u"radio"_s
+                                                                              : u"checkmark"_s);
             properties.insert(u"toggle-state"_s, action->isChecked() ? 1 : 0);
         }
     }
@@ -171,13 +172,17 @@ void DBusMenuExporter::layoutChanged()
         return;
     // Several changes in one pass of the event loop make one LayoutUpdated.
     m_updatePending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_updatePending = false;
-        Q_EMIT LayoutUpdated(m_revision, 0);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_updatePending = false;
+            Q_EMIT LayoutUpdated(m_revision, 0);
+        },
+        Qt::QueuedConnection);
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, const QStringList& names)
+DBusMenuLayoutItem DBusMenuExporter::layoutOf(
+    int id, QMenu* menu, int depth, const QStringList& names)
 {
     DBusMenuLayoutItem item;
     item.id = id;
@@ -192,8 +197,8 @@ DBusMenuLayoutItem DBusMenuExporter::layoutOf(int id, QMenu* menu, int depth, co
     return item;
 }
 
-uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-    DBusMenuLayoutItem& layout)
+uint DBusMenuExporter::GetLayout(
+    int parentId, int recursionDepth, const QStringList& propertyNames, DBusMenuLayoutItem& layout)
 {
     if (parentId != 0 && !actionOf(parentId)) {
         if (calledFromDBus())
@@ -204,12 +209,14 @@ uint DBusMenuExporter::GetLayout(int parentId, int recursionDepth, const QString
     return m_revision;
 }
 
-DBusMenuItemList DBusMenuExporter::GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames)
+DBusMenuItemList DBusMenuExporter::GetGroupProperties(
+    const QList<int>& ids, const QStringList& propertyNames)
 {
     DBusMenuItemList items;
     for (const int id : ids) {
         if (id == 0 || actionOf(id))
-            items << DBusMenuItem { id, filtered(propertiesOf(id == 0 ? nullptr : actionOf(id)), propertyNames) };
+            items << DBusMenuItem { id,
+                filtered(propertiesOf(id == 0 ? nullptr : actionOf(id)), propertyNames) };
     }
     return items;
 }
@@ -225,10 +232,13 @@ void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&
     if (!action || eventId != "clicked"_L1)
         return;
     // The reply goes out first: the action may quit the application.
-    QMetaObject::invokeMethod(this, [action] {
-        if (action && action->isEnabled())
-            action->trigger();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [action] {
+            if (action && action->isEnabled())
+                action->trigger();
+        },
+        Qt::QueuedConnection);
 }
 
 QList<int> DBusMenuExporter::EventGroup(const DBusMenuEventList& events)

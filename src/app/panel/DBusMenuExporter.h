@@ -14,8 +14,7 @@ class QMenu;
 
 // Publishes a QMenu's actions over com.canonical.dbusmenu, so a panel host
 // can draw the menu itself and send back the clicks.
-class DBusMenuExporter final : public QObject, protected QDBusContext
-{
+class DBusMenuExporter final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DBusMenuExporter)
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -25,7 +24,8 @@ class DBusMenuExporter final : public QObject, protected QDBusContext
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath SCRIPTABLE true)
 
 public:
-    DBusMenuExporter(QMenu* menu, QDBusConnection bus, const QString& path, QObject* parent = nullptr);
+    DBusMenuExporter(
+        QMenu* menu, QDBusConnection bus, const QString& path, QObject* parent = nullptr);
     ~DBusMenuExporter() override;
 
     uint version() const { return 3; }
@@ -41,16 +41,18 @@ public:
 public Q_SLOTS:
     Q_SCRIPTABLE uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
         DBusMenuLayoutItem& layout);
-    Q_SCRIPTABLE DBusMenuItemList GetGroupProperties(const QList<int>& ids, const QStringList& propertyNames);
+    Q_SCRIPTABLE DBusMenuItemList GetGroupProperties(
+        const QList<int>& ids, const QStringList& propertyNames);
     Q_SCRIPTABLE QDBusVariant GetProperty(int id, const QString& name);
-    Q_SCRIPTABLE void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
+    Q_SCRIPTABLE void Event(
+        int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
     Q_SCRIPTABLE QList<int> EventGroup(const DBusMenuEventList& events);
     Q_SCRIPTABLE bool AboutToShow(int id);
     Q_SCRIPTABLE QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors);
 
 Q_SIGNALS:
-    Q_SCRIPTABLE void ItemsPropertiesUpdated(const DBusMenuItemList& updatedProps,
-        const DBusMenuItemKeysList& removedProps);
+    Q_SCRIPTABLE void ItemsPropertiesUpdated(
+        const DBusMenuItemList& updatedProps, const DBusMenuItemKeysList& removedProps);
     Q_SCRIPTABLE void LayoutUpdated(uint revision, int parent);
     Q_SCRIPTABLE void ItemActivationRequested(int id, uint timestamp);
 

@@ -13,8 +13,7 @@ class QImage;
 // Wire types of org.kde.StatusNotifierItem and com.canonical.dbusmenu.
 
 // (iiay): width, height, ARGB32 pixels in network byte order.
-struct SniPixmap
-{
+struct SniPixmap {
     int width = 0;
     int height = 0;
     QByteArray bytes;
@@ -24,8 +23,7 @@ struct SniPixmap
 using SniPixmapList = QList<SniPixmap>;
 
 // (sa(iiay)ss): icon name, icon pixmaps, title, description.
-struct SniToolTip
-{
+struct SniToolTip {
     QString iconName;
     SniPixmapList iconPixmap;
     QString title;
@@ -33,32 +31,28 @@ struct SniToolTip
 };
 
 // (ia{sv}av): a menu item, its properties and its children (as variants).
-struct DBusMenuLayoutItem
-{
+struct DBusMenuLayoutItem {
     int id = 0;
     QVariantMap properties;
     QList<DBusMenuLayoutItem> children;
 };
 
 // (ia{sv}): an item's properties.
-struct DBusMenuItem
-{
+struct DBusMenuItem {
     int id = 0;
     QVariantMap properties;
 };
 using DBusMenuItemList = QList<DBusMenuItem>;
 
 // (ias): the names of an item's removed properties.
-struct DBusMenuItemKeys
-{
+struct DBusMenuItemKeys {
     int id = 0;
     QStringList properties;
 };
 using DBusMenuItemKeysList = QList<DBusMenuItemKeys>;
 
 // (isvu): one event of EventGroup.
-struct DBusMenuEvent
-{
+struct DBusMenuEvent {
     int id = 0;
     QString eventId;
     QVariant data;

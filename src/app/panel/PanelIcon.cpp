@@ -64,8 +64,8 @@ QImage render(qint64 count, int size)
     // Mid grey shows on light and dark panels; the number carries the contrast.
     painter.drawImage(0, -size / 8, tintedGlyph(size, QColor(0x90, 0x90, 0x90)));
     const QPainterPath text = textPath(countText(count), size);
-    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), qMax(1.5, size / 10.0), Qt::SolidLine, Qt::RoundCap,
-        Qt::RoundJoin));
+    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), qMax(1.5, size / 10.0), Qt::SolidLine,
+        Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(text);
     painter.fillPath(text, Qt::white);
     return image;

@@ -40,14 +40,14 @@ PanelItem::PanelItem(QMenu* menu, QObject* parent)
         useForm(Form::xembed);
         return;
     }
-    m_watcher = new QDBusServiceWatcher(watcherService, bus,
-        QDBusServiceWatcher::WatchForOwnerChange, this);
+    m_watcher = new QDBusServiceWatcher(
+        watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PanelItem::lookForHost);
     // A host that comes or goes behind a running watcher changes the answer too.
-    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostRegistered"_s, this,
-        SLOT(lookForHost()));
-    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostUnregistered"_s, this,
-        SLOT(lookForHost()));
+    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostRegistered"_s,
+        this, SLOT(lookForHost()));
+    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostUnregistered"_s,
+        this, SLOT(lookForHost()));
     lookForHost();
 }
 
@@ -56,20 +56,22 @@ PanelItem::~PanelItem() = default;
 void PanelItem::lookForHost()
 {
     const quint64 lookup = ++m_lookup;
-    auto call = QDBusMessage::createMethodCall(watcherService, watcherPath,
-        u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    auto call = QDBusMessage::createMethodCall(
+        watcherService, watcherPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     call << watcherService << u"IsStatusNotifierHostRegistered"_s;
-    auto* pending = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, lookup](QDBusPendingCallWatcher* w) {
-        w->deleteLater();
-        if (lookup != m_lookup)
-            return;
-        const QDBusPendingReply<QDBusVariant> reply = *w;
-        const bool hosted = reply.isValid() && reply.value().variant().toBool();
-        if (hosted && m_item && m_form == Form::statusNotifier)
-            m_item->registerWithWatcher(); // a restarted watcher forgets its items
-        useForm(hosted ? Form::statusNotifier : Form::xembed);
-    });
+    auto* pending
+        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+        [this, lookup](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            if (lookup != m_lookup)
+                return;
+            const QDBusPendingReply<QDBusVariant> reply = *w;
+            const bool hosted = reply.isValid() && reply.value().variant().toBool();
+            if (hosted && m_item && m_form == Form::statusNotifier)
+                m_item->registerWithWatcher(); // a restarted watcher forgets its items
+            useForm(hosted ? Form::statusNotifier : Form::xembed);
+        });
 }
 
 void PanelItem::useForm(Form form)
@@ -96,10 +98,11 @@ void PanelItem::showTrayIcon()
         m_trayIcon->setToolTip(toolTipText(m_count));
         m_trayIcon->setContextMenu(m_menu);
         // A left click opens the menu as well: it is the item's only content.
-        connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger)
-                m_menu->popup(QCursor::pos());
-        });
+        connect(m_trayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_menu->popup(QCursor::pos());
+            });
         connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
             if (!m_balloonPage.isEmpty())
                 QDesktopServices::openUrl(m_balloonPage);
@@ -128,6 +131,7 @@ void PanelItem::announce(const QString& version, const QUrl& downloadPage)
         return;
     }
     m_balloonPage = downloadPage;
-    m_trayIcon->showMessage(tr("%1 %2 is available").arg(ApplicationProperties::bundled().name, version),
+    m_trayIcon->showMessage(
+        tr("%1 %2 is available").arg(ApplicationProperties::bundled().name, version),
         tr("Click here to open the download page."));
 }

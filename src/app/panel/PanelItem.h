@@ -15,8 +15,7 @@ class StatusNotifierItem;
 // The one item of ours in the desktop panel. Published as a
 // StatusNotifierItem while a StatusNotifierWatcher with a registered host
 // runs; otherwise an XEmbed tray icon takes over. Both show today's count.
-class PanelItem final : public QObject, public UpdateNotifier
-{
+class PanelItem final : public QObject, public UpdateNotifier {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PanelItem)
     Q_PROPERTY(Form form READ form NOTIFY formChanged)

@@ -22,7 +22,8 @@ const auto menuObjectPath = u"/MenuBar"_s;
 QString uniqueServiceName()
 {
     static std::atomic<int> serial { 0 };
-    return u"org.kde.StatusNotifierItem-%1-%2"_s.arg(QCoreApplication::applicationPid()).arg(++serial);
+    return u"org.kde.StatusNotifierItem-%1-%2"_s.arg(QCoreApplication::applicationPid())
+        .arg(++serial);
 }
 
 } // namespace
@@ -49,7 +50,8 @@ StatusNotifierItem::~StatusNotifierItem()
 void StatusNotifierItem::registerWithWatcher()
 {
     auto call = QDBusMessage::createMethodCall(u"org.kde.StatusNotifierWatcher"_s,
-        u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s, u"RegisterStatusNotifierItem"_s);
+        u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s,
+        u"RegisterStatusNotifierItem"_s);
     call << m_serviceName;
     m_bus.asyncCall(call);
 }
@@ -121,6 +123,6 @@ void StatusNotifierItem::Scroll(int, const QString&) { }
 void StatusNotifierItem::popUpMenu(int x, int y)
 {
     // After the reply, so the host is not kept waiting while the menu is open.
-    QMetaObject::invokeMethod(m_menu, [menu = m_menu, x, y] { menu->popup(QPoint(x, y)); },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_menu, [menu = m_menu, x, y] { menu->popup(QPoint(x, y)); }, Qt::QueuedConnection);
 }

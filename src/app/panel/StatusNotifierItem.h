@@ -12,8 +12,7 @@ class QMenu;
 // The panel item as an org.kde.StatusNotifierItem on the session bus: the
 // icon with the count drawn in, the count as XAyatanaLabel, a tooltip, and
 // its menu over com.canonical.dbusmenu.
-class StatusNotifierItem final : public QObject
-{
+class StatusNotifierItem final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusNotifierItem)
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")

@@ -8,8 +8,7 @@
 class QByteArray;
 
 // How the self-updater is set up: where its feed is and how often it looks.
-struct UpdaterSettings
-{
+struct UpdaterSettings {
     QUrl feedURL; // empty: no feed, the updater does nothing
     bool automaticChecks = true;
     std::chrono::seconds checkInterval { 86400 };
@@ -17,8 +16,7 @@ struct UpdaterSettings
 
 // The application's property file (name, identifier, credits, redirect
 // scheme, updater settings), shipped among the resources, and its version.
-struct ApplicationProperties
-{
+struct ApplicationProperties {
     QString name;
     QString identifier;
     QString version;

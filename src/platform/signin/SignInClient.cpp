@@ -4,8 +4,7 @@ namespace {
 
 // No sign-in is ever in flight before the OAuth flow exists, so no redirect
 // can be one we are waiting for.
-class IdleSignInClient final : public SignInClient
-{
+class IdleSignInClient final : public SignInClient {
 public:
     bool handle(const QUrl&) override { return false; }
 };

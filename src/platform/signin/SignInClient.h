@@ -4,8 +4,7 @@ class QUrl;
 
 // The Google-account sign-in client, reduced to what the application shell
 // needs of it: redirect URLs handed to the application go through handle().
-class SignInClient
-{
+class SignInClient {
 public:
     virtual ~SignInClient() = default;
 

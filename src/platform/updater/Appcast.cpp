@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct ItemFields
-{
+struct ItemFields {
     QString version;
     QString enclosureVersion;
     QString link;
@@ -87,7 +86,8 @@ Appcast Appcast::parse(const QByteArray& data)
             if (auto item = toItem(readItem(xml)))
                 feed.items.push_back(std::move(*item));
             else if (feed.problem.isEmpty())
-                feed.problem = u"item %1 has no valid version or http(s) download link"_s.arg(itemNumber);
+                feed.problem
+                    = u"item %1 has no valid version or http(s) download link"_s.arg(itemNumber);
         }
     }
     if (xml.hasError()) {

@@ -10,8 +10,7 @@
 class QByteArray;
 
 // One release announced by an update feed.
-struct AppcastItem
-{
+struct AppcastItem {
     QVersionNumber version;
     QString versionText; // as the feed wrote it
     QUrl downloadPage;
@@ -21,8 +20,7 @@ struct AppcastItem
 // version is its <version> element, or else the "version" attribute of its
 // <enclosure> (either may carry a namespace prefix); its download page is
 // its <link>, or else the enclosure's url. Only http(s) download pages count.
-struct Appcast
-{
+struct Appcast {
     std::vector<AppcastItem> items; // the well-formed items, in feed order
     QString problem; // empty unless the feed or one of its items is malformed
 

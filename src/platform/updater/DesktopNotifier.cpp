@@ -23,7 +23,8 @@ DesktopNotifier::DesktopNotifier(QObject* parent)
 {
     // Naming the service makes the bus deliver only signals its owner sent.
     auto bus = QDBusConnection::sessionBus();
-    bus.connect(service, path, service, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
+    bus.connect(
+        service, path, service, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
     bus.connect(service, path, service, u"NotificationClosed"_s, this, SLOT(onClosed(uint, uint)));
 }
 
@@ -40,15 +41,17 @@ void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
     call << properties.name << 0u << u"tallyra"_s
          << u"%1 %2 is available"_s.arg(properties.name, version)
          << u"You are running %1. Choose Download to get the new version."_s.arg(properties.version)
-         << QStringList { u"default"_s, u"Download"_s, u"download"_s, u"Download"_s } << QVariantMap()
-         << -1;
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, downloadPage](QDBusPendingCallWatcher* w) {
-        const QDBusPendingReply<uint> reply = *w;
-        if (reply.isValid())
-            m_pages.insert(reply.value(), downloadPage);
-        w->deleteLater();
-    });
+         << QStringList { u"default"_s, u"Download"_s, u"download"_s, u"Download"_s }
+         << QVariantMap() << -1;
+    auto* watcher
+        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, downloadPage](QDBusPendingCallWatcher* w) {
+            const QDBusPendingReply<uint> reply = *w;
+            if (reply.isValid())
+                m_pages.insert(reply.value(), downloadPage);
+            w->deleteLater();
+        });
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& action)

@@ -7,8 +7,7 @@
 #include <QUrl>
 
 // Update notices as freedesktop desktop notifications with a "Download" action.
-class DesktopNotifier final : public QObject, public UpdateNotifier
-{
+class DesktopNotifier final : public QObject, public UpdateNotifier {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DesktopNotifier)
 

@@ -4,8 +4,7 @@ class QString;
 class QUrl;
 
 // Tells the user that a newer version can be downloaded.
-class UpdateNotifier
-{
+class UpdateNotifier {
 public:
     virtual ~UpdateNotifier() = default;
 

@@ -4,12 +4,11 @@
 #include "platform/updater/Appcast.h"
 #include "platform/updater/UpdateNotifier.h"
 
+#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTextStream>
-
-#include <QCoroNetworkReply>
 
 #include <chrono>
 #include <memory>
@@ -47,12 +46,13 @@ UpdaterController::UpdaterController(const UpdaterSettings& settings,
     , m_runningVersion(runningVersion)
 {
     if (!m_settings.feedURL.isEmpty() && !isSupportedFeed(m_settings.feedURL)) {
-        complain(u"Update feed %1 is not an http(s) or file address; updates are not checked"_s
-                     .arg(m_settings.feedURL.toDisplayString()));
+        complain(u"Update feed %1 is not an http(s) or file address; updates are not checked"_s.arg(
+            m_settings.feedURL.toDisplayString()));
         m_settings.feedURL.clear();
     }
     // QTimer counts in int milliseconds; a longer interval waits the longest it can.
-    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.checkInterval);
+    const auto interval
+        = std::chrono::duration_cast<std::chrono::milliseconds>(m_settings.checkInterval);
     m_schedule.setInterval(std::min<std::chrono::milliseconds>(interval, 24 * 24h));
     m_schedule.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_schedule, &QTimer::timeout, this, &UpdaterController::checkForUpdates);
@@ -102,7 +102,8 @@ QCoro::Task<> UpdaterController::check()
     if (reply->error() == QNetworkReply::NoError) {
         const Appcast feed = Appcast::parse(reply->readAll());
         if (!feed.problem.isEmpty())
-            complain(u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), feed.problem));
+            complain(
+                u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), feed.problem));
         consider(feed);
     }
     m_checking = false;
@@ -115,7 +116,8 @@ void UpdaterController::consider(const Appcast& feed)
     if (!newest || newest->version <= m_runningVersion)
         return;
     auto& defaults = UserDefaults::standard();
-    const auto announced = QVersionNumber::fromString(defaults.value(announcedVersionKey()).toString());
+    const auto announced
+        = QVersionNumber::fromString(defaults.value(announcedVersionKey()).toString());
     if (!announced.isNull() && newest->version <= announced)
         return;
     defaults.setValue(announcedVersionKey(), newest->version.toString());

@@ -2,11 +2,10 @@
 
 #include "platform/properties/ApplicationProperties.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QTimer>
 #include <QVersionNumber>
-
-#include <QCoroTask>
 
 class QNetworkAccessManager;
 struct Appcast;
@@ -14,8 +13,7 @@ struct Appcast;
 // The self-update controller: reads the update feed at start and then on the
 // configured interval, and tells the user once per version when the feed
 // offers one higher than the running version. Without a feed it does nothing.
-class UpdaterController final : public QObject
-{
+class UpdaterController final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdaterController)
 

@@ -15,19 +15,18 @@ const auto service = u"org.freedesktop.Notifications"_s;
 const auto path = u"/org/freedesktop/Notifications"_s;
 
 // Just enough of a notification server: keeps what it was asked to show.
-class FakeNotificationServer final : public QObject
-{
+class FakeNotificationServer final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 
 public:
-    struct Notice
-    {
+    struct Notice {
         QString summary;
         QStringList actions;
     };
     QList<Notice> notices;
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"notifications"_s);
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"notifications"_s);
 
     FakeNotificationServer()
     {
@@ -44,16 +43,15 @@ public:
     }
 
 public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString&, uint, const QString&, const QString& summary, const QString&,
-        const QStringList& actions, const QVariantMap&, int)
+    Q_SCRIPTABLE uint Notify(const QString&, uint, const QString&, const QString& summary,
+        const QString&, const QStringList& actions, const QVariantMap&, int)
     {
         notices.append({ summary, actions });
         return uint(notices.size()) + 100;
     }
 };
 
-class UrlRecorder final : public QObject
-{
+class UrlRecorder final : public QObject {
     Q_OBJECT
 
 public:
@@ -65,8 +63,7 @@ public Q_SLOTS:
 
 } // namespace
 
-class TestDesktopNotifier final : public QObject
-{
+class TestDesktopNotifier final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

@@ -19,22 +19,24 @@ namespace {
 
 const QVersionNumber running(1, 4, 0);
 
-class RecordingNotifier final : public UpdateNotifier
-{
+class RecordingNotifier final : public UpdateNotifier {
 public:
     QList<QPair<QString, QUrl>> notices;
-    void announce(const QString& version, const QUrl& page) override { notices.append({ version, page }); }
+    void announce(const QString& version, const QUrl& page) override
+    {
+        notices.append({ version, page });
+    }
 };
 
 QByteArray feedOffering(const QString& version)
 {
     return u"<rss version='2.0'><channel><item><title>Tallyra %1</title><version>%1</version>"
-                   u"<link>https://example.com/tallyra/%1</link></item></channel></rss>"_s.arg(version).toUtf8();
+           u"<link>https://example.com/tallyra/%1</link></item></channel></rss>"_s.arg(version)
+               .toUtf8();
 }
 
 // Everything written to standard error while the object lives.
-class StderrCapture
-{
+class StderrCapture {
 public:
     StderrCapture()
     {
@@ -67,8 +69,7 @@ private:
 
 } // namespace
 
-class TestUpdaterController final : public QObject
-{
+class TestUpdaterController final : public QObject {
     Q_OBJECT
 
 private:
@@ -110,7 +111,8 @@ private Q_SLOTS:
         QTest::newRow("newer") << feedOffering(u"1.5"_s) << true << false;
         QTest::newRow("equal") << feedOffering(u"1.4.0"_s) << false << false;
         QTest::newRow("older") << feedOffering(u"1.3.9"_s) << false << false;
-        QTest::newRow("malformed") << QByteArray("<rss><channel><item><version>9.0") << false << true;
+        QTest::newRow("malformed")
+            << QByteArray("<rss><channel><item><version>9.0") << false << true;
     }
 
     void checkAtStart()
@@ -177,12 +179,14 @@ private Q_SLOTS:
             QTcpSocket* socket = server.nextPendingConnection();
             connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                 socket->readAll();
-                socket->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->write("HTTP/1.1 500 Internal Server Error\r\nContent-Length: "
+                              "0\r\nConnection: close\r\n\r\n");
                 socket->disconnectFromHost();
             });
         });
         StderrCapture errors;
-        UpdaterController updater(settingsFor(QUrl(u"http://127.0.0.1:%1/appcast.xml"_s.arg(server.serverPort()))),
+        UpdaterController updater(
+            settingsFor(QUrl(u"http://127.0.0.1:%1/appcast.xml"_s.arg(server.serverPort()))),
             running, true);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait(10000));
