@@ -159,6 +159,13 @@ private Q_SLOTS:
         QCOMPARE(item.property("XAyatanaLabelGuide").toString().size(), 4);
         QCOMPARE(item.property("ItemIsMenu").toBool(), true);
         QVERIFY(!item.property("IconPixmap").isNull());
+        // Hosts read these by their wire types.
+        const QString xml = introspect(watcher.firstItemService(), u"/StatusNotifierItem"_s);
+        for (const char* property :
+            { "name=\"IconPixmap\" type=\"a(iiay)\"", "name=\"ToolTip\" type=\"(sa(iiay)ss)\"",
+                "name=\"Menu\" type=\"o\"", "name=\"XAyatanaLabel\" type=\"s\"" })
+            QVERIFY2(xml.contains(QLatin1String(property)), property);
+        QVERIFY(xml.contains(u"<signal name=\"XAyatanaNewLabel\">"_s));
         QCOMPARE(toolTipOf(item).title, u"Tallyra"_s);
         QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
             qPrintable(toolTipOf(item).description));
@@ -232,6 +239,14 @@ private:
         if (reply.isValid())
             qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
         return tip;
+    }
+
+    static QString introspect(const QString& service, const QString& path)
+    {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            service, path, u"org.freedesktop.DBus.Introspectable"_s, u"Introspect"_s);
+        const QDBusReply<QString> reply = QDBusConnection::sessionBus().call(call);
+        return reply.isValid() ? reply.value() : QString();
     }
 
     static void quitThroughMenu(const QString& service, Tallyra& tallyra)
