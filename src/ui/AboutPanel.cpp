@@ -2,6 +2,7 @@
 
 #include "platform/properties/ApplicationProperties.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
@@ -17,11 +18,13 @@ void show()
         const auto& properties = ApplicationProperties::bundled();
         panel = new QMessageBox;
         panel->setAttribute(Qt::WA_DeleteOnClose);
-        panel->setWindowTitle(QMessageBox::tr("About %1").arg(properties.name));
+        panel->setWindowTitle(
+            QCoreApplication::translate("AboutPanel", "About %1").arg(properties.name));
         panel->setIconPixmap(QIcon(ApplicationProperties::menubarIconPath()).pixmap(64, 64));
         panel->setTextFormat(Qt::RichText);
         panel->setText(u"<h3>%1</h3><p>%2</p>"_s.arg(properties.name.toHtmlEscaped(),
-            QMessageBox::tr("Version %1").arg(properties.version.toHtmlEscaped())));
+            QCoreApplication::translate("AboutPanel", "Version %1")
+                .arg(properties.version.toHtmlEscaped())));
         panel->setInformativeText(
             u"<p>%1</p><p>%2</p>"_s.arg(properties.credits, properties.copyright.toHtmlEscaped()));
         panel->setStandardButtons(QMessageBox::Ok);
