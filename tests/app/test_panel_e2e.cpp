@@ -198,19 +198,53 @@ private Q_SLOTS:
         QCOMPARE(tallyra.stop(), 0);
     }
 
-    void xembedIconInTrayerFollowsTyping()
+    void fallBackToTheTrayWhenTheWatcherGoes()
     {
         QProcess trayer;
-        trayer.start(u"trayer"_s,
-            { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
-                u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
-        QVERIFY(trayer.waitForStarted());
+        startTrayer(trayer);
         const auto stopTrayer = qScopeGuard([&trayer] {
             trayer.kill();
             trayer.waitForFinished();
         });
-        QTRY_VERIFY_WITH_TIMEOUT(
-            run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
+        Tallyra tallyra;
+        {
+            FakeStatusNotifierWatcher watcher;
+            tallyra.start();
+            QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
+            QVERIFY(embeddedWindow().isEmpty());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!embeddedWindow().isEmpty(), launchTimeout);
+        QCOMPARE(tallyra.stop(), 0);
+    }
+
+    void signalsQuitThroughTheNormalPath_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+
+    void signalsQuitThroughTheNormalPath()
+    {
+        QFETCH(int, signal);
+        Tallyra tallyra;
+        tallyra.start();
+        QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 0), launchTimeout);
+        ::kill(pid_t(tallyra.process.processId()), signal);
+        QVERIFY(tallyra.process.waitForFinished(20000));
+        QCOMPARE(tallyra.process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tallyra.process.exitCode(), 0);
+    }
+
+    void xembedIconInTrayerFollowsTyping()
+    {
+        QProcess trayer;
+        startTrayer(trayer);
+        const auto stopTrayer = qScopeGuard([&trayer] {
+            trayer.kill();
+            trayer.waitForFinished();
+        });
 
         Tallyra tallyra;
         tallyra.start();
@@ -239,6 +273,16 @@ private:
         if (reply.isValid())
             qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
         return tip;
+    }
+
+    static void startTrayer(QProcess& trayer)
+    {
+        trayer.start(u"trayer"_s,
+            { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
+                u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
+        QVERIFY(trayer.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
     }
 
     static QString introspect(const QString& service, const QString& path)
