@@ -1,0 +1,3 @@
+#include "platform/identity/SignedOutIdentityClient.h"
+
+SignedOutIdentityClient::SignedOutIdentityClient(QObject* parent) : IdentityClient(parent) {}
