@@ -36,13 +36,14 @@ unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS X
       FIRESTORE_EMULATOR_HOST FIREBASE_AUTH_EMULATOR_HOST TALLYRA_INPUT SESSION_MANAGER
 export QT_QPA_PLATFORM=offscreen
 
-start_bus() { # prints the address of a new private bus
+start_bus() { # starts a new private bus and exports its address in the variable named $1
     local out="$root/bus.$1"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out" &
+    # Not in a subshell, so that cleanup knows the daemon.
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$out" </dev/null >/dev/null &
     pids+=($!)
     for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
     [[ -s "$out" ]] || { echo "isolated.sh: dbus-daemon did not start" >&2; exit 1; }
-    head -n1 "$out"
+    export "$1=$(head -n1 "$out")"
 }
 
 need_fixture() {
@@ -68,8 +69,8 @@ for service in "${services[@]}"; do
             ;;
         dbus)
             command -v dbus-daemon >/dev/null || { echo "isolated.sh: dbus-daemon is missing (package dbus)" >&2; exit 1; }
-            DBUS_SESSION_BUS_ADDRESS=$(start_bus session); export DBUS_SESSION_BUS_ADDRESS
-            DBUS_SYSTEM_BUS_ADDRESS=$(start_bus system); export DBUS_SYSTEM_BUS_ADDRESS
+            start_bus DBUS_SESSION_BUS_ADDRESS
+            start_bus DBUS_SYSTEM_BUS_ADDRESS
             ;;
         firestore|auth) need_fixture "$service" ;;
         *) echo "isolated.sh: unknown service $service" >&2; exit 2 ;;
