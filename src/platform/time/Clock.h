@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QDateTime>
+
+// The current time. Everything that asks "what time is it" goes through the
+// process-wide clock, so tests can move time by hand.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // The process-wide clock; the system clock unless a test set another.
+    static Clock& current();
+    // Replaces the process-wide clock (not owned); nullptr restores the system clock.
+    static void setCurrent(Clock* clock);
+
+    // Now, in UTC, to the millisecond.
+    virtual QDateTime now() const = 0;
+};

@@ -1,0 +1,73 @@
+// The keyboard monitor's records in the user-defaults store.
+#include "typing/KeyboardMonitor.h"
+
+#include "platform/defaults/UserDefaults.h"
+#include "platform/time/Clock.h"
+
+#include <QScopedValueRollback>
+
+using namespace Qt::StringLiterals;
+
+QString KeyboardMonitor::storageKey(const QString& deviceId, const QString& dateKey)
+{
+    return u"typing_record_"_s + deviceId + u'_' + dateKey;
+}
+
+QString KeyboardMonitor::storageKey(const TypingRecord& record)
+{
+    return storageKey(record.deviceId(), record.dateKey());
+}
+
+void KeyboardMonitor::saveCurrentRecord()
+{
+    if (!m_userDefaults)
+        return;
+    // Both monitors of the process count the same key-downs, each into its own
+    // copy of the day's record. When the other one stored our key since we
+    // last did, its copy may be ahead (it was made or loaded earlier, or saw a
+    // key-down we did not); the larger counts are the true ones. This runs
+    // after our own count, so a key-down both have seen is still counted once.
+    if (m_storedCopyChanged) {
+        m_storedCopyChanged = false;
+        const std::optional<TypingRecord> stored = loadRecord(m_currentKey);
+        if (stored && storageKey(*stored) == m_currentKey) {
+            TypingRecord merged = m_currentRecord;
+            merged.takeLargerCounts(*stored);
+            if (!(merged == m_currentRecord))
+                setCurrentRecord(merged);
+        }
+    }
+    const std::optional<QByteArray> json = m_currentRecord.toJson();
+    if (!json)
+        return;
+    const QScopedValueRollback saving(m_saving, true);
+    m_userDefaults->setData(m_currentKey, *json);
+}
+
+std::optional<TypingRecord> KeyboardMonitor::loadRecord(const QString& key) const
+{
+    if (!m_userDefaults)
+        return std::nullopt;
+    const std::optional<QByteArray> data = m_userDefaults->dataForKey(key);
+    if (!data)
+        return std::nullopt;
+    std::optional<TypingRecord> record = TypingRecord::fromJson(*data);
+    // Counting needs an entry for every hour of the day.
+    if (record)
+        record->padHours();
+    return record;
+}
+
+void KeyboardMonitor::loadTodayRecord()
+{
+    const QString key =
+        storageKey(DeviceInfo::current().id, TypingRecord::dateKey(Clock::current().now()));
+    if (const std::optional<TypingRecord> stored = loadRecord(key))
+        setCurrentRecord(*stored);
+}
+
+void KeyboardMonitor::storeValueChanged(const QString& key)
+{
+    if (!m_saving && key == m_currentKey)
+        m_storedCopyChanged = true;
+}

@@ -1,0 +1,73 @@
+#include "typing/TypingRecord.h"
+
+#include "platform/time/Clock.h"
+
+#include <QUuid>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void addOne(qint64& count)
+{
+    if (count < std::numeric_limits<qint64>::max())
+        ++count;
+}
+
+} // namespace
+
+TypingRecord::TypingRecord(QString id, QString deviceId, QDateTime date, qint64 dailyCount,
+                           QList<qint64> hourlyCounts, DeviceInfo deviceInfo)
+    : m_id(std::move(id))
+    , m_deviceId(std::move(deviceId))
+    , m_date(date.toUTC())
+    , m_dailyCount(dailyCount)
+    , m_hourlyCounts(std::move(hourlyCounts))
+    , m_deviceInfo(std::move(deviceInfo))
+{
+}
+
+TypingRecord TypingRecord::makeNew()
+{
+    // Two reads of the device, as a host rename in between may tell them apart.
+    const QString deviceId = DeviceInfo::current().id;
+    return TypingRecord(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), deviceId,
+                        Clock::current().now(), 0, QList<qint64>(hoursPerDay, 0),
+                        DeviceInfo::current());
+}
+
+QString TypingRecord::dateKey() const
+{
+    return dateKey(m_date);
+}
+
+QString TypingRecord::dateKey(const QDateTime& moment)
+{
+    return moment.toUTC().date().toString(u"yyyy-MM-dd"_s);
+}
+
+void TypingRecord::countKeystroke(int hour)
+{
+    Q_ASSERT(hour >= 0 && hour < hoursPerDay);
+    if (m_hourlyCounts.size() <= hour)
+        padHours();
+    addOne(m_dailyCount);
+    addOne(m_hourlyCounts[hour]);
+}
+
+void TypingRecord::padHours()
+{
+    if (m_hourlyCounts.size() < hoursPerDay)
+        m_hourlyCounts.resize(hoursPerDay, 0);
+}
+
+void TypingRecord::takeLargerCounts(const TypingRecord& other)
+{
+    m_dailyCount = std::max(m_dailyCount, other.m_dailyCount);
+    if (m_hourlyCounts.size() < other.m_hourlyCounts.size())
+        m_hourlyCounts.resize(other.m_hourlyCounts.size(), 0);
+    for (qsizetype h = 0; h < other.m_hourlyCounts.size(); ++h)
+        m_hourlyCounts[h] = std::max(m_hourlyCounts[h], other.m_hourlyCounts[h]);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/input/KeyEventMonitor.h"
+
+#include <map>
+
+// A key source the test presses by hand; installed as the global key
+// monitor for its lifetime.
+class FakeKeyEventMonitor final : public KeyEventMonitor
+{
+public:
+    FakeKeyEventMonitor();
+    ~FakeKeyEventMonitor() override;
+    Q_DISABLE_COPY_MOVE(FakeKeyEventMonitor)
+
+    std::optional<Token> install(Handler handler) override;
+    void remove(Token token) override;
+
+    // One key-down, delivered to every installed handler in install order.
+    void press(int times = 1);
+    qsizetype handlerCount() const { return qsizetype(m_handlers.size()); }
+    int installCalls() const { return m_installCalls; }
+    int removeCalls() const { return m_removeCalls; }
+    // Makes later installs fail (return none), as a system without access does.
+    void setRefusing(bool refusing) { m_refusing = refusing; }
+
+private:
+    std::map<Token, Handler> m_handlers;
+    Token m_nextToken = 1;
+    int m_installCalls = 0;
+    int m_removeCalls = 0;
+    bool m_refusing = false;
+};

@@ -1,0 +1,12 @@
+#include "support/FixedHostName.h"
+
+FixedHostName::FixedHostName(std::optional<QString> name)
+    : m_name(std::move(name))
+{
+    HostName::setCurrent(this);
+}
+
+FixedHostName::~FixedHostName()
+{
+    HostName::setCurrent(nullptr);
+}

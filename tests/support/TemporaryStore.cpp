@@ -1,0 +1,21 @@
+#include "support/TemporaryStore.h"
+
+#include "platform/defaults/SqliteUserDefaults.h"
+
+using namespace Qt::StringLiterals;
+
+TemporaryStore::TemporaryStore()
+    : m_store(std::make_unique<SqliteUserDefaults>(m_dir.filePath(u"defaults.sqlite3"_s)))
+{
+    UserDefaults::setStandard(m_store.get());
+}
+
+TemporaryStore::~TemporaryStore()
+{
+    UserDefaults::setStandard(nullptr);
+}
+
+QString TemporaryStore::filePath() const
+{
+    return m_store->filePath();
+}

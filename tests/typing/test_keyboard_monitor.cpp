@@ -1,0 +1,395 @@
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/time/Calendar.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeyEventMonitor.h"
+#include "support/FixedHostName.h"
+#include "support/TemporaryStore.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QDateTime at(const char* isoLocal, const QTimeZone& zone)
+{
+    QDateTime local = QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate);
+    return QDateTime(local.date(), local.time(), zone).toUTC();
+}
+
+const QTimeZone tokyo("Asia/Tokyo");
+const QTimeZone newYork("America/New_York");
+
+} // namespace
+
+class TestKeyboardMonitor final : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::optional<TemporaryStore> m_store;
+    std::optional<FakeClock> m_clock;
+    std::optional<FakeKeyEventMonitor> m_keys;
+    std::optional<FixedHostName> m_host;
+    std::optional<Calendar> m_calendar;
+
+    void useZone(const QTimeZone& zone)
+    {
+        m_calendar.emplace(zone);
+        Calendar::setCurrent(&*m_calendar);
+    }
+
+    std::unique_ptr<KeyboardMonitor> makeMonitor()
+    {
+        return std::make_unique<KeyboardMonitor>(nullptr);
+    }
+
+    // What a fresh process would read from the store file.
+    std::optional<TypingRecord> storedRecord(const QString& key)
+    {
+        SqliteUserDefaults reader(m_store->filePath());
+        const auto data = reader.dataForKey(key);
+        return data ? TypingRecord::fromJson(*data) : std::nullopt;
+    }
+
+    void store(const TypingRecord& record)
+    {
+        m_store->store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_store.emplace();
+        m_clock.emplace(at("2024-05-01T14:20:00", newYork));
+        m_keys.emplace();
+        m_host.emplace(u"Studio"_s);
+        useZone(newYork);
+    }
+
+    void cleanup()
+    {
+        Calendar::setCurrent(nullptr);
+        m_calendar.reset();
+        m_host.reset();
+        m_keys.reset();
+        m_clock.reset();
+        m_store.reset();
+    }
+
+    void constructionStartsCountingWithoutStoring()
+    {
+        const auto monitor = makeMonitor();
+        QVERIFY(monitor->isMonitoring());
+        QCOMPARE(m_keys->handlerCount(), 1);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+        QCOMPARE(monitor->currentRecord().deviceId(), u"Studio"_s);
+        QVERIFY(m_store->store().dictionaryRepresentation().isEmpty());
+
+        monitor->startMonitoring();
+        QCOMPARE(m_keys->installCalls(), 1);
+        QVERIFY(monitor->isMonitoring());
+    }
+
+    void startAndStop()
+    {
+        const auto monitor = makeMonitor();
+        QSignalSpy changes(monitor.get(), &KeyboardMonitor::isMonitoringChanged);
+        monitor->stopMonitoring();
+        QVERIFY(!monitor->isMonitoring());
+        QCOMPARE(m_keys->handlerCount(), 0);
+        monitor->stopMonitoring();
+        QCOMPARE(m_keys->removeCalls(), 1);
+        QCOMPARE(changes.count(), 1);
+
+        m_keys->press(3);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+        monitor->startMonitoring();
+        m_keys->press(2);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 2);
+    }
+
+    void refusedInstallIsRetriedAtTheNextStart()
+    {
+        m_keys->setRefusing(true);
+        const auto monitor = makeMonitor();
+        QVERIFY(monitor->isMonitoring());
+        monitor->stopMonitoring();
+        QCOMPARE(m_keys->removeCalls(), 0);
+        m_keys->setRefusing(false);
+        monitor->startMonitoring();
+        QCOMPARE(m_keys->installCalls(), 2);
+        m_keys->press();
+        QCOMPARE(monitor->currentRecord().dailyCount(), 1);
+    }
+
+    void releaseRemovesTheHandler()
+    {
+        auto monitor = makeMonitor();
+        monitor.reset();
+        QCOMPARE(m_keys->handlerCount(), 0);
+        m_keys->press(); // must not reach the released monitor
+    }
+
+    void keyDownGoesToTheLocalHourAndIsStored_data()
+    {
+        QTest::addColumn<QTimeZone>("zone");
+        QTest::addColumn<QDateTime>("moment");
+        QTest::addColumn<int>("hour");
+
+        QTest::newRow("new york 14:20") << newYork << at("2024-05-01T14:20:00", newYork) << 14;
+        QTest::newRow("tokyo 08:05") << tokyo << at("2024-05-02T08:05:00", tokyo) << 8;
+        QTest::newRow("tokyo 23:59") << tokyo << at("2024-05-02T23:59:59", tokyo) << 23;
+        QTest::newRow("utc 00:00") << QTimeZone::utc() << at("2024-05-01T00:00:00", QTimeZone::utc())
+                                   << 0;
+    }
+
+    void keyDownGoesToTheLocalHourAndIsStored()
+    {
+        QFETCH(QTimeZone, zone);
+        QFETCH(QDateTime, moment);
+        QFETCH(int, hour);
+
+        useZone(zone);
+        m_clock->set(moment);
+        const auto monitor = makeMonitor();
+        QSignalSpy changes(monitor.get(), &KeyboardMonitor::currentRecordChanged);
+        m_keys->press(3);
+        QVERIFY(changes.count() >= 3);
+
+        const TypingRecord& record = monitor->currentRecord();
+        QCOMPARE(record.dailyCount(), 3);
+        QList<qint64> expected(24, 0);
+        expected[hour] = 3;
+        QCOMPARE(record.hourlyCounts(), expected);
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(record)), std::optional(record));
+        QCOMPARE(KeyboardMonitor::storageKey(record),
+                 u"typing_record_Studio_"_s + moment.toUTC().date().toString(Qt::ISODate));
+    }
+
+    void midnightWithoutSuspendKeepsTheRecord()
+    {
+        m_clock->set(at("2024-05-01T09:00:00", newYork));
+        const auto monitor = makeMonitor();
+        m_keys->press(2);
+        const QString id = monitor->currentRecord().id();
+        const QString key = KeyboardMonitor::storageKey(monitor->currentRecord());
+
+        m_clock->set(at("2024-05-02T00:10:00", newYork));
+        m_keys->press();
+        const TypingRecord& record = monitor->currentRecord();
+        QCOMPARE(record.id(), id);
+        QCOMPARE(record.dateKey(), u"2024-05-01"_s);
+        QCOMPARE(record.dailyCount(), 3);
+        QCOMPARE(record.hourlyCounts()[9], 2);
+        QCOMPARE(record.hourlyCounts()[0], 1);
+        QCOMPARE(storedRecord(key), std::optional(record));
+    }
+
+    void loadsTodaysRecordAtConstruction_data()
+    {
+        QTest::addColumn<QDateTime>("created");
+        QTest::addColumn<QDateTime>("constructed");
+        QTest::addColumn<bool>("found");
+
+        // Today's key is the UTC date of now.
+        QTest::newRow("later the same day") << at("2024-05-02T10:00:00", tokyo)
+                                            << at("2024-05-02T18:00:00", tokyo) << true;
+        QTest::newRow("tokyo 08:00 finds the previous local day's record")
+            << at("2024-05-01T10:00:00", tokyo) << at("2024-05-02T08:00:00", tokyo) << true;
+        QTest::newRow("tokyo 10:00 looks under the new date")
+            << at("2024-05-01T10:00:00", tokyo) << at("2024-05-02T10:00:00", tokyo) << false;
+    }
+
+    void loadsTodaysRecordAtConstruction()
+    {
+        QFETCH(QDateTime, created);
+        QFETCH(QDateTime, constructed);
+        QFETCH(bool, found);
+
+        useZone(tokyo);
+        m_clock->set(created);
+        TypingRecord earlier;
+        {
+            const auto first = makeMonitor();
+            m_keys->press(4);
+            earlier = first->currentRecord();
+        }
+        m_clock->set(constructed);
+        const auto monitor = makeMonitor();
+        if (found) {
+            QCOMPARE(monitor->currentRecord(), earlier);
+            m_keys->press();
+            QCOMPARE(storedRecord(KeyboardMonitor::storageKey(earlier))->dailyCount(), 5);
+        } else {
+            QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+            QVERIFY(monitor->currentRecord().id() != earlier.id());
+            QCOMPARE(storedRecord(KeyboardMonitor::storageKey(earlier)), std::optional(earlier));
+        }
+    }
+
+    void undecodableEntryIsIgnoredThenReplaced()
+    {
+        const QString key = u"typing_record_Studio_2024-05-01"_s;
+        m_store->store().setData(key, "not a record");
+        m_store->store().setString(u"typing_record_Studio_2024-05-02"_s, u"text"_s);
+        const auto monitor = makeMonitor();
+        QCOMPARE(monitor->loadRecord(key), std::nullopt);
+        QCOMPARE(monitor->loadRecord(u"typing_record_Studio_2024-05-02"_s), std::nullopt);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+        m_keys->press();
+        QCOMPARE(storedRecord(key)->dailyCount(), 1);
+    }
+
+    void shortStoredRecordIsPaddedAndCountsSaturate()
+    {
+        constexpr qint64 max = std::numeric_limits<qint64>::max();
+        const TypingRecord stored(u"S"_s, u"Studio"_s, m_clock->now().addSecs(-3600), max,
+                                  {max, 1, 2}, DeviceInfo{u"Studio"_s, u"Studio"_s, u"os"_s});
+        store(stored);
+        const auto monitor = makeMonitor();
+        QCOMPARE(monitor->currentRecord().hourlyCounts().size(), 24);
+        m_keys->press(2);
+        const auto saved = storedRecord(KeyboardMonitor::storageKey(stored));
+        QCOMPARE(saved->id(), u"S"_s);
+        QCOMPARE(saved->dailyCount(), max);
+        QCOMPARE(saved->hourlyCounts().mid(0, 3), (QList<qint64>{max, 1, 2}));
+        QCOMPARE(saved->hourlyCounts()[14], 2);
+    }
+
+    void resumeTheSameDayKeepsTheRecord()
+    {
+        m_clock->set(at("2024-05-01T10:15:00", newYork));
+        const auto monitor = makeMonitor();
+        m_keys->press(3);
+        const TypingRecord before = monitor->currentRecord();
+        m_clock->set(at("2024-05-01T10:40:00", newYork));
+        monitor->checkDateChange(at("2024-05-01T10:15:00", newYork));
+        QCOMPARE(monitor->currentRecord(), before);
+        // Another hour the same day syncs but keeps the record as well.
+        m_clock->set(at("2024-05-01T11:05:00", newYork));
+        monitor->checkDateChange(at("2024-05-01T10:15:00", newYork));
+        QCOMPARE(monitor->currentRecord(), before);
+    }
+
+    void resumeOnANewDayStartsAStoredFreshRecord()
+    {
+        m_clock->set(at("2024-05-01T23:50:00", newYork));
+        const auto monitor = makeMonitor();
+        m_keys->press(5);
+        const TypingRecord yesterday = monitor->currentRecord();
+
+        m_clock->set(at("2024-05-02T00:05:00", newYork));
+        monitor->checkDateChange(at("2024-05-01T23:50:00", newYork));
+        const TypingRecord& today = monitor->currentRecord();
+        QVERIFY(today.id() != yesterday.id());
+        QCOMPARE(today.dailyCount(), 0);
+        QCOMPARE(today.date(), m_clock->now());
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(today)), std::optional(today));
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(yesterday)), std::optional(yesterday));
+        m_keys->press();
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(today))->hourlyCounts()[0], 1);
+    }
+
+    void newDayWithTheKeyOfTheStoredRecordCountsOnIntoIt()
+    {
+        // 10:00 in Tokyo is 01:00 UTC; 07:00 the next morning is still the same UTC date.
+        useZone(tokyo);
+        m_clock->set(at("2024-05-01T10:00:00", tokyo));
+        const auto monitor = makeMonitor();
+        m_keys->press(6);
+        const TypingRecord previous = monitor->currentRecord();
+
+        m_clock->set(at("2024-05-02T07:00:00", tokyo));
+        monitor->checkDateChange(at("2024-05-01T23:00:00", tokyo));
+        QCOMPARE(monitor->currentRecord(), previous);
+        m_keys->press();
+        const auto stored = storedRecord(KeyboardMonitor::storageKey(previous));
+        QCOMPARE(stored->id(), previous.id());
+        QCOMPARE(stored->dailyCount(), 7);
+        QCOMPARE(stored->hourlyCounts()[10], 6);
+        QCOMPARE(stored->hourlyCounts()[7], 1);
+    }
+
+    void repeatedResumeKeepsWhatWasCounted()
+    {
+        m_clock->set(at("2024-05-01T22:00:00", tokyo));
+        useZone(tokyo);
+        const auto monitor = makeMonitor();
+        const QDateTime suspended = at("2024-05-01T23:40:00", tokyo);
+
+        m_clock->set(at("2024-05-02T10:15:00", tokyo));
+        monitor->checkDateChange(suspended); // wake
+        m_keys->press(3);
+        const TypingRecord afterWake = monitor->currentRecord();
+        m_clock->advance(60);
+        monitor->checkDateChange(suspended); // unlock, no suspend in between
+        QCOMPARE(monitor->currentRecord(), afterWake);
+        m_keys->press();
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(afterWake))->dailyCount(), 4);
+    }
+
+    void startNewDayMakesAFreshRecord()
+    {
+        const auto monitor = makeMonitor();
+        m_keys->press();
+        const TypingRecord first = monitor->currentRecord();
+        m_clock->advance(24 * 3600);
+        monitor->startNewDay();
+        QVERIFY(monitor->currentRecord().id() != first.id());
+        QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(monitor->currentRecord())),
+                 std::optional(monitor->currentRecord()));
+    }
+
+    void twoMonitorsCountEachKeyDownOnce()
+    {
+        const auto label = makeMonitor();
+        m_keys->press(2);
+        const auto menu = makeMonitor();
+        QCOMPARE(menu->currentRecord(), label->currentRecord());
+        m_keys->press(3);
+        const QString key = KeyboardMonitor::storageKey(label->currentRecord());
+        QCOMPARE(storedRecord(key)->dailyCount(), 5);
+        QCOMPARE(label->currentRecord().dailyCount(), 5);
+        QCOMPARE(menu->currentRecord().dailyCount(), 5);
+    }
+
+    void twoMonitorsLoseNothingWhenOneFallsBehind()
+    {
+        const auto label = makeMonitor();
+        const auto menu = makeMonitor();
+        const QString key = KeyboardMonitor::storageKey(label->currentRecord());
+        m_keys->press(2);
+        menu->stopMonitoring();
+        m_keys->press(4); // only the label counts these
+        menu->startMonitoring();
+        m_keys->press();
+        QCOMPARE(storedRecord(key)->dailyCount(), 7);
+        QCOMPARE(menu->currentRecord().dailyCount(), 7);
+        m_keys->press();
+        QCOMPARE(storedRecord(key)->dailyCount(), 8);
+        QCOMPARE(label->currentRecord().dailyCount(), 8);
+        QCOMPARE(storedRecord(key)->hourlyCounts()[14], 8);
+    }
+
+    void twoMonitorsShareTheNewDaysRecord()
+    {
+        m_clock->set(at("2024-05-01T23:50:00", newYork));
+        const auto label = makeMonitor();
+        const auto menu = makeMonitor();
+        m_clock->set(at("2024-05-02T07:00:00", newYork));
+        label->checkDateChange(at("2024-05-01T23:50:00", newYork));
+        menu->checkDateChange(at("2024-05-01T23:50:00", newYork));
+        QCOMPARE(menu->currentRecord(), label->currentRecord());
+        m_keys->press(2);
+        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(label->currentRecord()))->dailyCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestKeyboardMonitor)
+#include "test_keyboard_monitor.moc"
