@@ -1,0 +1,16 @@
+#include "cloud/DiagnosticLog.h"
+
+#include <QString>
+
+#include <cstdio>
+
+namespace DiagnosticLog {
+
+void writeLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace DiagnosticLog

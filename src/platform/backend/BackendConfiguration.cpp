@@ -1,0 +1,123 @@
+#include "platform/backend/BackendConfiguration.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto fileName = u"tallyra/backend.json"_s;
+constexpr qint64 maximumFileSize = 64 * 1024;
+
+QMutex& lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::optional<BackendOptions>& currentOptions()
+{
+    static std::optional<BackendOptions> options;
+    return options;
+}
+
+} // namespace
+
+bool BackendConfiguration::configure()
+{
+    std::optional<BackendOptions> options;
+    for (const QString& path : searchPaths()) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QString error;
+        options = read(path, &error);
+        if (!options) {
+            // The file the user placed wins; a broken one is not passed over.
+            const QByteArray line = u"Tallyra: the backend configuration %1 is not usable: %2\n"_s
+                                        .arg(QDir::toNativeSeparators(path), error)
+                                        .toUtf8();
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            std::fflush(stderr);
+        }
+        break;
+    }
+    const QMutexLocker locker(&lock());
+    currentOptions() = options;
+    return options.has_value();
+}
+
+void BackendConfiguration::configure(const BackendOptions& options)
+{
+    const QMutexLocker locker(&lock());
+    currentOptions() = options;
+}
+
+std::optional<BackendOptions> BackendConfiguration::current()
+{
+    const QMutexLocker locker(&lock());
+    return currentOptions();
+}
+
+QStringList BackendConfiguration::searchPaths()
+{
+    QStringList paths { QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + fileName };
+    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        paths.append(dir + u'/' + fileName);
+    if (QCoreApplication::instance())
+        paths.append(QCoreApplication::applicationDirPath() + u"/../share/"_s + fileName);
+    paths.removeDuplicates();
+    return paths;
+}
+
+std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return std::nullopt;
+    }
+    if (file.size() > maximumFileSize) {
+        *error = u"the file is larger than %1 bytes"_s.arg(maximumFileSize);
+        return std::nullopt;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString()).arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *error = u"the top level is not a JSON object"_s;
+        return std::nullopt;
+    }
+    const QJsonObject object = document.object();
+    BackendOptions options;
+    const std::pair<QString, QString*> keys[] = {
+        { u"projectId"_s, &options.projectId },
+        { u"apiKey"_s, &options.apiKey },
+        { u"oauthClientId"_s, &options.oauthClientId },
+        { u"oauthClientSecret"_s, &options.oauthClientSecret },
+    };
+    for (const auto& [key, target] : keys) {
+        const QJsonValue value = object.value(key);
+        if (!value.isString() || value.toString().trimmed().isEmpty()) {
+            *error = u"\"%1\" must be a non-empty string"_s.arg(key);
+            return std::nullopt;
+        }
+        *target = value.toString().trimmed();
+    }
+    if (options.projectId.contains(u'/')) {
+        *error = u"\"projectId\" must not contain '/'"_s;
+        return std::nullopt;
+    }
+    return options;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+/// The hosted backend's project and OAuth client, as the `backend.json`
+/// resource gives them.
+struct BackendOptions {
+    QString projectId;
+    QString apiKey;
+    QString oauthClientId;
+    QString oauthClientSecret;
+};
+
+/// The process's hosted-backend configuration. Without a `backend.json` the
+/// backend counts as not configured and cloud features stay off.
+class BackendConfiguration final
+{
+public:
+    BackendConfiguration() = delete;
+
+    /// Reads `backend.json` from the first place of searchPaths() that has
+    /// one and makes it current. A malformed file is reported on standard
+    /// error and leaves the backend not configured. Returns whether the
+    /// backend is configured now.
+    static bool configure();
+    /// Makes `options` current (for callers that get them elsewhere).
+    static void configure(const BackendOptions& options);
+    /// The current configuration; none before a successful configure().
+    static std::optional<BackendOptions> current();
+
+    /// Where `backend.json` is looked for, in order: $XDG_CONFIG_HOME/tallyra/,
+    /// then the installed resources (share/tallyra/ in the data directories
+    /// and next to the executable).
+    static QStringList searchPaths();
+    /// The options a `backend.json` holds; none with `error` set when the
+    /// file cannot be read or is malformed.
+    static std::optional<BackendOptions> read(const QString& path, QString* error);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+/// Supplies the ID token that authorises document store requests as the
+/// signed-in account.
+class AccessTokenProvider
+{
+public:
+    virtual ~AccessTokenProvider() = default;
+
+    /// The current ID token, refreshed as needed; none while nobody is signed
+    /// in, in which case requests go out without authorisation.
+    virtual QCoro::Task<std::optional<QString>> idToken() = 0;
+};
