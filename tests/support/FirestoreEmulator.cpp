@@ -34,7 +34,10 @@ void require(const BlockingHttp::Response& response, const char* what)
 
 QCoro::Task<std::optional<QString>> FixedTokenProvider::idToken()
 {
-    co_return m_token;
+    // A copy: g++ 12 moves from a member named in co_return, which would
+    // empty the token after the first request.
+    std::optional<QString> token = m_token;
+    co_return token;
 }
 
 FirestoreEmulator::FirestoreEmulator(QString projectId)
