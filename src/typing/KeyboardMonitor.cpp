@@ -6,8 +6,8 @@
 #include "platform/time/Clock.h"
 #include "typing/Debouncer.h"
 
-KeyboardMonitor::KeyboardMonitor(std::shared_ptr<FirestoreService> firestoreService,
-                                 QObject* parent)
+KeyboardMonitor::KeyboardMonitor(
+    std::shared_ptr<FirestoreService> firestoreService, QObject* parent)
     : QObject(parent)
     , m_firestoreService(std::move(firestoreService))
     , m_userDefaults(&UserDefaults::standard())

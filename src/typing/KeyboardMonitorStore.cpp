@@ -1,8 +1,7 @@
 // The keyboard monitor's records in the user-defaults store.
-#include "typing/KeyboardMonitor.h"
-
 #include "platform/defaults/UserDefaults.h"
 #include "platform/time/Clock.h"
+#include "typing/KeyboardMonitor.h"
 
 #include <QScopedValueRollback>
 
@@ -31,8 +30,9 @@ void KeyboardMonitor::saveCurrentRecord()
         m_storedCopyChanged = false;
         const std::optional<TypingRecord> stored = loadRecord(m_currentKey);
         if (stored && storageKey(*stored) == m_currentKey) {
-            TypingRecord merged = m_currentRecord;
-            merged.takeLargerCounts(*stored);
+            // The stored record's identity, so both copies settle on one id.
+            TypingRecord merged = *stored;
+            merged.takeLargerCounts(m_currentRecord);
             if (!(merged == m_currentRecord))
                 setCurrentRecord(merged);
         }
@@ -60,8 +60,8 @@ std::optional<TypingRecord> KeyboardMonitor::loadRecord(const QString& key) cons
 
 void KeyboardMonitor::loadTodayRecord()
 {
-    const QString key =
-        storageKey(DeviceInfo::current().id, TypingRecord::dateKey(Clock::current().now()));
+    const QString key
+        = storageKey(DeviceInfo::current().id, TypingRecord::dateKey(Clock::current().now()));
     if (const std::optional<TypingRecord> stored = loadRecord(key))
         setCurrentRecord(*stored);
 }

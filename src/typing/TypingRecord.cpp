@@ -19,7 +19,7 @@ void addOne(qint64& count)
 } // namespace
 
 TypingRecord::TypingRecord(QString id, QString deviceId, QDateTime date, qint64 dailyCount,
-                           QList<qint64> hourlyCounts, DeviceInfo deviceInfo)
+    QList<qint64> hourlyCounts, DeviceInfo deviceInfo)
     : m_id(std::move(id))
     , m_deviceId(std::move(deviceId))
     , m_date(date.toUTC())
@@ -34,8 +34,7 @@ TypingRecord TypingRecord::makeNew()
     // Two reads of the device, as a host rename in between may tell them apart.
     const QString deviceId = DeviceInfo::current().id;
     return TypingRecord(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), deviceId,
-                        Clock::current().now(), 0, QList<qint64>(hoursPerDay, 0),
-                        DeviceInfo::current());
+        Clock::current().now(), 0, QList<qint64>(hoursPerDay, 0), DeviceInfo::current());
 }
 
 QString TypingRecord::dateKey() const

@@ -13,14 +13,13 @@
 
 // One device's keystroke counts for one day: the daily total and one total
 // per local clock hour.
-class TypingRecord final
-{
+class TypingRecord final {
 public:
     static constexpr int hoursPerDay = 24;
 
     TypingRecord() = default;
     TypingRecord(QString id, QString deviceId, QDateTime date, qint64 dailyCount,
-                 QList<qint64> hourlyCounts, DeviceInfo deviceInfo);
+        QList<qint64> hourlyCounts, DeviceInfo deviceInfo);
 
     // A fresh record of this device: random upper-case UUID, created now,
     // zero counts in 24 hours.

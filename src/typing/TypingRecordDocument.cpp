@@ -64,16 +64,15 @@ FieldMap TypingRecord::documentData() const
     hours.reserve(m_hourlyCounts.size());
     for (const qint64 count : m_hourlyCounts)
         hours.append(count);
-    return FieldMap{
-        {u"deviceId"_s, m_deviceId},
-        {u"date"_s, dateKey()},
-        {u"dailyCount"_s, m_dailyCount},
-        {u"hourlyCounts"_s, hours},
-        {u"deviceInfo"_s,
-         FieldMap{{u"id"_s, m_deviceInfo.id},
-                  {u"name"_s, m_deviceInfo.name},
-                  {u"osVersion"_s, m_deviceInfo.osVersion}}},
-        {u"lastUpdated"_s, ServerTimestamp{}},
+    return FieldMap {
+        { u"deviceId"_s, m_deviceId },
+        { u"date"_s, dateKey() },
+        { u"dailyCount"_s, m_dailyCount },
+        { u"hourlyCounts"_s, hours },
+        { u"deviceInfo"_s,
+            FieldMap { { u"id"_s, m_deviceInfo.id }, { u"name"_s, m_deviceInfo.name },
+                { u"osVersion"_s, m_deviceInfo.osVersion } } },
+        { u"lastUpdated"_s, ServerTimestamp {} },
     };
 }
 
@@ -84,9 +83,8 @@ std::optional<TypingRecord> TypingRecord::fromDocument(const FieldMap& fields)
     if (!deviceId || !dateText)
         return std::nullopt;
     const auto dailyCountField = fields.constFind(u"dailyCount"_s);
-    const auto dailyCount = dailyCountField == fields.cend()
-                                ? std::nullopt
-                                : integerValue(*dailyCountField);
+    const auto dailyCount
+        = dailyCountField == fields.cend() ? std::nullopt : integerValue(*dailyCountField);
     if (!dailyCount)
         return std::nullopt;
     const auto hourlyField = fields.constFind(u"hourlyCounts"_s);
@@ -106,6 +104,6 @@ std::optional<TypingRecord> TypingRecord::fromDocument(const FieldMap& fields)
     if (!date)
         return std::nullopt;
     return TypingRecord(*deviceId + u'_' + *dateText, *deviceId,
-                        QDateTime(*date, QTime(0, 0), Qt::UTC), *dailyCount, *hourlyCounts,
-                        DeviceInfo{*infoId, *infoName, *infoOs});
+        QDateTime(*date, QTime(0, 0), Qt::UTC), *dailyCount, *hourlyCounts,
+        DeviceInfo { *infoId, *infoName, *infoOs });
 }

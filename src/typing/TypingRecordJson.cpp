@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cmath>
 
@@ -38,8 +39,7 @@ std::optional<QDateTime> dateFromSeconds(const QJsonValue& value)
     // Far beyond any calendar a record could have been made in.
     if (!std::isfinite(ms) || std::fabs(ms) > 1e17)
         return std::nullopt;
-    const QDateTime date =
-        QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(ms), Qt::UTC);
+    const QDateTime date = QDateTime::fromMSecsSinceEpoch(referenceEpochMs + qint64(ms), Qt::UTC);
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -55,7 +55,7 @@ std::optional<DeviceInfo> deviceInfoFrom(const QJsonValue& value)
     const auto osVersion = stringMember(object, u"osVersion"_s);
     if (!id || !name || !osVersion)
         return std::nullopt;
-    return DeviceInfo{*id, *name, *osVersion};
+    return DeviceInfo { *id, *name, *osVersion };
 }
 
 std::optional<QList<qint64>> countsFrom(const QJsonValue& value)
@@ -72,27 +72,60 @@ std::optional<QList<qint64>> countsFrom(const QJsonValue& value)
     return counts;
 }
 
+// A JSON string literal: quotes, backslashes and control characters escaped,
+// everything else as UTF-8.
+void appendString(QByteArray& json, const QString& text)
+{
+    json += '"';
+    for (const char c : text.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            json += '\\';
+            json += c;
+        } else if (byte < 0x20) {
+            json += "\\u00";
+            json += "0123456789abcdef"[byte >> 4];
+            json += "0123456789abcdef"[byte & 0xf];
+        } else {
+            json += c;
+        }
+    }
+    json += '"';
+}
+
 } // namespace
 
 std::optional<QByteArray> TypingRecord::toJson() const
 {
     if (!m_date.isValid())
         return std::nullopt;
-    QJsonArray hours;
-    for (const qint64 count : m_hourlyCounts)
-        hours.append(count);
-    const QJsonObject object{
-        {u"id"_s, m_id},
-        {u"deviceId"_s, m_deviceId},
-        {u"date"_s, double(m_date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0},
-        {u"dailyCount"_s, m_dailyCount},
-        {u"hourlyCounts"_s, hours},
-        {u"deviceInfo"_s,
-         QJsonObject{{u"id"_s, m_deviceInfo.id},
-                     {u"name"_s, m_deviceInfo.name},
-                     {u"osVersion"_s, m_deviceInfo.osVersion}}},
-    };
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+    // Written directly rather than through QJsonDocument: this runs after every
+    // key-down, and building the document costs several times the rest.
+    QByteArray json;
+    json.reserve(320);
+    json += "{\"id\":";
+    appendString(json, m_id);
+    json += ",\"deviceId\":";
+    appendString(json, m_deviceId);
+    json += ",\"date\":";
+    json += QByteArray::number(double(m_date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0, 'g',
+        QLocale::FloatingPointShortest);
+    json += ",\"dailyCount\":";
+    json += QByteArray::number(m_dailyCount);
+    json += ",\"hourlyCounts\":[";
+    for (qsizetype h = 0; h < m_hourlyCounts.size(); ++h) {
+        if (h)
+            json += ',';
+        json += QByteArray::number(m_hourlyCounts[h]);
+    }
+    json += "],\"deviceInfo\":{\"id\":";
+    appendString(json, m_deviceInfo.id);
+    json += ",\"name\":";
+    appendString(json, m_deviceInfo.name);
+    json += ",\"osVersion\":";
+    appendString(json, m_deviceInfo.osVersion);
+    json += "}}";
+    return json;
 }
 
 std::optional<TypingRecord> TypingRecord::fromJson(const QByteArray& json)

@@ -4,8 +4,7 @@
 
 // A clock that stands still until the test moves it; installed as the
 // process-wide clock for its lifetime.
-class FakeClock final : public Clock
-{
+class FakeClock final : public Clock {
 public:
     explicit FakeClock(const QDateTime& start);
     ~FakeClock() override;

@@ -6,8 +6,7 @@
 
 // A key source the test presses by hand; installed as the global key
 // monitor for its lifetime.
-class FakeKeyEventMonitor final : public KeyEventMonitor
-{
+class FakeKeyEventMonitor final : public KeyEventMonitor {
 public:
     FakeKeyEventMonitor();
     ~FakeKeyEventMonitor() override;

@@ -4,8 +4,7 @@
 
 // A host name the test sets (none for a machine that reports none);
 // installed as the process-wide source for its lifetime.
-class FixedHostName final : public HostName
-{
+class FixedHostName final : public HostName {
 public:
     explicit FixedHostName(std::optional<QString> name);
     ~FixedHostName() override;

@@ -8,8 +8,7 @@ class SqliteUserDefaults;
 
 // A real SQLite user-defaults store in a fresh temporary file, installed as
 // the standard store for its lifetime.
-class TemporaryStore final
-{
+class TemporaryStore final {
 public:
     TemporaryStore();
     ~TemporaryStore();

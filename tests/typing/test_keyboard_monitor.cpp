@@ -27,8 +27,7 @@ const QTimeZone newYork("America/New_York");
 
 } // namespace
 
-class TestKeyboardMonitor final : public QObject
-{
+class TestKeyboardMonitor final : public QObject {
     Q_OBJECT
 
 private:
@@ -148,8 +147,8 @@ private Q_SLOTS:
         QTest::newRow("new york 14:20") << newYork << at("2024-05-01T14:20:00", newYork) << 14;
         QTest::newRow("tokyo 08:05") << tokyo << at("2024-05-02T08:05:00", tokyo) << 8;
         QTest::newRow("tokyo 23:59") << tokyo << at("2024-05-02T23:59:59", tokyo) << 23;
-        QTest::newRow("utc 00:00") << QTimeZone::utc() << at("2024-05-01T00:00:00", QTimeZone::utc())
-                                   << 0;
+        QTest::newRow("utc 00:00")
+            << QTimeZone::utc() << at("2024-05-01T00:00:00", QTimeZone::utc()) << 0;
     }
 
     void keyDownGoesToTheLocalHourAndIsStored()
@@ -172,7 +171,7 @@ private Q_SLOTS:
         QCOMPARE(record.hourlyCounts(), expected);
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(record)), std::optional(record));
         QCOMPARE(KeyboardMonitor::storageKey(record),
-                 u"typing_record_Studio_"_s + moment.toUTC().date().toString(Qt::ISODate));
+            u"typing_record_Studio_"_s + moment.toUTC().date().toString(Qt::ISODate));
     }
 
     void midnightWithoutSuspendKeepsTheRecord()
@@ -201,8 +200,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("found");
 
         // Today's key is the UTC date of now.
-        QTest::newRow("later the same day") << at("2024-05-02T10:00:00", tokyo)
-                                            << at("2024-05-02T18:00:00", tokyo) << true;
+        QTest::newRow("later the same day")
+            << at("2024-05-02T10:00:00", tokyo) << at("2024-05-02T18:00:00", tokyo) << true;
         QTest::newRow("tokyo 08:00 finds the previous local day's record")
             << at("2024-05-01T10:00:00", tokyo) << at("2024-05-02T08:00:00", tokyo) << true;
         QTest::newRow("tokyo 10:00 looks under the new date")
@@ -253,7 +252,7 @@ private Q_SLOTS:
     {
         constexpr qint64 max = std::numeric_limits<qint64>::max();
         const TypingRecord stored(u"S"_s, u"Studio"_s, m_clock->now().addSecs(-3600), max,
-                                  {max, 1, 2}, DeviceInfo{u"Studio"_s, u"Studio"_s, u"os"_s});
+            { max, 1, 2 }, DeviceInfo { u"Studio"_s, u"Studio"_s, u"os"_s });
         store(stored);
         const auto monitor = makeMonitor();
         QCOMPARE(monitor->currentRecord().hourlyCounts().size(), 24);
@@ -261,7 +260,7 @@ private Q_SLOTS:
         const auto saved = storedRecord(KeyboardMonitor::storageKey(stored));
         QCOMPARE(saved->id(), u"S"_s);
         QCOMPARE(saved->dailyCount(), max);
-        QCOMPARE(saved->hourlyCounts().mid(0, 3), (QList<qint64>{max, 1, 2}));
+        QCOMPARE(saved->hourlyCounts().mid(0, 3), (QList<qint64> { max, 1, 2 }));
         QCOMPARE(saved->hourlyCounts()[14], 2);
     }
 
@@ -282,7 +281,8 @@ private Q_SLOTS:
 
     void resumeOnANewDayStartsAStoredFreshRecord()
     {
-        m_clock->set(at("2024-05-01T23:50:00", newYork));
+        // Made at 09:00 New York time, so the next morning has another UTC date.
+        m_clock->set(at("2024-05-01T09:00:00", newYork));
         const auto monitor = makeMonitor();
         m_keys->press(5);
         const TypingRecord yesterday = monitor->currentRecord();
@@ -347,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(monitor->currentRecord().id() != first.id());
         QCOMPARE(monitor->currentRecord().dailyCount(), 0);
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(monitor->currentRecord())),
-                 std::optional(monitor->currentRecord()));
+            std::optional(monitor->currentRecord()));
     }
 
     void twoMonitorsCountEachKeyDownOnce()
@@ -361,6 +361,19 @@ private Q_SLOTS:
         QCOMPARE(storedRecord(key)->dailyCount(), 5);
         QCOMPARE(label->currentRecord().dailyCount(), 5);
         QCOMPARE(menu->currentRecord().dailyCount(), 5);
+    }
+
+    void twoMonitorsSettleOnOneRecord()
+    {
+        // Both start with a fresh record of their own for the same key.
+        const auto label = makeMonitor();
+        const auto menu = makeMonitor();
+        QVERIFY(label->currentRecord().id() != menu->currentRecord().id());
+        m_keys->press(3);
+        QCOMPARE(menu->currentRecord(), label->currentRecord());
+        const auto stored = storedRecord(KeyboardMonitor::storageKey(label->currentRecord()));
+        QCOMPARE(stored, std::optional(label->currentRecord()));
+        QCOMPARE(stored->dailyCount(), 3);
     }
 
     void twoMonitorsLoseNothingWhenOneFallsBehind()
@@ -391,7 +404,8 @@ private Q_SLOTS:
         menu->checkDateChange(at("2024-05-01T23:50:00", newYork));
         QCOMPARE(menu->currentRecord(), label->currentRecord());
         m_keys->press(2);
-        QCOMPARE(storedRecord(KeyboardMonitor::storageKey(label->currentRecord()))->dailyCount(), 2);
+        QCOMPARE(
+            storedRecord(KeyboardMonitor::storageKey(label->currentRecord()))->dailyCount(), 2);
     }
 };
 

@@ -23,8 +23,8 @@ QDateTime utc(const char* iso)
 TypingRecord sample()
 {
     return TypingRecord(u"6F1C1B2A-0000-4000-8000-00000000ABCD"_s, u"Studio"_s,
-                        utc("2024-05-01T09:15:30.250Z"), 7, {1, 0, 2, 4},
-                        DeviceInfo{u"Studio"_s, u"Studio"_s, u"Debian GNU/Linux 12 (bookworm)"_s});
+        utc("2024-05-01T09:15:30.250Z"), 7, { 1, 0, 2, 4 },
+        DeviceInfo { u"Studio"_s, u"Studio"_s, u"Debian GNU/Linux 12 (bookworm)"_s });
 }
 
 QJsonObject sampleJson()
@@ -41,8 +41,7 @@ FieldMap sampleDocument()
 
 } // namespace
 
-class TestTypingRecord final : public QObject
-{
+class TestTypingRecord final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -60,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(record.dailyCount(), 0);
         QCOMPARE(record.hourlyCounts(), QList<qint64>(24, 0));
         QCOMPARE(record.deviceInfo(),
-                 (DeviceInfo{u"Ann's Laptop"_s, u"Ann's Laptop"_s, QSysInfo::prettyProductName()}));
+            (DeviceInfo { u"Ann's Laptop"_s, u"Ann's Laptop"_s, QSysInfo::prettyProductName() }));
         QVERIFY(TypingRecord::makeNew().id() != record.id());
     }
 
@@ -68,8 +67,9 @@ private Q_SLOTS:
     {
         const FixedHostName host(std::nullopt);
         const DeviceInfo info = DeviceInfo::current();
-        QCOMPARE(info, (DeviceInfo{u"unknown-device"_s, u"Unknown Device"_s,
-                                   QSysInfo::prettyProductName()}));
+        QCOMPARE(info,
+            (DeviceInfo {
+                u"unknown-device"_s, u"Unknown Device"_s, QSysInfo::prettyProductName() }));
         QCOMPARE(TypingRecord::makeNew().deviceId(), u"unknown-device"_s);
     }
 
@@ -111,29 +111,31 @@ private Q_SLOTS:
         const QJsonObject object = sampleJson();
         QStringList keys = object.keys();
         keys.sort();
-        QCOMPARE(keys, (QStringList{u"dailyCount"_s, u"date"_s, u"deviceId"_s, u"deviceInfo"_s,
-                                    u"hourlyCounts"_s, u"id"_s}));
+        QCOMPARE(keys,
+            (QStringList { u"dailyCount"_s, u"date"_s, u"deviceId"_s, u"deviceInfo"_s,
+                u"hourlyCounts"_s, u"id"_s }));
         QCOMPARE(object[u"id"_s].toString(), sample().id());
         QCOMPARE(object[u"deviceId"_s].toString(), u"Studio"_s);
         // 2024-05-01T09:15:30.25Z is 736247730.25 s after 2001-01-01T00:00:00Z.
         QCOMPARE(object[u"date"_s].toDouble(), 736247730.25);
         QCOMPARE(object[u"dailyCount"_s].toInteger(), 7);
-        QCOMPARE(object[u"hourlyCounts"_s].toArray(), (QJsonArray{1, 0, 2, 4}));
+        QCOMPARE(object[u"hourlyCounts"_s].toArray(), (QJsonArray { 1, 0, 2, 4 }));
         QCOMPARE(object[u"deviceInfo"_s].toObject(),
-                 (QJsonObject{{u"id"_s, u"Studio"_s},
-                              {u"name"_s, u"Studio"_s},
-                              {u"osVersion"_s, u"Debian GNU/Linux 12 (bookworm)"_s}}));
+            (QJsonObject { { u"id"_s, u"Studio"_s }, { u"name"_s, u"Studio"_s },
+                { u"osVersion"_s, u"Debian GNU/Linux 12 (bookworm)"_s } }));
     }
 
     void jsonRoundTrip_data()
     {
         QTest::addColumn<TypingRecord>("record");
         QTest::newRow("sample") << sample();
-        QTest::newRow("large counts and an old date")
-            << TypingRecord(u"A"_s, u"Ü-device"_s, utc("1999-12-31T23:59:59.999Z"),
-                            std::numeric_limits<qint64>::max(),
-                            QList<qint64>(24, std::numeric_limits<qint64>::max() - 1),
-                            DeviceInfo{u"Ü-device"_s, u"名前"_s, QString()});
+        QTest::newRow("large counts and an old date") << TypingRecord(u"A"_s, u"Ü-device"_s,
+            utc("1999-12-31T23:59:59.999Z"), std::numeric_limits<qint64>::max(),
+            QList<qint64>(24, std::numeric_limits<qint64>::max() - 1),
+            DeviceInfo { u"Ü-device"_s, u"名前"_s, QString() });
+        QTest::newRow("characters JSON escapes")
+            << TypingRecord(u"q\"uote"_s, u"back\\slash/"_s, utc("2030-06-15T12:00:00.001Z"), -1,
+                   { -5, 0 }, DeviceInfo { u"tab\tnew\nline"_s, u"\x01\x1f\x7f"_s, u"😀"_s });
         QTest::newRow("reference moment, no hours")
             << TypingRecord(u"B"_s, u"d"_s, utc("2001-01-01T00:00:00Z"), 0, {}, {});
     }
@@ -164,28 +166,29 @@ private Q_SLOTS:
         QJsonObject numericName = sampleJson()[u"deviceInfo"_s].toObject();
         numericName[u"name"_s] = 3;
 
-        for (const char* key : {"id", "deviceId", "date", "dailyCount", "hourlyCounts", "deviceInfo"})
-            QTest::addRow("missing %s", key) << with(QString::fromLatin1(key), QJsonValue()) << false;
+        for (const char* key :
+            { "id", "deviceId", "date", "dailyCount", "hourlyCounts", "deviceInfo" })
+            QTest::addRow("missing %s", key)
+                << with(QString::fromLatin1(key), QJsonValue()) << false;
         QTest::newRow("date as a string") << with(u"date"_s, u"2024-05-01"_s) << false;
         QTest::newRow("id as a number") << with(u"id"_s, 12) << false;
         QTest::newRow("fractional daily count") << with(u"dailyCount"_s, 1.5) << false;
         QTest::newRow("daily count as a string") << with(u"dailyCount"_s, u"7"_s) << false;
-        QTest::newRow("fractional hourly count") << with(u"hourlyCounts"_s, QJsonArray{1, 2.5})
-                                                 << false;
-        QTest::newRow("null hourly count") << with(u"hourlyCounts"_s, QJsonArray{1, QJsonValue()})
-                                           << false;
-        QTest::newRow("hourly counts as an object") << with(u"hourlyCounts"_s, QJsonObject{})
-                                                    << false;
+        QTest::newRow("fractional hourly count")
+            << with(u"hourlyCounts"_s, QJsonArray { 1, 2.5 }) << false;
+        QTest::newRow("null hourly count")
+            << with(u"hourlyCounts"_s, QJsonArray { 1, QJsonValue() }) << false;
+        QTest::newRow("hourly counts as an object")
+            << with(u"hourlyCounts"_s, QJsonObject {}) << false;
         QTest::newRow("deviceInfo without osVersion") << with(u"deviceInfo"_s, noOs) << false;
         QTest::newRow("deviceInfo name as a number") << with(u"deviceInfo"_s, numericName) << false;
         QTest::newRow("date beyond any calendar") << with(u"date"_s, 1e300) << false;
         QTest::newRow("not JSON") << QByteArray("typing") << false;
         QTest::newRow("an array") << QByteArray("[1,2]") << false;
         QTest::newRow("unknown member ignored") << with(u"comment"_s, u"hello"_s) << true;
-        QTest::newRow("three hours") << with(u"hourlyCounts"_s, QJsonArray{1, 2, 3}) << true;
-        QTest::newRow("thirty hours") << with(u"hourlyCounts"_s, QJsonArray::fromVariantList(
-                                                                     QVariantList(30, 1)))
-                                      << true;
+        QTest::newRow("three hours") << with(u"hourlyCounts"_s, QJsonArray { 1, 2, 3 }) << true;
+        QTest::newRow("thirty hours")
+            << with(u"hourlyCounts"_s, QJsonArray::fromVariantList(QVariantList(30, 1))) << true;
         QTest::newRow("integral date") << with(u"date"_s, 736247730) << true;
     }
 
@@ -199,25 +202,25 @@ private Q_SLOTS:
     void decodedHourlyCountsKeepTheirLength()
     {
         QJsonObject object = sampleJson();
-        object[u"hourlyCounts"_s] = QJsonArray{5, 6, 7};
+        object[u"hourlyCounts"_s] = QJsonArray { 5, 6, 7 };
         const auto record = TypingRecord::fromJson(QJsonDocument(object).toJson());
         QVERIFY(record);
-        QCOMPARE(record->hourlyCounts(), (QList<qint64>{5, 6, 7}));
+        QCOMPARE(record->hourlyCounts(), (QList<qint64> { 5, 6, 7 }));
     }
 
     void documentData()
     {
         const FieldMap fields = sample().documentData();
-        QCOMPARE(fields.keys(), (QStringList{u"dailyCount"_s, u"date"_s, u"deviceId"_s,
-                                            u"deviceInfo"_s, u"hourlyCounts"_s, u"lastUpdated"_s}));
+        QCOMPARE(fields.keys(),
+            (QStringList { u"dailyCount"_s, u"date"_s, u"deviceId"_s, u"deviceInfo"_s,
+                u"hourlyCounts"_s, u"lastUpdated"_s }));
         QCOMPARE(fields[u"deviceId"_s], FieldValue(u"Studio"_s));
         QCOMPARE(fields[u"date"_s], FieldValue(u"2024-05-01"_s));
         QCOMPARE(fields[u"dailyCount"_s], FieldValue(qint64(7)));
-        QCOMPARE(fields[u"hourlyCounts"_s], FieldValue(FieldArray{1, 0, 2, 4}));
+        QCOMPARE(fields[u"hourlyCounts"_s], FieldValue(FieldArray { 1, 0, 2, 4 }));
         QCOMPARE(fields[u"deviceInfo"_s],
-                 FieldValue(FieldMap{{u"id"_s, u"Studio"_s},
-                                     {u"name"_s, u"Studio"_s},
-                                     {u"osVersion"_s, u"Debian GNU/Linux 12 (bookworm)"_s}}));
+            FieldValue(FieldMap { { u"id"_s, u"Studio"_s }, { u"name"_s, u"Studio"_s },
+                { u"osVersion"_s, u"Debian GNU/Linux 12 (bookworm)"_s } }));
         QCOMPARE(fields[u"lastUpdated"_s].type(), FieldValue::Type::ServerTimestamp);
     }
 
@@ -248,26 +251,27 @@ private Q_SLOTS:
                 fields.remove(key);
             return fields;
         };
-        FieldMap info{{u"id"_s, u"Studio"_s}, {u"osVersion"_s, u"os"_s}};
+        FieldMap info { { u"id"_s, u"Studio"_s }, { u"osVersion"_s, u"os"_s } };
 
-        for (const char* key : {"deviceId", "date", "dailyCount", "hourlyCounts", "deviceInfo"})
-            QTest::addRow("missing %s", key) << with(QString::fromLatin1(key), std::nullopt) << false;
+        for (const char* key : { "deviceId", "date", "dailyCount", "hourlyCounts", "deviceInfo" })
+            QTest::addRow("missing %s", key)
+                << with(QString::fromLatin1(key), std::nullopt) << false;
         QTest::newRow("date is a word") << with(u"date"_s, u"yesterday"_s) << false;
         QTest::newRow("date with a time") << with(u"date"_s, u"2024-05-01T00:00:00Z"_s) << false;
         QTest::newRow("impossible date") << with(u"date"_s, u"2024-02-30"_s) << false;
-        QTest::newRow("date as a timestamp") << with(u"date"_s, QDateTime(utc("2024-05-01T00:00:00Z")))
-                                             << false;
+        QTest::newRow("date as a timestamp")
+            << with(u"date"_s, QDateTime(utc("2024-05-01T00:00:00Z"))) << false;
         QTest::newRow("fractional daily count") << with(u"dailyCount"_s, 2.5) << false;
         QTest::newRow("daily count as a string") << with(u"dailyCount"_s, u"7"_s) << false;
         QTest::newRow("daily count too large") << with(u"dailyCount"_s, 1e19) << false;
-        QTest::newRow("hourly count fractional") << with(u"hourlyCounts"_s, FieldArray{1, 0.5})
-                                                 << false;
+        QTest::newRow("hourly count fractional")
+            << with(u"hourlyCounts"_s, FieldArray { 1, 0.5 }) << false;
         QTest::newRow("deviceInfo without name") << with(u"deviceInfo"_s, info) << false;
         QTest::newRow("deviceInfo as a string") << with(u"deviceInfo"_s, u"Studio"_s) << false;
         QTest::newRow("deviceId as a number") << with(u"deviceId"_s, 5) << false;
         QTest::newRow("whole double daily count") << with(u"dailyCount"_s, 12.0) << true;
-        QTest::newRow("three hours") << with(u"hourlyCounts"_s, FieldArray{1, 2, 3}) << true;
-        QTest::newRow("no hours") << with(u"hourlyCounts"_s, FieldArray{}) << true;
+        QTest::newRow("three hours") << with(u"hourlyCounts"_s, FieldArray { 1, 2, 3 }) << true;
+        QTest::newRow("no hours") << with(u"hourlyCounts"_s, FieldArray {}) << true;
         QTest::newRow("extra field") << with(u"note"_s, u"x"_s) << true;
     }
 
@@ -278,8 +282,7 @@ private Q_SLOTS:
         const auto record = TypingRecord::fromDocument(fields);
         QCOMPARE(record.has_value(), converts);
         if (record)
-            QCOMPARE(record->hourlyCounts().size(),
-                     fields[u"hourlyCounts"_s].toArray()->size());
+            QCOMPARE(record->hourlyCounts().size(), fields[u"hourlyCounts"_s].toArray()->size());
     }
 
     void countingSaturates()
@@ -297,7 +300,7 @@ private Q_SLOTS:
 
     void countingPadsShortRecords()
     {
-        TypingRecord record(u"A"_s, u"d"_s, utc("2024-05-01T00:00:00Z"), 3, {1, 2}, {});
+        TypingRecord record(u"A"_s, u"d"_s, utc("2024-05-01T00:00:00Z"), 3, { 1, 2 }, {});
         record.countKeystroke(20);
         QCOMPARE(record.hourlyCounts().size(), 24);
         QCOMPARE(record.hourlyCounts()[1], 2);

@@ -14,7 +14,8 @@ namespace {
 
 QString helpText()
 {
-    return DefaultsCommand::usage(QStringList{u"tallyra [--help | --version]"_s} + DefaultsCommand::usageLines())
+    return DefaultsCommand::usage(
+               QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The defaults commands use the settings store "_s
         + SqliteUserDefaults::standardPath()
@@ -31,20 +32,25 @@ void print(std::FILE* stream, const QString& text)
 
 int runDefaults(const QStringList& words)
 {
+    const std::optional<DefaultsCommand::Command> command = DefaultsCommand::parse(words);
+    if (!command)
+        return 2;
+
     // Qt's plugins (the SQLite driver) are found through the application object.
     int argc = 1;
     char name[] = "tallyra";
-    char* argv[] = {name, nullptr};
+    char* argv[] = { name, nullptr };
     std::unique_ptr<QCoreApplication> app;
     if (!QCoreApplication::instance())
         app = std::make_unique<QCoreApplication>(argc, argv);
 
     const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     if (!store->isPersistent()) {
-        print(stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+        print(
+            stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
         return 1;
     }
-    return DefaultsCommand::run(words, *store);
+    return DefaultsCommand::run(*command, *store);
 }
 
 } // namespace

@@ -62,15 +62,6 @@ QVariant parsedValue(const QString& option, const QString& text)
     return {};
 }
 
-int list(const UserDefaults& store)
-{
-    // QVariantMap keeps its keys sorted.
-    const QVariantMap entries = store.dictionaryRepresentation();
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        write(stdout, it.key().toUtf8() + '\n');
-    return 0;
-}
-
 int read(const UserDefaults& store, const QString& key)
 {
     const QVariant value = store.value(key);
@@ -96,9 +87,10 @@ int change(UserDefaults& store, const QString& key, const QVariant& value)
 
 QStringList usageLines()
 {
-    return {u"tallyra defaults list"_s, u"tallyra defaults read KEY"_s,
+    return { u"tallyra defaults list"_s, u"tallyra defaults read KEY"_s,
         u"tallyra defaults write KEY --data TEXT | --string TEXT | --bool true|false"_s,
-        u"tallyra defaults write KEY --integer NUMBER | --double NUMBER"_s, u"tallyra defaults delete KEY"_s};
+        u"tallyra defaults write KEY --integer NUMBER | --double NUMBER"_s,
+        u"tallyra defaults delete KEY"_s };
 }
 
 QString usage(const QStringList& lines)
@@ -106,22 +98,46 @@ QString usage(const QStringList& lines)
     return u"Usage: "_s + lines.join(u"\n       "_s) + u'\n';
 }
 
-int run(const QStringList& words, UserDefaults& store)
+std::optional<Command> parse(const QStringList& words)
 {
+    using Verb = Command::Verb;
     const QString verb = words.value(0);
     if (verb == u"list" && words.size() == 1)
-        return list(store);
+        return Command { Verb::list, {}, {} };
     if (verb == u"read" && words.size() == 2)
-        return read(store, words[1]);
+        return Command { Verb::read, words[1], {} };
     if (verb == u"delete" && words.size() == 2)
-        return change(store, words[1], {});
+        return Command { Verb::remove, words[1], {} };
     if (verb == u"write" && words.size() == 4) {
-        const QVariant value = parsedValue(words[2], words[3]);
-        if (!value.isValid())
-            return fail(2, u"cannot write "_s + words[2] + u' ' + words[3]);
-        return change(store, words[1], value);
+        QVariant value = parsedValue(words[2], words[3]);
+        if (value.isValid())
+            return Command { Verb::write, words[1], std::move(value) };
+        fail(2, u"cannot write "_s + words[2] + u' ' + words[3]);
+        return std::nullopt;
     }
-    return fail(2, words.isEmpty() ? u"defaults needs a command"_s : u"unknown use of defaults: "_s + words.join(u' '));
+    fail(2,
+        words.isEmpty() ? u"defaults needs a command"_s
+                        : u"unknown use of defaults: "_s + words.join(u' '));
+    return std::nullopt;
+}
+
+int run(const Command& command, UserDefaults& store)
+{
+    switch (command.verb) {
+    case Command::Verb::list: {
+        // QVariantMap keeps its keys sorted.
+        const QVariantMap entries = store.dictionaryRepresentation();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            write(stdout, it.key().toUtf8() + '\n');
+        return 0;
+    }
+    case Command::Verb::read:
+        return read(store, command.key);
+    case Command::Verb::write:
+    case Command::Verb::remove:
+        return change(store, command.key, command.value);
+    }
+    return 1;
 }
 
 } // namespace DefaultsCommand

@@ -36,7 +36,7 @@ QString makeDirectories(const QString& directory)
             return systemError(u"cannot create the directory"_s, QFile::decodeName(level));
         next = slash + 1;
     }
-    struct stat info {};
+    struct stat info { };
     const QByteArray encoded = QFile::encodeName(clean);
     if (::stat(encoded.constData(), &info) != 0)
         return systemError(u"cannot use the directory"_s, clean);
@@ -55,7 +55,7 @@ QString makeFile(const QString& path)
     const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemError(u"cannot open"_s, path);
-    struct stat info {};
+    struct stat info { };
     QString error;
     if (::fstat(fd, &info) != 0)
         error = systemError(u"cannot read the state of"_s, path);
@@ -69,7 +69,7 @@ QString makeFile(const QString& path)
 
 bool exists(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
@@ -78,7 +78,8 @@ bool moveWithoutReplacing(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE)
+        == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
@@ -97,9 +98,9 @@ QString prepare(const QString& path)
 void restrictDirectory(const QString& directory)
 {
     const QByteArray encoded = QFile::encodeName(directory);
-    struct stat info {};
-    if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid()
-        && (info.st_mode & 0777) != 0700)
+    struct stat info { };
+    if (::lstat(encoded.constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::geteuid() && (info.st_mode & 0777) != 0700)
         ::chmod(encoded.constData(), 0700);
 }
 
@@ -115,26 +116,27 @@ bool looksLikeDatabase(const QString& path)
 
 MoveResult moveAside(const QString& path, const QDateTime& nowUtc)
 {
-    const QString stamp = path + u".corrupt-"_s + nowUtc.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
+    const QString stamp
+        = path + u".corrupt-"_s + nowUtc.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
     QString target = stamp;
     for (int n = 2; exists(target) || exists(target + u"-wal"_s) || exists(target + u"-shm"_s); ++n)
         target = stamp + u'-' + QString::number(n);
 
     // The companions go first: a journal left beside a fresh file would be
     // replayed into it.
-    for (const QString& suffix : {u"-wal"_s, u"-shm"_s}) {
+    for (const QString& suffix : { u"-wal"_s, u"-shm"_s }) {
         if (exists(path + suffix) && !moveWithoutReplacing(path + suffix, target + suffix))
-            return {{}, systemError(u"cannot move"_s, path + suffix)};
+            return { {}, systemError(u"cannot move"_s, path + suffix) };
     }
     if (!moveWithoutReplacing(path, target)) {
         const QString error = systemError(u"cannot move"_s, path);
-        for (const QString& suffix : {u"-wal"_s, u"-shm"_s}) {
+        for (const QString& suffix : { u"-wal"_s, u"-shm"_s }) {
             if (exists(target + suffix))
                 moveWithoutReplacing(target + suffix, path + suffix);
         }
-        return {{}, error};
+        return { {}, error };
     }
-    return {target, {}};
+    return { target, {} };
 }
 
 } // namespace DefaultsFile

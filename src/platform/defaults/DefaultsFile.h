@@ -19,10 +19,9 @@ void restrictDirectory(const QString& directory);
 // SQLite opens a file, which could otherwise reset a journal beside it.
 bool looksLikeDatabase(const QString& path);
 
-struct MoveResult
-{
+struct MoveResult {
     QString movedTo; // empty when nothing was moved
-    QString error;   // why it could not be moved, empty on success
+    QString error; // why it could not be moved, empty on success
 };
 
 // Moves path and its -wal and -shm companions aside to

@@ -50,8 +50,7 @@ int primaryCode(const QSqlError& error)
     return ok ? code & 0xff : -1;
 }
 
-struct Encoded
-{
+struct Encoded {
     QString type;
     QVariant stored;
 };
@@ -62,13 +61,13 @@ std::optional<Encoded> encode(const QVariant& value)
     case QMetaType::QByteArray: {
         // A null array would be bound as NULL; store it as empty data.
         const QByteArray bytes = value.toByteArray();
-        return Encoded{typeData, bytes.isNull() ? QByteArray(""): bytes};
+        return Encoded { typeData, bytes.isNull() ? QByteArray("") : bytes };
     }
     case QMetaType::Bool:
-        return Encoded{typeBool, qint64(value.toBool() ? 1 : 0)};
+        return Encoded { typeBool, qint64(value.toBool() ? 1 : 0) };
     case QMetaType::QString: {
         const QString text = value.toString();
-        return Encoded{typeString, text.isNull() ? u""_s : text};
+        return Encoded { typeString, text.isNull() ? u""_s : text };
     }
     case QMetaType::Char:
     case QMetaType::SChar:
@@ -79,15 +78,15 @@ std::optional<Encoded> encode(const QVariant& value)
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::LongLong:
-        return Encoded{typeInteger, value.toLongLong()};
+        return Encoded { typeInteger, value.toLongLong() };
     case QMetaType::ULong:
     case QMetaType::ULongLong:
         if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
             return std::nullopt;
-        return Encoded{typeInteger, value.toLongLong()};
+        return Encoded { typeInteger, value.toLongLong() };
     case QMetaType::Float:
     case QMetaType::Double:
-        return Encoded{typeDouble, value.toDouble()};
+        return Encoded { typeDouble, value.toDouble() };
     default:
         return std::nullopt;
     }
@@ -110,8 +109,7 @@ QVariant decode(const QString& type, const QVariant& stored)
 
 enum class Health { usable, damaged, unusable };
 
-struct Check
-{
+struct Check {
     Health health;
     QString detail;
 };
@@ -119,33 +117,32 @@ struct Check
 Check checkHealth(QSqlDatabase& db)
 {
     if (!db.open())
-        return {Health::unusable, db.lastError().text()};
+        return { Health::unusable, db.lastError().text() };
     QSqlQuery query(db);
     if (!query.exec(u"PRAGMA quick_check"_s)) {
         const int code = primaryCode(query.lastError());
         if (code == sqliteNotADatabase || code == sqliteCorrupt)
-            return {Health::damaged, query.lastError().databaseText()};
+            return { Health::damaged, query.lastError().databaseText() };
         // Held by another process for longer than the timeout: not damage.
         if (code == sqliteBusy || code == sqliteLocked)
-            return {Health::usable, {}};
-        return {Health::unusable, query.lastError().text()};
+            return { Health::usable, {} };
+        return { Health::unusable, query.lastError().text() };
     }
     const QString first = query.next() ? query.value(0).toString() : QString();
     if (first == u"ok")
-        return {Health::usable, {}};
-    return {Health::damaged, u"integrity check: "_s + first};
+        return { Health::usable, {} };
+    return { Health::damaged, u"integrity check: "_s + first };
 }
 
 QString connectionName()
 {
-    static std::atomic<int> next{0};
+    static std::atomic<int> next { 0 };
     return u"tallyra-defaults-"_s + QString::number(next.fetch_add(1));
 }
 
 } // namespace
 
-struct SqliteUserDefaults::Connection
-{
+struct SqliteUserDefaults::Connection {
     Q_DISABLE_COPY_MOVE(Connection)
 
     explicit Connection(const QString& databaseName)
@@ -158,7 +155,7 @@ struct SqliteUserDefaults::Connection
 
     ~Connection()
     {
-        for (QSqlQuery* statement : {&select, &all, &upsert, &remove})
+        for (QSqlQuery* statement : { &select, &all, &upsert, &remove })
             *statement = QSqlQuery();
         db.close();
         db = QSqlDatabase();
@@ -169,9 +166,10 @@ struct SqliteUserDefaults::Connection
     QString configure()
     {
         QSqlQuery query(db);
-        for (const QString& statement : {u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=NORMAL"_s,
-                 u"CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
-                 "type TEXT NOT NULL, value)"_s}) {
+        for (const QString& statement :
+            { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=NORMAL"_s,
+                u"CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
+                "type TEXT NOT NULL, value)"_s }) {
             if (!query.exec(statement))
                 return query.lastError().text();
         }
@@ -183,8 +181,9 @@ struct SqliteUserDefaults::Connection
         };
         if (!prepare(select, u"SELECT type, value FROM defaults WHERE key = ?"_s)
             || !prepare(all, u"SELECT key, type, value FROM defaults"_s)
-            || !prepare(upsert, u"INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
-                                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s)
+            || !prepare(upsert,
+                u"INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
+                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s)
             || !prepare(remove, u"DELETE FROM defaults WHERE key = ?"_s))
             return db.lastError().text();
         return {};
@@ -254,7 +253,7 @@ bool SqliteUserDefaults::openFile()
         auto connection = std::make_unique<Connection>(m_filePath);
         const Check check = DefaultsFile::looksLikeDatabase(m_filePath)
             ? checkHealth(connection->db)
-            : Check{Health::damaged, u"not an SQLite database"_s};
+            : Check { Health::damaged, u"not an SQLite database"_s };
         if (check.health == Health::usable) {
             error = connection->configure();
             if (!error.isEmpty())
@@ -267,14 +266,15 @@ bool SqliteUserDefaults::openFile()
             break;
         }
         connection.reset();
-        const DefaultsFile::MoveResult moved = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
+        const DefaultsFile::MoveResult moved
+            = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
         if (!moved.error.isEmpty()) {
             report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
                 + u") and could not be moved aside: "_s + moved.error + inMemory);
             return false;
         }
-        report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail + u"); moved it to "_s
-            + moved.movedTo + u" and started a new store"_s);
+        report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+            + u"); moved it to "_s + moved.movedTo + u" and started a new store"_s);
         error = DefaultsFile::prepare(m_filePath);
         if (!error.isEmpty()) {
             report(error + inMemory);
@@ -322,7 +322,8 @@ void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
 {
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
-        report(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName()) + u" under "_s + key);
+        report(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
+            + u" under "_s + key);
         return;
     }
     if (write(key, encoded->type, encoded->stored))
@@ -357,9 +358,9 @@ QVariantMap SqliteUserDefaults::dictionaryRepresentation() const
     QVariantMap entries;
     if (c.run(c.all, u"read"_s)) {
         while (c.all.next()) {
-            QVariant value = decode(c.all.value(1).toString(), c.all.value(2));
+            const QVariant value = decode(c.all.value(1).toString(), c.all.value(2));
             if (value.isValid())
-                entries.insert(c.all.value(0).toString(), std::move(value));
+                entries.insert(c.all.value(0).toString(), value);
         }
     }
     c.all.finish();

@@ -11,8 +11,7 @@
 // A file that is not a database or fails its integrity check is moved aside
 // and a new store started; a file or directory that cannot be used leaves the
 // store working in memory for the session. Both are reported on stderr.
-class SqliteUserDefaults final : public UserDefaults
-{
+class SqliteUserDefaults final : public UserDefaults {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SqliteUserDefaults)
 

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::atomic<UserDefaults*> swappedIn{nullptr};
+std::atomic<UserDefaults*> swappedIn { nullptr };
 
 UserDefaults& builtIn()
 {

@@ -10,8 +10,7 @@
 // The application's key-value preferences store. Values are typed: data
 // (QByteArray), bool, string (QString), integer (qint64) or double, and read
 // back with the type they were stored with.
-class UserDefaults : public QObject
-{
+class UserDefaults : public QObject {
     Q_OBJECT
 
 public:

@@ -29,9 +29,8 @@ std::optional<QString> askHostnamed()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        u"org.freedesktop.hostname1"_s, u"/org/freedesktop/hostname1"_s,
-        u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.hostname1"_s,
+        u"/org/freedesktop/hostname1"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     call << u"org.freedesktop.hostname1"_s << u"PrettyHostname"_s;
     const QDBusMessage reply = bus.call(call, QDBus::Block, hostnamedTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

@@ -5,8 +5,7 @@
 #include <optional>
 
 // The name the user gave this computer, read freshly at every call.
-class HostName
-{
+class HostName {
 public:
     virtual ~HostName() = default;
 
@@ -23,11 +22,10 @@ public:
 // The host names of this Linux machine: systemd-hostnamed's PrettyHostname on
 // the system bus, or PRETTY_HOSTNAME in the machine-info file when hostnamed
 // cannot be asked; then the kernel's static host name.
-class SystemHostName final : public HostName
-{
+class SystemHostName final : public HostName {
 public:
-    explicit SystemHostName(QString machineInfoPath = QStringLiteral("/etc/machine-info"),
-                            bool askHostnamed = true);
+    explicit SystemHostName(
+        QString machineInfoPath = QStringLiteral("/etc/machine-info"), bool askHostnamed = true);
 
     std::optional<QString> localizedHostName() const override;
 

@@ -8,8 +8,7 @@
 
 // Calendar questions about moments, answered in one time zone: the system's
 // (following changes of it while the program runs) or a given one.
-class Calendar final
-{
+class Calendar final {
 public:
     // The system time zone.
     Calendar() = default;

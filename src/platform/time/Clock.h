@@ -4,8 +4,7 @@
 
 // The current time. Everything that asks "what time is it" goes through the
 // process-wide clock, so tests can move time by hand.
-class Clock
-{
+class Clock {
 public:
     virtual ~Clock() = default;
 

@@ -22,8 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // What this process writes to stderr while it is alive.
-class StderrCapture final
-{
+class StderrCapture final {
 public:
     StderrCapture()
     {
@@ -56,7 +55,7 @@ private:
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 0777;
@@ -77,8 +76,10 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QStringList corruptCopies(const QString& directory)
 {
-    QStringList names = QDir(directory).entryList({u"defaults.sqlite3.corrupt-*"_s}, QDir::Files, QDir::Name);
-    names.removeIf([](const QString& name) { return name.endsWith(u"-wal"_s) || name.endsWith(u"-shm"_s); });
+    QStringList names
+        = QDir(directory).entryList({ u"defaults.sqlite3.corrupt-*"_s }, QDir::Files, QDir::Name);
+    names.removeIf(
+        [](const QString& name) { return name.endsWith(u"-wal"_s) || name.endsWith(u"-shm"_s); });
     return names;
 }
 
@@ -120,8 +121,7 @@ int runHolder(const QString& path, int milliseconds)
 
 } // namespace
 
-class TestSqliteUserDefaults final : public QObject
-{
+class TestSqliteUserDefaults final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -171,7 +171,7 @@ private Q_SLOTS:
         const QVariant read = reopened.value(u"key"_s);
         QCOMPARE(read.typeId(), expected.typeId());
         QCOMPARE(read, expected);
-        QCOMPARE(reopened.dictionaryRepresentation(), (QVariantMap{{u"key"_s, expected}}));
+        QCOMPARE(reopened.dictionaryRepresentation(), (QVariantMap { { u"key"_s, expected } }));
     }
 
     void nanRoundTrips()
@@ -215,8 +215,9 @@ private Q_SLOTS:
         store.setBool(u"launchAtLogin"_s, true); // a new type replaces the old value
         store.setString(u"it's; DROP TABLE defaults; --"_s, u"quoted"_s);
         QCOMPARE(store.dictionaryRepresentation(),
-            (QVariantMap{{u"typing_record_a_2026-12-20"_s, QByteArray("{}")}, {u"launchAtLogin"_s, true},
-                {u"it's; DROP TABLE defaults; --"_s, u"quoted"_s}}));
+            (QVariantMap { { u"typing_record_a_2026-12-20"_s, QByteArray("{}") },
+                { u"launchAtLogin"_s, true },
+                { u"it's; DROP TABLE defaults; --"_s, u"quoted"_s } }));
 
         store.removeObject(u"typing_record_a_2026-12-20"_s);
         store.removeObject(u"never stored"_s);
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(store.dataForKey(u"typing_record_a_2026-12-20"_s), std::nullopt);
         SqliteUserDefaults reopened(m_path);
         QCOMPARE(reopened.dictionaryRepresentation().keys(),
-            (QStringList{u"it's; DROP TABLE defaults; --"_s, u"launchAtLogin"_s}));
+            (QStringList { u"it's; DROP TABLE defaults; --"_s, u"launchAtLogin"_s }));
     }
 
     void changeSignalFollowsEveryWrite()
@@ -241,9 +242,8 @@ private Q_SLOTS:
 
         // The value is already readable when the signal arrives.
         bool seen = false;
-        connect(&store, &UserDefaults::valueChanged, this, [&](const QString& key) {
-            seen = store.boolForKey(key);
-        });
+        connect(&store, &UserDefaults::valueChanged, this,
+            [&](const QString& key) { seen = store.boolForKey(key); });
         store.setBool(u"hasShownAccessibilityGuide"_s, true);
         QVERIFY(seen);
 
@@ -278,16 +278,19 @@ private Q_SLOTS:
     {
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         QVERIFY(!dataHome.isEmpty());
-        QCOMPARE(SqliteUserDefaults::standardPath(), QFile::decodeName(dataHome) + u"/tallyra/defaults.sqlite3"_s);
+        QCOMPARE(SqliteUserDefaults::standardPath(),
+            QFile::decodeName(dataHome) + u"/tallyra/defaults.sqlite3"_s);
         qputenv("XDG_DATA_HOME", "");
-        QCOMPARE(SqliteUserDefaults::standardPath(), QDir::homePath() + u"/.local/share/tallyra/defaults.sqlite3"_s);
+        QCOMPARE(SqliteUserDefaults::standardPath(),
+            QDir::homePath() + u"/.local/share/tallyra/defaults.sqlite3"_s);
         qputenv("XDG_DATA_HOME", dataHome);
 
         QDir().mkpath(QFile::decodeName(dataHome) + u"/tallyra"_s);
         ::chmod(QByteArray(dataHome + "/tallyra").constData(), 0755);
         UserDefaults::standard().setBool(u"launchAtLogin"_s, true);
         QCOMPARE(modeOf(QFile::decodeName(dataHome) + u"/tallyra"_s), mode_t(0700));
-        QVERIFY(SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
+        QVERIFY(
+            SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
 
         SqliteUserDefaults swapped(m_path);
         UserDefaults::setStandard(&swapped);
@@ -300,7 +303,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("contents");
         QTest::addColumn<bool>("withJournal");
-        QTest::newRow("not a database") << QByteArray("{\"typing_record_x\": 42}\n").repeated(300) << true;
+        QTest::newRow("not a database")
+            << QByteArray("{\"typing_record_x\": 42}\n").repeated(300) << true;
         QTest::newRow("damaged pages") << damagedDatabase() << false;
     }
 
@@ -321,7 +325,9 @@ private Q_SLOTS:
         QVERIFY(store.isPersistent());
         const QStringList moved = corruptCopies(QFileInfo(m_path).absolutePath());
         QCOMPARE(moved.size(), 1);
-        QVERIFY2(QRegularExpression(u"^defaults\\.sqlite3\\.corrupt-\\d{8}T\\d{6}Z$"_s).match(moved[0]).hasMatch(),
+        QVERIFY2(QRegularExpression(u"^defaults\\.sqlite3\\.corrupt-\\d{8}T\\d{6}Z$"_s)
+                     .match(moved[0])
+                     .hasMatch(),
             qPrintable(moved[0]));
         const QString movedPath = QFileInfo(m_path).absolutePath() + u'/' + moved[0];
         QCOMPARE(contentsOf(movedPath), contents);
@@ -339,7 +345,8 @@ private Q_SLOTS:
     void secondDamageKeepsTheFirstCopy()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
-        for (const QByteArray& garbage : {QByteArray("first garbage"), QByteArray("second garbage")}) {
+        for (const QByteArray& garbage :
+            { QByteArray("first garbage"), QByteArray("second garbage") }) {
             writeFile(m_path, garbage.repeated(100));
             StderrCapture capture;
             SqliteUserDefaults store(m_path);
@@ -350,8 +357,9 @@ private Q_SLOTS:
         for (const QString& name : moved)
             kept << contentsOf(QFileInfo(m_path).absolutePath() + u'/' + name);
         std::sort(kept.begin(), kept.end());
-        QCOMPARE(kept, (QByteArrayList{QByteArray("first garbage").repeated(100),
-                           QByteArray("second garbage").repeated(100)}));
+        QCOMPARE(kept,
+            (QByteArrayList { QByteArray("first garbage").repeated(100),
+                QByteArray("second garbage").repeated(100) }));
     }
 
     void unusableDirectoryKeepsValuesInMemory()
@@ -363,7 +371,8 @@ private Q_SLOTS:
         StderrCapture capture;
         SqliteUserDefaults store(path);
         const QString message = capture.text();
-        QVERIFY2(message.contains(m_dir.filePath(u"blocker"_s)) && message.contains(u"Not a directory"_s),
+        QVERIFY2(message.contains(m_dir.filePath(u"blocker"_s))
+                && message.contains(u"Not a directory"_s),
             qPrintable(message));
         QVERIFY(!store.isPersistent());
 
@@ -379,7 +388,7 @@ private Q_SLOTS:
         SqliteUserDefaults store(m_path);
         store.setData(u"counter"_s, "0");
         QProcess reader;
-        reader.start(QCoreApplication::applicationFilePath(), {u"--reader"_s, m_path, u"1500"_s});
+        reader.start(QCoreApplication::applicationFilePath(), { u"--reader"_s, m_path, u"1500"_s });
         QVERIFY(reader.waitForStarted());
         qint64 written = 0;
         while (reader.state() != QProcess::NotRunning && written < 200000) {
@@ -399,7 +408,7 @@ private Q_SLOTS:
     {
         SqliteUserDefaults store(m_path);
         QProcess holder;
-        holder.start(QCoreApplication::applicationFilePath(), {u"--hold"_s, m_path, u"700"_s});
+        holder.start(QCoreApplication::applicationFilePath(), { u"--hold"_s, m_path, u"700"_s });
         QVERIFY(holder.waitForReadyRead(30000));
         QCOMPARE(holder.readLine(), QByteArray("held\n"));
 
@@ -419,7 +428,8 @@ private:
         {
             SqliteUserDefaults source(path);
             for (int i = 0; i < 400; ++i)
-                source.setData(u"typing_record_device_"_s + QString::number(i), QByteArray(300, 'r'));
+                source.setData(
+                    u"typing_record_device_"_s + QString::number(i), QByteArray(300, 'r'));
         }
         QByteArray bytes = contentsOf(path);
         QFile::remove(path);

@@ -10,14 +10,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // A stand-in for systemd-hostnamed, exported on the test's private system bus.
-class FakeHostnamed final : public QObject
-{
+class FakeHostnamed final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.hostname1")
     Q_PROPERTY(QString PrettyHostname READ prettyHostname)
 
 public:
-    explicit FakeHostnamed(QString pretty) : m_pretty(std::move(pretty)) {}
+    explicit FakeHostnamed(QString pretty)
+        : m_pretty(std::move(pretty))
+    {
+    }
     QString prettyHostname() const { return m_pretty; }
 
 private:
@@ -26,8 +28,7 @@ private:
 
 } // namespace
 
-class TestHostName final : public QObject
-{
+class TestHostName final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -88,8 +89,8 @@ private Q_SLOTS:
         QDBusConnection bus = QDBusConnection::systemBus();
         QVERIFY2(bus.isConnected(), "run through ctest: needs the private system bus");
         FakeHostnamed hostnamed(u"Living Room"_s);
-        QVERIFY(bus.registerObject(u"/org/freedesktop/hostname1"_s, &hostnamed,
-                                   QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerObject(
+            u"/org/freedesktop/hostname1"_s, &hostnamed, QDBusConnection::ExportAllProperties));
         QVERIFY(bus.registerService(u"org.freedesktop.hostname1"_s));
 
         QTemporaryDir dir;
@@ -101,12 +102,12 @@ private Q_SLOTS:
         QCOMPARE(SystemHostName(path).localizedHostName(), std::optional(u"Living Room"_s));
 
         // hostnamed reporting no pretty name is believed over the file.
-        FakeHostnamed unnamed{QString()};
+        FakeHostnamed unnamed { QString() };
         bus.unregisterObject(u"/org/freedesktop/hostname1"_s);
-        QVERIFY(bus.registerObject(u"/org/freedesktop/hostname1"_s, &unnamed,
-                                   QDBusConnection::ExportAllProperties));
+        QVERIFY(bus.registerObject(
+            u"/org/freedesktop/hostname1"_s, &unnamed, QDBusConnection::ExportAllProperties));
         QCOMPARE(SystemHostName(path).localizedHostName().value_or(QString()),
-                 QSysInfo::machineHostName());
+            QSysInfo::machineHostName());
 
         // Without hostnamed on the bus the file is read.
         bus.unregisterObject(u"/org/freedesktop/hostname1"_s);

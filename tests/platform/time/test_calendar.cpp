@@ -20,8 +20,7 @@ QTimeZone zone(const QString& name)
 
 } // namespace
 
-class TestCalendar final : public QObject
-{
+class TestCalendar final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -36,11 +35,10 @@ private Q_SLOTS:
             << u"Asia/Tokyo"_s << utc("2024-05-01T23:00:00Z") << 8 << QDate(2024, 5, 2);
         QTest::newRow("tokyo, last minute of the day")
             << u"Asia/Tokyo"_s << utc("2024-05-02T14:59:59Z") << 23 << QDate(2024, 5, 2);
-        QTest::newRow("new york, winter") << u"America/New_York"_s << utc("2024-01-15T04:30:00Z")
-                                          << 23 << QDate(2024, 1, 14);
-        QTest::newRow("new york, summer time") << u"America/New_York"_s
-                                               << utc("2024-07-15T04:30:00Z") << 0
-                                               << QDate(2024, 7, 15);
+        QTest::newRow("new york, winter")
+            << u"America/New_York"_s << utc("2024-01-15T04:30:00Z") << 23 << QDate(2024, 1, 14);
+        QTest::newRow("new york, summer time")
+            << u"America/New_York"_s << utc("2024-07-15T04:30:00Z") << 0 << QDate(2024, 7, 15);
         QTest::newRow("new york, hour after the spring jump")
             << u"America/New_York"_s << utc("2024-03-10T07:00:00Z") << 3 << QDate(2024, 3, 10);
         QTest::newRow("utc") << u"UTC"_s << utc("2024-05-01T00:00:00Z") << 0 << QDate(2024, 5, 1);
@@ -66,17 +64,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("same");
 
         // Same UTC date, different local days and the other way round.
-        QTest::newRow("tokyo, across local midnight") << u"Asia/Tokyo"_s
-                                                      << utc("2024-05-01T14:50:00Z")
-                                                      << utc("2024-05-01T15:05:00Z") << false;
-        QTest::newRow("tokyo, across UTC midnight") << u"Asia/Tokyo"_s
-                                                    << utc("2024-05-01T23:50:00Z")
-                                                    << utc("2024-05-02T00:10:00Z") << true;
+        QTest::newRow("tokyo, across local midnight")
+            << u"Asia/Tokyo"_s << utc("2024-05-01T14:50:00Z") << utc("2024-05-01T15:05:00Z")
+            << false;
+        QTest::newRow("tokyo, across UTC midnight")
+            << u"Asia/Tokyo"_s << utc("2024-05-01T23:50:00Z") << utc("2024-05-02T00:10:00Z")
+            << true;
         QTest::newRow("new york, evening and UTC next day")
             << u"America/New_York"_s << utc("2024-05-01T22:00:00Z") << utc("2024-05-02T03:30:00Z")
             << true;
-        QTest::newRow("utc, across midnight") << u"UTC"_s << utc("2024-05-01T23:59:59Z")
-                                              << utc("2024-05-02T00:00:00Z") << false;
+        QTest::newRow("utc, across midnight")
+            << u"UTC"_s << utc("2024-05-01T23:59:59Z") << utc("2024-05-02T00:00:00Z") << false;
     }
 
     void sameDay()
@@ -105,7 +103,7 @@ private Q_SLOTS:
         // This program runs with TZ=America/New_York.
         const Calendar system;
         const Calendar newYork(zone(u"America/New_York"_s));
-        for (const char* moment : {"2024-01-15T04:30:00Z", "2024-07-15T03:59:00Z"}) {
+        for (const char* moment : { "2024-01-15T04:30:00Z", "2024-07-15T03:59:00Z" }) {
             QCOMPARE(system.hour(utc(moment)), newYork.hour(utc(moment)));
             QCOMPARE(system.day(utc(moment)), newYork.day(utc(moment)));
         }

@@ -1,0 +1,99 @@
+// The real key capture and the real store: keys typed on a private X display
+// with xdotool end up in today's record, which the command line reads back.
+#include "support/TestEnvironment.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void xdotool(const QString& commands)
+{
+    QProcess process;
+    process.start(u"sh"_s, { u"-c"_s, commands });
+    QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
+}
+
+// The record as `tallyra defaults read` prints it from the standard store.
+std::optional<TypingRecord> readBack(const QString& key)
+{
+    QProcess process;
+    process.start(
+        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        qWarning() << "tallyra defaults read failed:" << process.readAllStandardError();
+        return std::nullopt;
+    }
+    QByteArray out = process.readAllStandardOutput();
+    if (out.endsWith('\n'))
+        out.chop(1);
+    return TypingRecord::fromJson(out);
+}
+
+qint64 hourSum(const TypingRecord& record)
+{
+    return std::accumulate(record.hourlyCounts().cbegin(), record.hourlyCounts().cend(), qint64(0));
+}
+
+} // namespace
+
+class TestTypingEndToEnd final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedKeysAreCountedStoredAndFoundAgain()
+    {
+        auto monitor = std::make_unique<KeyboardMonitor>(nullptr);
+        QVERIFY(monitor->isMonitoring());
+        const QString key = KeyboardMonitor::storageKey(monitor->currentRecord());
+
+        // 5 letters, Ctrl+C once, modifiers alone never, and a final z that
+        // marks the end of the burst.
+        xdotool(
+            u"xdotool type --delay 20 hello; xdotool key ctrl+c;"
+            u" xdotool key Shift_L Control_L Alt_L Super_L Caps_Lock Caps_Lock; xdotool key z"_s);
+        QTRY_COMPARE(monitor->currentRecord().dailyCount(), qint64(7));
+        QTest::qWait(200);
+        QCOMPARE(monitor->currentRecord().dailyCount(), qint64(7));
+
+        auto stored = readBack(key);
+        QVERIFY(stored);
+        QCOMPARE(*stored, monitor->currentRecord());
+        QCOMPARE(hourSum(*stored), qint64(7));
+
+        // A key held for 2 s repeats (660 ms delay, 25/s): about 35 key-downs.
+        xdotool(u"xdotool keydown a; sleep 2; xdotool keyup a; xdotool key z"_s);
+        QTRY_VERIFY(monitor->currentRecord().dailyCount() >= 7 + 2);
+        QTest::qWait(500);
+        const qint64 held = monitor->currentRecord().dailyCount() - 7 - 1;
+        QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
+
+        stored = readBack(key);
+        QVERIFY(stored);
+        QCOMPARE(stored->dailyCount(), 7 + held + 1);
+        QCOMPARE(hourSum(*stored), stored->dailyCount());
+
+        // A new monitor, as at the next start, finds the record and counts on.
+        const TypingRecord before = monitor->currentRecord();
+        monitor.reset();
+        xdotool(u"xdotool key x"_s); // nobody is counting
+        monitor = std::make_unique<KeyboardMonitor>(nullptr);
+        QCOMPARE(monitor->currentRecord(), before);
+        xdotool(u"xdotool key y"_s);
+        QTRY_COMPARE(monitor->currentRecord().dailyCount(), before.dailyCount() + 1);
+        stored = readBack(key);
+        QVERIFY(stored);
+        QCOMPARE(stored->id(), before.id());
+        QCOMPARE(stored->dailyCount(), before.dailyCount() + 1);
+    }
+};
+
+QTEST_MAIN(TestTypingEndToEnd)
+#include "test_typing_end_to_end.moc"
