@@ -34,31 +34,31 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const AuthUser user{u"bench-user"_s, std::nullopt, std::nullopt};
+const AuthUser user { u"bench-user"_s, std::nullopt, std::nullopt };
 constexpr int days = 30;
 constexpr int burst = 1000;
 
 // The emulator for this run: the one named in the environment, or our own.
-class Emulator final
-{
+class Emulator final {
 public:
     Emulator()
     {
         if (!qEnvironmentVariableIsEmpty("FIRESTORE_EMULATOR_HOST"))
             return;
         m_script = QStringLiteral(TALLYRA_SOURCE_DIR) + u"/tests/fixtures/emulator.sh"_s;
-        if (QProcess::execute(m_script, {u"start"_s, u"firestore"_s, m_dir.path()}) != 0)
+        if (QProcess::execute(m_script, { u"start"_s, u"firestore"_s, m_dir.path() }) != 0)
             qFatal("bench_sync: the Firestore emulator did not start");
         QFile env(m_dir.path() + u"/firestore.env"_s);
         if (!env.open(QIODevice::ReadOnly))
             qFatal("bench_sync: the emulator left no address");
-        qputenv("FIRESTORE_EMULATOR_HOST", QString::fromUtf8(env.readAll()).trimmed().section(u'=', 1).toUtf8());
+        qputenv("FIRESTORE_EMULATOR_HOST",
+            QString::fromUtf8(env.readAll()).trimmed().section(u'=', 1).toUtf8());
     }
 
     ~Emulator()
     {
         if (!m_script.isEmpty())
-            QProcess::execute(m_script, {u"stop"_s, u"firestore"_s, m_dir.path()});
+            QProcess::execute(m_script, { u"stop"_s, u"firestore"_s, m_dir.path() });
     }
 
     Q_DISABLE_COPY_MOVE(Emulator)
@@ -71,13 +71,13 @@ private:
 // One isolated world per benchmark: store, host name, key source, centers,
 // a signed-out identity and a project of the emulator.
 struct World {
-    FirestoreEmulator emulator{u"bench-sync"_s};
+    FirestoreEmulator emulator { u"bench-sync"_s };
     TemporaryStore store;
-    FixedHostName host{u"Bench"_s};
+    FixedHostName host { u"Bench"_s };
     FakeKeyEventMonitor keys;
     TestNotificationCenters centers;
     FakeIdentityClient identity;
-    RequestCounter requests{DocumentStore::defaultStore()};
+    RequestCounter requests { DocumentStore::defaultStore() };
 
     World()
     {
@@ -93,7 +93,8 @@ bool waitFor(RequestCounter& requests, qsizetype count)
 
 void report(benchmark::State& state, RequestCounter& requests, qint64 iterations)
 {
-    const auto perIteration = [iterations](qsizetype count) { return double(count) / double(iterations); };
+    const auto perIteration
+        = [iterations](qsizetype count) { return double(count) / double(iterations); };
     state.counters["requests"] = perIteration(requests.requests().size());
     state.counters["queries"] = perIteration(requests.count(u"runQuery"_s));
     state.counters["commits"] = perIteration(requests.count(u"commit"_s));
@@ -105,8 +106,8 @@ void signInMergeOfThirtyDays(benchmark::State& state)
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const DeviceInfo device = DeviceInfo::current();
     for (int day = 0; day < days; ++day) {
-        const TypingRecord record(u"0C8F2D4E-6A1B-4C3D-9E5F-7A8B9C0D1E2F"_s, device.id, now.addDays(-day),
-                                  24 * 37, QList<qint64>(24, 37), device);
+        const TypingRecord record(u"0C8F2D4E-6A1B-4C3D-9E5F-7A8B9C0D1E2F"_s, device.id,
+            now.addDays(-day), 24 * 37, QList<qint64>(24, 37), device);
         world.store.store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
     }
     KeyboardMonitor monitor(std::make_shared<FirestoreService>());

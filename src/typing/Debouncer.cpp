@@ -4,7 +4,10 @@
 
 #include <chrono>
 
-Debouncer::Debouncer(QObject* parent) : QObject(parent) {}
+Debouncer::Debouncer(QObject* parent)
+    : QObject(parent)
+{
+}
 
 Debouncer::~Debouncer() = default;
 
@@ -13,7 +16,8 @@ void Debouncer::schedule(std::function<void()> block)
     cancel();
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(m_delay)));
+    m_timer->setInterval(
+        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(m_delay)));
     connect(m_timer, &QTimer::timeout, this, std::move(block));
     m_timer->start();
 }

@@ -7,8 +7,7 @@
 #include <functional>
 
 // Runs a block once, delay seconds after the last time it was scheduled.
-class Debouncer final : public QObject
-{
+class Debouncer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Debouncer)
 

@@ -26,8 +26,7 @@ class UserDefaults;
 // key-down; copies records to the signed-in user's cloud documents and
 // pauses while the machine sleeps or the screen is locked. Lives on the main
 // thread; fully running once constructed.
-class KeyboardMonitor final : public QObject
-{
+class KeyboardMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(TypingRecord currentRecord READ currentRecord NOTIFY currentRecordChanged)
     Q_PROPERTY(bool isMonitoring READ isMonitoring NOTIFY isMonitoringChanged)
@@ -35,8 +34,8 @@ class KeyboardMonitor final : public QObject
     Q_PROPERTY(std::optional<MonitorError> error READ error NOTIFY errorChanged)
 
 public:
-    explicit KeyboardMonitor(std::shared_ptr<FirestoreService> firestoreService,
-                             QObject* parent = nullptr);
+    explicit KeyboardMonitor(
+        std::shared_ptr<FirestoreService> firestoreService, QObject* parent = nullptr);
     ~KeyboardMonitor() override;
     Q_DISABLE_COPY_MOVE(KeyboardMonitor)
 
@@ -57,7 +56,8 @@ public:
     static std::optional<QString> documentPath(const QString& uid, const TypingRecord& record);
     // The local record with every count raised to the cloud copy's; the
     // copy's missing hours count as zero, hours past 24 are dropped.
-    static TypingRecord mergeRecords(const TypingRecord& local, const std::optional<TypingRecord>& cloud);
+    static TypingRecord mergeRecords(
+        const TypingRecord& local, const std::optional<TypingRecord>& cloud);
 
     // The store key of a device's record of a UTC date key.
     static QString storageKey(const QString& deviceId, const QString& dateKey);
@@ -109,15 +109,15 @@ private:
     using Report = std::function<void(KeyboardMonitor&)>;
     // Runs report on the monitor later in the main thread, if it still exists.
     static void post(const QPointer<KeyboardMonitor>& monitor, Report report);
-    static QCoro::Task<void> writeRecord(std::shared_ptr<FirestoreService> service, TypingRecord record,
-                                         QString uid, QPointer<KeyboardMonitor> reporter);
+    static QCoro::Task<void> writeRecord(std::shared_ptr<FirestoreService> service,
+        TypingRecord record, QString uid, QPointer<KeyboardMonitor> reporter);
     static QCoro::Task<void> mergeWithCloud(std::shared_ptr<FirestoreService> service,
-                                            QList<TypingRecord> local, QString uid, QString deviceId,
-                                            QPointer<KeyboardMonitor> reporter);
-    static QCoro::Task<QMap<QString, TypingRecord>> fetchCloudRecords(FirestoreService& service,
-                                                                     QString uid, QString deviceId);
-    static QCoro::Task<void> uploadMergedRecords(FirestoreService& service, QList<TypingRecord> local,
-                                                 QMap<QString, TypingRecord> cloud, QString uid);
+        QList<TypingRecord> local, QString uid, QString deviceId,
+        QPointer<KeyboardMonitor> reporter);
+    static QCoro::Task<QMap<QString, TypingRecord>> fetchCloudRecords(
+        FirestoreService& service, QString uid, QString deviceId);
+    static QCoro::Task<void> uploadMergedRecords(FirestoreService& service,
+        QList<TypingRecord> local, QMap<QString, TypingRecord> cloud, QString uid);
 
     // System activity observers (KeyboardMonitorObservers.cpp).
     void registerSystemObservers();

@@ -1,11 +1,10 @@
 // Sleep, wake, lock and unlock observers of the keyboard monitor: a suspend
 // writes the current record at once and stops counting; a resume checks for
 // a new day or hour since the suspend and counts on.
-#include "typing/KeyboardMonitor.h"
-
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/NotificationNames.h"
 #include "platform/time/Clock.h"
+#include "typing/KeyboardMonitor.h"
 
 void KeyboardMonitor::registerSystemObservers()
 {
@@ -19,17 +18,22 @@ void KeyboardMonitor::registerSystemObservers()
         if (monitor)
             monitor->handleResume();
     };
-    m_systemObservers.append(m_workspaceCenter->addObserver(NotificationName::workspaceWillSleep, this, suspend));
-    m_systemObservers.append(m_workspaceCenter->addObserver(NotificationName::workspaceDidWake, this, resume));
-    m_systemObservers.append(m_distributedCenter->addObserver(NotificationName::screenIsLocked, this, suspend));
-    m_systemObservers.append(m_distributedCenter->addObserver(NotificationName::screenIsUnlocked, this, resume));
+    m_systemObservers.append(
+        m_workspaceCenter->addObserver(NotificationName::workspaceWillSleep, this, suspend));
+    m_systemObservers.append(
+        m_workspaceCenter->addObserver(NotificationName::workspaceDidWake, this, resume));
+    m_systemObservers.append(
+        m_distributedCenter->addObserver(NotificationName::screenIsLocked, this, suspend));
+    m_systemObservers.append(
+        m_distributedCenter->addObserver(NotificationName::screenIsUnlocked, this, resume));
 }
 
 void KeyboardMonitor::removeSystemObservers()
 {
     // Each center ignores the tokens of the other.
     for (const quint64 token : std::as_const(m_systemObservers)) {
-        for (NotificationCenter* center : {m_workspaceCenter.data(), m_distributedCenter.data()}) {
+        for (NotificationCenter* center :
+            { m_workspaceCenter.data(), m_distributedCenter.data() }) {
             if (center)
                 center->removeObserver(token);
         }

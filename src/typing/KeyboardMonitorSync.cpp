@@ -2,14 +2,13 @@
 // record and the merge of recent records with their cloud copies at sign-in.
 // The writes run as coroutines on the main event loop; they take copies of
 // what they need when they start and report back through queued calls.
-#include "typing/KeyboardMonitor.h"
-
 #include "cloud/FirestoreService.h"
 #include "platform/firestore/DocumentPath.h"
 #include "platform/identity/IdentityClient.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "typing/Debouncer.h"
+#include "typing/KeyboardMonitor.h"
 
 #include <QSet>
 
@@ -32,16 +31,16 @@ std::optional<QString> recordsCollection(const QString& uid)
 FirestoreError invalidPath(const QString& uid)
 {
     return FirestoreError(FirestoreError::Kind::unknown,
-                          DocumentStoreError::store(StoreErrorCode::invalidArgument,
-                                                    u"\"%1\" is not a valid user id."_s.arg(uid)));
+        DocumentStoreError::store(
+            StoreErrorCode::invalidArgument, u"\"%1\" is not a valid user id."_s.arg(uid)));
 }
 
 FirestoreService& require(const std::shared_ptr<FirestoreService>& service)
 {
     if (!service)
         throw FirestoreError(FirestoreError::Kind::unknown,
-                             DocumentStoreError::store(StoreErrorCode::unavailable,
-                                                       u"No document database is connected."_s));
+            DocumentStoreError::store(
+                StoreErrorCode::unavailable, u"No document database is connected."_s));
     return *service;
 }
 
@@ -50,12 +49,12 @@ FirestoreService& require(const std::shared_ptr<FirestoreService>& service)
 FirestoreError asFirestoreError(const std::exception& failure)
 {
     return FirestoreError(FirestoreError::Kind::unknown,
-                          DocumentStoreError(u"Tallyra"_s, 0, QString::fromLocal8Bit(failure.what())));
+        DocumentStoreError(u"Tallyra"_s, 0, QString::fromLocal8Bit(failure.what())));
 }
 
 QList<QueryFilter> deviceFilter(const QString& deviceId)
 {
-    return {QueryFilter{u"deviceId"_s, u"=="_s, deviceId}};
+    return { QueryFilter { u"deviceId"_s, u"=="_s, deviceId } };
 }
 
 } // namespace
@@ -72,7 +71,8 @@ std::optional<QString> KeyboardMonitor::documentPath(const QString& uid, const T
     return DocumentPath::child(*collection, deviceId + u'_' + record.dateKey());
 }
 
-TypingRecord KeyboardMonitor::mergeRecords(const TypingRecord& local, const std::optional<TypingRecord>& cloud)
+TypingRecord KeyboardMonitor::mergeRecords(
+    const TypingRecord& local, const std::optional<TypingRecord>& cloud)
 {
     if (!cloud)
         return local;
@@ -82,9 +82,10 @@ TypingRecord KeyboardMonitor::mergeRecords(const TypingRecord& local, const std:
     QList<qint64> hourly;
     hourly.reserve(TypingRecord::hoursPerDay);
     for (int index = 0; index < TypingRecord::hoursPerDay; ++index)
-        hourly.append(std::max(hour(local.hourlyCounts(), index), hour(cloud->hourlyCounts(), index)));
+        hourly.append(
+            std::max(hour(local.hourlyCounts(), index), hour(cloud->hourlyCounts(), index)));
     return TypingRecord(local.id(), local.deviceId(), local.date(),
-                        std::max(local.dailyCount(), cloud->dailyCount()), hourly, local.deviceInfo());
+        std::max(local.dailyCount(), cloud->dailyCount()), hourly, local.deviceInfo());
 }
 
 void KeyboardMonitor::registerAccountStateListener()
@@ -180,8 +181,8 @@ void KeyboardMonitor::post(const QPointer<KeyboardMonitor>& monitor, Report repo
         Qt::QueuedConnection);
 }
 
-QCoro::Task<void> KeyboardMonitor::writeRecord(std::shared_ptr<FirestoreService> service, TypingRecord record,
-                                               QString uid, QPointer<KeyboardMonitor> reporter)
+QCoro::Task<void> KeyboardMonitor::writeRecord(std::shared_ptr<FirestoreService> service,
+    TypingRecord record, QString uid, QPointer<KeyboardMonitor> reporter)
 {
     post(reporter, [](KeyboardMonitor& monitor) { monitor.setSyncStatus(SyncStatus::syncing); });
     std::optional<FirestoreError> failure;
@@ -201,17 +202,18 @@ QCoro::Task<void> KeyboardMonitor::writeRecord(std::shared_ptr<FirestoreService>
             monitor.setError(MonitorError::syncFailed(error));
         });
     } else {
-        post(reporter, [](KeyboardMonitor& monitor) { monitor.setSyncStatus(SyncStatus::completed); });
+        post(reporter,
+            [](KeyboardMonitor& monitor) { monitor.setSyncStatus(SyncStatus::completed); });
     }
 }
 
 QCoro::Task<void> KeyboardMonitor::mergeWithCloud(std::shared_ptr<FirestoreService> service,
-                                                  QList<TypingRecord> local, QString uid, QString deviceId,
-                                                  QPointer<KeyboardMonitor> reporter)
+    QList<TypingRecord> local, QString uid, QString deviceId, QPointer<KeyboardMonitor> reporter)
 {
     std::optional<FirestoreError> failure;
     try {
-        const QMap<QString, TypingRecord> cloud = co_await fetchCloudRecords(require(service), uid, deviceId);
+        const QMap<QString, TypingRecord> cloud
+            = co_await fetchCloudRecords(require(service), uid, deviceId);
         co_await uploadMergedRecords(require(service), local, cloud, uid);
     } catch (const FirestoreError& error) {
         failure = error;
@@ -224,13 +226,14 @@ QCoro::Task<void> KeyboardMonitor::mergeWithCloud(std::shared_ptr<FirestoreServi
         });
 }
 
-QCoro::Task<QMap<QString, TypingRecord>> KeyboardMonitor::fetchCloudRecords(FirestoreService& service,
-                                                                            QString uid, QString deviceId)
+QCoro::Task<QMap<QString, TypingRecord>> KeyboardMonitor::fetchCloudRecords(
+    FirestoreService& service, QString uid, QString deviceId)
 {
     const std::optional<QString> collection = recordsCollection(uid);
     if (!collection)
         throw invalidPath(uid);
-    const QList<FieldMap> documents = co_await service.queryDocuments(*collection, deviceFilter(deviceId));
+    const QList<FieldMap> documents
+        = co_await service.queryDocuments(*collection, deviceFilter(deviceId));
     QMap<QString, TypingRecord> records;
     for (const FieldMap& fields : documents) {
         // Of two documents with one key, the first one listed is kept.
@@ -241,18 +244,18 @@ QCoro::Task<QMap<QString, TypingRecord>> KeyboardMonitor::fetchCloudRecords(Fire
     co_return records;
 }
 
-QCoro::Task<void> KeyboardMonitor::uploadMergedRecords(FirestoreService& service, QList<TypingRecord> local,
-                                                       QMap<QString, TypingRecord> cloud, QString uid)
+QCoro::Task<void> KeyboardMonitor::uploadMergedRecords(FirestoreService& service,
+    QList<TypingRecord> local, QMap<QString, TypingRecord> cloud, QString uid)
 {
     QList<BatchOperation> operations;
     for (const TypingRecord& record : std::as_const(local)) {
         const auto stored = cloud.constFind(record.dateKey());
-        const TypingRecord merged =
-            mergeRecords(record, stored == cloud.cend() ? std::nullopt : std::optional(*stored));
+        const TypingRecord merged
+            = mergeRecords(record, stored == cloud.cend() ? std::nullopt : std::optional(*stored));
         const std::optional<QString> path = documentPath(uid, merged);
         if (!path)
             throw invalidPath(uid);
-        operations.append(BatchOperation{u"set"_s, *path, merged.documentData()});
+        operations.append(BatchOperation { u"set"_s, *path, merged.documentData() });
     }
     if (operations.isEmpty())
         co_return;

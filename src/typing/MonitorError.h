@@ -8,8 +8,7 @@
 #include <optional>
 
 // The last failure a keyboard monitor's record sync reported.
-class MonitorError final
-{
+class MonitorError final {
 public:
     enum class Kind { syncFailed, systemError, authError, storageError };
 
@@ -27,7 +26,10 @@ public:
     const QString& description() const { return m_description; }
 
 private:
-    explicit MonitorError(Kind kind) : m_kind(kind) {}
+    explicit MonitorError(Kind kind)
+        : m_kind(kind)
+    {
+    }
 
     Kind m_kind;
     std::optional<FirestoreError> m_firestoreError;

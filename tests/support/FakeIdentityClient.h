@@ -4,8 +4,7 @@
 
 // An identity client whose account the test sets. It is the default
 // instance for as long as it lives.
-class FakeIdentityClient final : public IdentityClient
-{
+class FakeIdentityClient final : public IdentityClient {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FakeIdentityClient)
 

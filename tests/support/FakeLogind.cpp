@@ -17,7 +17,8 @@ FakeLogind::FakeLogind(QMap<QString, QString> sessions, QString sessionOfThisPro
     , m_sessions(std::move(sessions))
     , m_sessionOfThisProcess(std::move(sessionOfThisProcess))
 {
-    m_connection.bus().registerObject(u"/org/freedesktop/login1"_s, this, QDBusConnection::ExportAllSlots);
+    m_connection.bus().registerObject(
+        u"/org/freedesktop/login1"_s, this, QDBusConnection::ExportAllSlots);
     if (!m_connection.bus().registerService(service))
         qFatal("the fake logind could not own its name");
 }
@@ -30,7 +31,7 @@ FakeLogind::~FakeLogind()
 void FakeLogind::prepareForSleep(bool start)
 {
     m_connection.emitSignal(u"/org/freedesktop/login1"_s, u"org.freedesktop.login1.Manager"_s,
-                            u"PrepareForSleep"_s, {start});
+        u"PrepareForSleep"_s, { start });
 }
 
 void FakeLogind::lock(const QString& sessionPath)
@@ -45,16 +46,17 @@ void FakeLogind::unlock(const QString& sessionPath)
 
 void FakeLogind::setLockedHint(const QString& sessionPath, bool locked)
 {
-    const QVariantMap changed{{u"LockedHint"_s, locked}};
-    m_connection.emitSignal(sessionPath, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s,
-                            {sessionInterface, changed, QStringList()});
+    const QVariantMap changed { { u"LockedHint"_s, locked } };
+    m_connection.emitSignal(sessionPath, u"org.freedesktop.DBus.Properties"_s,
+        u"PropertiesChanged"_s, { sessionInterface, changed, QStringList() });
 }
 
 QDBusObjectPath FakeLogind::GetSession(const QString& id)
 {
     m_calls.append(u"GetSession "_s + id);
     if (!m_sessions.contains(id)) {
-        sendErrorReply(u"org.freedesktop.login1.NoSuchSession"_s, u"No session '%1' known"_s.arg(id));
+        sendErrorReply(
+            u"org.freedesktop.login1.NoSuchSession"_s, u"No session '%1' known"_s.arg(id));
         return {};
     }
     return QDBusObjectPath(m_sessions.value(id));
@@ -64,7 +66,8 @@ QDBusObjectPath FakeLogind::GetSessionByPID(uint pid)
 {
     m_calls.append(u"GetSessionByPID "_s + QString::number(pid));
     if (pid != uint(QCoreApplication::applicationPid())) {
-        sendErrorReply(u"org.freedesktop.login1.NoSessionForPID"_s, u"PID %1 has no session"_s.arg(pid));
+        sendErrorReply(
+            u"org.freedesktop.login1.NoSessionForPID"_s, u"PID %1 has no session"_s.arg(pid));
         return {};
     }
     return QDBusObjectPath(m_sessionOfThisProcess);

@@ -11,8 +11,7 @@
 // logind as far as we use it, on the private system bus: the manager with
 // its sleep signal and session lookups, and session objects that lock and
 // unlock. Owns org.freedesktop.login1 while it lives.
-class FakeLogind final : public QObject, protected QDBusContext
-{
+class FakeLogind final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FakeLogind)
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")

@@ -3,7 +3,9 @@
 using namespace Qt::StringLiterals;
 
 FakeScreenSaver::FakeScreenSaver(QString service, QString path)
-    : m_connection(QDBusConnection::SessionBus), m_service(std::move(service)), m_path(std::move(path))
+    : m_connection(QDBusConnection::SessionBus)
+    , m_service(std::move(service))
+    , m_path(std::move(path))
 {
     if (!m_connection.bus().registerService(m_service))
         qFatal("the fake screen saver could not own %s", qPrintable(m_service));
@@ -16,7 +18,7 @@ FakeScreenSaver::~FakeScreenSaver()
 
 void FakeScreenSaver::setActive(bool active)
 {
-    m_connection.emitSignal(m_path, m_service, u"ActiveChanged"_s, {active});
+    m_connection.emitSignal(m_path, m_service, u"ActiveChanged"_s, { active });
 }
 
 void FakeScreenSaver::releaseName()

@@ -7,8 +7,7 @@
 // A screen saver on the private session bus that owns its service name
 // ("org.freedesktop.ScreenSaver" or "org.gnome.ScreenSaver") and announces
 // ActiveChanged under the object path and interface that service uses.
-class FakeScreenSaver final
-{
+class FakeScreenSaver final {
     Q_DISABLE_COPY_MOVE(FakeScreenSaver)
 
 public:

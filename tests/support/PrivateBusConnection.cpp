@@ -12,8 +12,9 @@ namespace {
 QDBusConnection connect(QDBusConnection::BusType type)
 {
     static int count = 0;
-    const QString address = TestEnvironment::required(
-        type == QDBusConnection::SystemBus ? "DBUS_SYSTEM_BUS_ADDRESS" : "DBUS_SESSION_BUS_ADDRESS");
+    const QString address = TestEnvironment::required(type == QDBusConnection::SystemBus
+            ? "DBUS_SYSTEM_BUS_ADDRESS"
+            : "DBUS_SESSION_BUS_ADDRESS");
     QDBusConnection bus = QDBusConnection::connectToBus(address, u"tallyra-test-%1"_s.arg(++count));
     if (!bus.isConnected())
         qFatal("cannot connect to the test's private bus at %s", qPrintable(address));
@@ -22,19 +23,22 @@ QDBusConnection connect(QDBusConnection::BusType type)
 
 } // namespace
 
-PrivateBusConnection::PrivateBusConnection(QDBusConnection::BusType type) : m_bus(connect(type)) {}
+PrivateBusConnection::PrivateBusConnection(QDBusConnection::BusType type)
+    : m_bus(connect(type))
+{
+}
 
 PrivateBusConnection::~PrivateBusConnection()
 {
     QDBusConnection::disconnectFromBus(m_bus.name());
 }
 
-void PrivateBusConnection::emitSignal(const QString& path, const QString& interface, const QString& name,
-                                      const QVariantList& arguments, const QString& destination)
+void PrivateBusConnection::emitSignal(const QString& path, const QString& interface,
+    const QString& name, const QVariantList& arguments, const QString& destination)
 {
     QDBusMessage message = destination.isEmpty()
-                               ? QDBusMessage::createSignal(path, interface, name)
-                               : QDBusMessage::createTargetedSignal(destination, path, interface, name);
+        ? QDBusMessage::createSignal(path, interface, name)
+        : QDBusMessage::createTargetedSignal(destination, path, interface, name);
     message.setArguments(arguments);
     m_bus.send(message);
     m_bus.interface()->isServiceRegistered(m_bus.baseService()); // sent before we go on

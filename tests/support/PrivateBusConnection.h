@@ -5,8 +5,7 @@
 // A connection of its own to the test's private session or system bus, as
 // another process on that bus would have: its own unique name, and names
 // it owns that the code under test's connection does not.
-class PrivateBusConnection final
-{
+class PrivateBusConnection final {
     Q_DISABLE_COPY_MOVE(PrivateBusConnection)
 
 public:
@@ -16,7 +15,7 @@ public:
     QDBusConnection& bus() { return m_bus; }
     // Sends a signal to everyone listening, or only to destination.
     void emitSignal(const QString& path, const QString& interface, const QString& name,
-                    const QVariantList& arguments, const QString& destination = {});
+        const QVariantList& arguments, const QString& destination = {});
 
 private:
     QDBusConnection m_bus;

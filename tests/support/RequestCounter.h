@@ -8,8 +8,7 @@ class QNetworkReply;
 
 // Records every request a document store has finished, by the name of its
 // operation: "commit", "runQuery" or "get".
-class RequestCounter final : public QObject
-{
+class RequestCounter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestCounter)
 

@@ -4,8 +4,7 @@
 
 // Fresh workspace and distributed centers that hear nothing of the system,
 // installed as the process-wide ones for their lifetime; the test posts.
-class TestNotificationCenters final
-{
+class TestNotificationCenters final {
 public:
     TestNotificationCenters();
     ~TestNotificationCenters();

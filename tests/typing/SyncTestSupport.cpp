@@ -14,11 +14,11 @@ QDateTime at(const char* isoLocal, const QTimeZone& zone)
     return QDateTime(local.date(), local.time(), zone).toUTC();
 }
 
-std::optional<CloudCounts> cloudCounts(const FirestoreEmulator& emulator, const QString& deviceId,
-                                       const QString& dateKey)
+std::optional<CloudCounts> cloudCounts(
+    const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey)
 {
-    const std::optional<FieldMap> fields =
-        emulator.fields(u"users/"_s + alice.uid + u"/typing_records/"_s + deviceId + u'_' + dateKey);
+    const std::optional<FieldMap> fields = emulator.fields(
+        u"users/"_s + alice.uid + u"/typing_records/"_s + deviceId + u'_' + dateKey);
     if (!fields)
         return std::nullopt;
     CloudCounts counts;

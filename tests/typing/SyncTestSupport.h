@@ -15,7 +15,7 @@ class FirestoreEmulator;
 // What the record-sync tests of the monitor share.
 namespace SyncTest {
 
-inline const AuthUser alice{QStringLiteral("alice"), QStringLiteral("Alice"), std::nullopt};
+inline const AuthUser alice { QStringLiteral("alice"), QStringLiteral("Alice"), std::nullopt };
 
 // A wall-clock time in zone, as the UTC moment the clock reports.
 QDateTime at(const char* isoLocal, const QTimeZone& zone);
@@ -28,8 +28,8 @@ struct CloudCounts {
 };
 
 // The counts of alice's document of deviceId and dateKey; none when absent.
-std::optional<CloudCounts> cloudCounts(const FirestoreEmulator& emulator, const QString& deviceId,
-                                       const QString& dateKey);
+std::optional<CloudCounts> cloudCounts(
+    const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey);
 // 24 hourly entries, zero but for the given ones.
 QList<qint64> hours(std::initializer_list<std::pair<int, qint64>> entries, int size = 24);
 

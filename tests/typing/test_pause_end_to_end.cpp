@@ -18,18 +18,20 @@ namespace {
 void type(const QString& keys)
 {
     QProcess process;
-    process.start(u"xdotool"_s, {u"type"_s, u"--delay"_s, u"20"_s, keys});
+    process.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"20"_s, keys });
     QVERIFY2(process.waitForFinished(30000) && process.exitCode() == 0,
-             qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
 qint64 storedCount(const QString& key)
 {
     QProcess process;
-    process.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s), {u"defaults"_s, u"read"_s, key});
+    process.start(
+        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return -1;
-    const std::optional<TypingRecord> record = TypingRecord::fromJson(process.readAllStandardOutput().trimmed());
+    const std::optional<TypingRecord> record
+        = TypingRecord::fromJson(process.readAllStandardOutput().trimmed());
     return record ? record->dailyCount() : -1;
 }
 
@@ -38,14 +40,14 @@ void waitForOwner(const QDBusConnection& bus, const QString& name)
 {
     DBusNameOwner probe(bus, name);
     QTRY_VERIFY(!probe.owner().isEmpty());
-    flushSharedConnection(bus.name() == QDBusConnection::systemBus().name() ? QDBusConnection::SystemBus
-                                                                            : QDBusConnection::SessionBus);
+    flushSharedConnection(bus.name() == QDBusConnection::systemBus().name()
+            ? QDBusConnection::SystemBus
+            : QDBusConnection::SessionBus);
 }
 
 } // namespace
 
-class TestPauseEndToEnd final : public QObject
-{
+class TestPauseEndToEnd final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:

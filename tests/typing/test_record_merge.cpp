@@ -14,16 +14,16 @@ QList<qint64> hours(std::initializer_list<std::pair<int, qint64>> entries, int s
     return counts;
 }
 
-TypingRecord record(const QString& deviceId, qint64 daily, QList<qint64> hourly, const QString& id = u"L"_s)
+TypingRecord record(
+    const QString& deviceId, qint64 daily, QList<qint64> hourly, const QString& id = u"L"_s)
 {
     return TypingRecord(id, deviceId, QDateTime(QDate(2024, 5, 1), QTime(13, 30), Qt::UTC), daily,
-                        std::move(hourly), DeviceInfo{deviceId, deviceId, u"Debian 12"_s});
+        std::move(hourly), DeviceInfo { deviceId, deviceId, u"Debian 12"_s });
 }
 
 } // namespace
 
-class TestRecordMerge : public QObject
-{
+class TestRecordMerge : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -36,21 +36,24 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("daily");
         QTest::addColumn<QList<qint64>>("hourly");
 
-        QTest::newRow("each entry on its own") << qint64(10) << hours({{9, 7}, {10, 3}}) << qint64(12)
-                                               << hours({{9, 2}, {11, 10}}) << qint64(12)
-                                               << hours({{9, 7}, {10, 3}, {11, 10}});
-        QTest::newRow("local ahead everywhere") << qint64(5) << hours({{0, 5}}) << qint64(1) << hours({{0, 1}})
-                                                << qint64(5) << hours({{0, 5}});
-        QTest::newRow("daily is not the sum") << qint64(3) << hours({{1, 3}}) << qint64(2) << hours({{2, 2}})
-                                              << qint64(3) << hours({{1, 3}, {2, 2}});
+        QTest::newRow("each entry on its own")
+            << qint64(10) << hours({ { 9, 7 }, { 10, 3 } }) << qint64(12)
+            << hours({ { 9, 2 }, { 11, 10 } }) << qint64(12)
+            << hours({ { 9, 7 }, { 10, 3 }, { 11, 10 } });
+        QTest::newRow("local ahead everywhere")
+            << qint64(5) << hours({ { 0, 5 } }) << qint64(1) << hours({ { 0, 1 } }) << qint64(5)
+            << hours({ { 0, 5 } });
+        QTest::newRow("daily is not the sum")
+            << qint64(3) << hours({ { 1, 3 } }) << qint64(2) << hours({ { 2, 2 } }) << qint64(3)
+            << hours({ { 1, 3 }, { 2, 2 } });
         QTest::newRow("short cloud hours count as zero")
-            << qint64(4) << hours({{20, 4}}) << qint64(9) << hours({{1, 9}}, 3) << qint64(9)
-            << hours({{1, 9}, {20, 4}});
-        QTest::newRow("empty cloud hours") << qint64(4) << hours({{20, 4}}) << qint64(0) << QList<qint64>()
-                                           << qint64(4) << hours({{20, 4}});
-        QTest::newRow("hours past 24 are dropped") << qint64(1) << hours({{23, 1}}) << qint64(50)
-                                                   << hours({{23, 2}, {24, 50}}, 26) << qint64(50)
-                                                   << hours({{23, 2}});
+            << qint64(4) << hours({ { 20, 4 } }) << qint64(9) << hours({ { 1, 9 } }, 3) << qint64(9)
+            << hours({ { 1, 9 }, { 20, 4 } });
+        QTest::newRow("empty cloud hours") << qint64(4) << hours({ { 20, 4 } }) << qint64(0)
+                                           << QList<qint64>() << qint64(4) << hours({ { 20, 4 } });
+        QTest::newRow("hours past 24 are dropped")
+            << qint64(1) << hours({ { 23, 1 } }) << qint64(50)
+            << hours({ { 23, 2 }, { 24, 50 } }, 26) << qint64(50) << hours({ { 23, 2 } });
     }
 
     void mergeTakesTheLargerCounts()
@@ -74,7 +77,7 @@ private Q_SLOTS:
 
     void mergeWithoutCloudCopyIsTheLocalRecord()
     {
-        const TypingRecord local = record(u"Studio"_s, 3, hours({{2, 3}}));
+        const TypingRecord local = record(u"Studio"_s, 3, hours({ { 2, 3 } }));
         QCOMPARE(KeyboardMonitor::mergeRecords(local, std::nullopt), local);
     }
 
@@ -84,17 +87,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("deviceId");
         QTest::addColumn<std::optional<QString>>("path");
         const auto path = [](const char* text) { return std::optional(QString::fromUtf8(text)); };
-        QTest::newRow("plain name") << u"u1"_s << u"Studio"_s << path("users/u1/typing_records/Studio_2024-05-01");
-        QTest::newRow("spaces and dots") << u"u1"_s << u"Jo's Mac.local"_s
-                                         << path("users/u1/typing_records/Jo's Mac.local_2024-05-01");
-        QTest::newRow("percent kept") << u"u1"_s << u"100%"_s << path("users/u1/typing_records/100%_2024-05-01");
+        QTest::newRow("plain name")
+            << u"u1"_s << u"Studio"_s << path("users/u1/typing_records/Studio_2024-05-01");
+        QTest::newRow("spaces and dots")
+            << u"u1"_s << u"Jo's Mac.local"_s
+            << path("users/u1/typing_records/Jo's Mac.local_2024-05-01");
+        QTest::newRow("percent kept")
+            << u"u1"_s << u"100%"_s << path("users/u1/typing_records/100%_2024-05-01");
         QTest::newRow("slash escaped") << u"u1"_s << u"Kitchen/Mac"_s
                                        << path("users/u1/typing_records/Kitchen%2FMac_2024-05-01");
-        QTest::newRow("only slashes") << u"u1"_s << u"//"_s
-                                      << path("users/u1/typing_records/%2F%2F_2024-05-01");
+        QTest::newRow("only slashes")
+            << u"u1"_s << u"//"_s << path("users/u1/typing_records/%2F%2F_2024-05-01");
         QTest::newRow("dot") << u"u1"_s << u"."_s << path("users/u1/typing_records/._2024-05-01");
-        QTest::newRow("dot dot") << u"u1"_s << u".."_s << path("users/u1/typing_records/.._2024-05-01");
-        QTest::newRow("uid with a slash") << u"u1/typing_records"_s << u"Studio"_s << std::optional<QString>();
+        QTest::newRow("dot dot") << u"u1"_s << u".."_s
+                                 << path("users/u1/typing_records/.._2024-05-01");
+        QTest::newRow("uid with a slash")
+            << u"u1/typing_records"_s << u"Studio"_s << std::optional<QString>();
         QTest::newRow("uid dot dot") << u".."_s << u"Studio"_s << std::optional<QString>();
         QTest::newRow("empty uid") << QString() << u"Studio"_s << std::optional<QString>();
     }
@@ -104,7 +112,7 @@ private Q_SLOTS:
         QFETCH(QString, uid);
         QFETCH(QString, deviceId);
         QFETCH(std::optional<QString>, path);
-        const TypingRecord subject = record(deviceId, 1, hours({{13, 1}}));
+        const TypingRecord subject = record(deviceId, 1, hours({ { 13, 1 } }));
         QCOMPARE(KeyboardMonitor::documentPath(uid, subject), path);
         QCOMPARE(*subject.documentData().value(u"deviceId"_s).toString(), deviceId);
     }

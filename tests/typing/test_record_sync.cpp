@@ -1,5 +1,4 @@
 #include "SyncTestSupport.h"
-
 #include "cloud/FirestoreService.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/firestore/DocumentStore.h"
@@ -28,12 +27,11 @@ constexpr double shortDelay = 0.3;
 
 } // namespace
 
-class TestRecordSync final : public QObject
-{
+class TestRecordSync final : public QObject {
     Q_OBJECT
 
 private:
-    FirestoreEmulator m_emulator{u"record-sync"_s};
+    FirestoreEmulator m_emulator { u"record-sync"_s };
     std::optional<RequestCounter> m_requests;
     std::optional<TemporaryStore> m_store;
     std::optional<TestNotificationCenters> m_centers;
@@ -55,7 +53,8 @@ private:
     {
         m_identity->report(alice);
         auto monitor = makeMonitor();
-        if (!QTest::qWaitFor([&] { return m_requests->requests() == QStringList{u"runQuery"_s}; }))
+        if (!QTest::qWaitFor(
+                [&] { return m_requests->requests() == QStringList { u"runQuery"_s }; }))
             qWarning() << "the sign-in merge did not query:" << m_requests->requests();
         m_requests->clear();
         return monitor;
@@ -64,8 +63,8 @@ private:
     TypingRecord storedRecord(int daysBack, qint64 daily, QList<qint64> hourly)
     {
         const QDateTime date = m_calendar->addingDays(m_clock->now(), -daysBack);
-        const TypingRecord record(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(), u"Studio"_s,
-                                  date, daily, std::move(hourly), DeviceInfo::current());
+        const TypingRecord record(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+            u"Studio"_s, date, daily, std::move(hourly), DeviceInfo::current());
         m_store->store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
         return record;
     }
@@ -80,7 +79,10 @@ private:
         return cloudCounts(m_emulator, record.deviceId(), record.dateKey());
     }
 
-    QStringList cloudDocuments() { return m_emulator.documentPaths(u"users/alice/typing_records"_s); }
+    QStringList cloudDocuments()
+    {
+        return m_emulator.documentPaths(u"users/alice/typing_records"_s);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -124,23 +126,25 @@ private Q_SLOTS:
         QSignalSpy statuses(monitor.get(), &KeyboardMonitor::syncStatusChanged);
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
-                [&] { seen.append(monitor->syncStatus()); });
+            [&] { seen.append(monitor->syncStatus()); });
         for (int i = 0; i < 6; ++i) {
             m_keys->press();
             m_clock->advance(1);
             QTest::qWait(int(shortDelay * 1000 / 3));
         }
         QCOMPARE(m_requests->requests(), QStringList());
-        QTRY_COMPARE(m_requests->requests(), QStringList{u"commit"_s});
-        QTRY_COMPARE(seen, (QList<SyncStatus>{SyncStatus::syncing, SyncStatus::completed}));
+        QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
+        QTRY_COMPARE(seen, (QList<SyncStatus> { SyncStatus::syncing, SyncStatus::completed }));
         QTest::qWait(int(shortDelay * 2000));
-        QCOMPARE(m_requests->requests(), QStringList{u"commit"_s});
+        QCOMPARE(m_requests->requests(), QStringList { u"commit"_s });
 
         const TypingRecord& record = monitor->currentRecord();
-        QCOMPARE(cloud(record), (CloudCounts{6, hours({{14, 6}})}));
-        const FieldMap fields = *m_emulator.fields(*KeyboardMonitor::documentPath(alice.uid, record));
-        QCOMPARE(fields.keys(), (QStringList{u"dailyCount"_s, u"date"_s, u"deviceId"_s, u"deviceInfo"_s,
-                                             u"hourlyCounts"_s, u"lastUpdated"_s}));
+        QCOMPARE(cloud(record), (CloudCounts { 6, hours({ { 14, 6 } }) }));
+        const FieldMap fields
+            = *m_emulator.fields(*KeyboardMonitor::documentPath(alice.uid, record));
+        QCOMPARE(fields.keys(),
+            (QStringList { u"dailyCount"_s, u"date"_s, u"deviceId"_s, u"deviceInfo"_s,
+                u"hourlyCounts"_s, u"lastUpdated"_s }));
         QCOMPARE(*fields.value(u"date"_s).toString(), u"2024-05-01"_s);
         QVERIFY(fields.value(u"lastUpdated"_s).toTimestamp());
         QVERIFY(!monitor->error());
@@ -166,44 +170,46 @@ private Q_SLOTS:
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::failed);
         QVERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
-        QCOMPARE(monitor->error()->firestoreError()->kind(), FirestoreError::Kind::permissionDenied);
+        QCOMPARE(
+            monitor->error()->firestoreError()->kind(), FirestoreError::Kind::permissionDenied);
         QCOMPARE(cloud(monitor->currentRecord()), std::nullopt);
 
         m_emulator.useAsDefault();
         m_keys->press();
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
-        QCOMPARE(cloud(monitor->currentRecord()), (CloudCounts{3, hours({{14, 3}})}));
+        QCOMPARE(cloud(monitor->currentRecord()), (CloudCounts { 3, hours({ { 14, 3 } }) }));
     }
 
     void signInMergesTheLastThirtyDaysInOneBatch()
     {
-        const TypingRecord today = storedRecord(0, 5, hours({{9, 5}}));
-        const TypingRecord yesterday = storedRecord(1, 10, hours({{9, 7}, {10, 3}}));
-        const TypingRecord shortInCloud = storedRecord(2, 4, hours({{20, 4}}));
-        const TypingRecord lastOfThirty = storedRecord(29, 1, hours({{12, 1}}));
-        const TypingRecord tooOld = storedRecord(30, 8, hours({{12, 8}}));
+        const TypingRecord today = storedRecord(0, 5, hours({ { 9, 5 } }));
+        const TypingRecord yesterday = storedRecord(1, 10, hours({ { 9, 7 }, { 10, 3 } }));
+        const TypingRecord shortInCloud = storedRecord(2, 4, hours({ { 20, 4 } }));
+        const TypingRecord lastOfThirty = storedRecord(29, 1, hours({ { 12, 1 } }));
+        const TypingRecord tooOld = storedRecord(30, 8, hours({ { 12, 8 } }));
         // Cloud copies for two of the days, one of them from an older client
         // with only three hourly entries, and another device's record.
-        putCloud(TypingRecord(u"x"_s, u"Studio"_s, yesterday.date(), 12, hours({{9, 2}, {11, 10}}),
-                              yesterday.deviceInfo()));
-        putCloud(TypingRecord(u"y"_s, u"Studio"_s, shortInCloud.date(), 9, hours({{1, 9}}, 3),
-                              shortInCloud.deviceInfo()));
-        const TypingRecord otherDevice(u"z"_s, u"Laptop"_s, yesterday.date(), 99, hours({{9, 99}}),
-                                       DeviceInfo{u"Laptop"_s, u"Laptop"_s, u"Debian 12"_s});
+        putCloud(TypingRecord(u"x"_s, u"Studio"_s, yesterday.date(), 12,
+            hours({ { 9, 2 }, { 11, 10 } }), yesterday.deviceInfo()));
+        putCloud(TypingRecord(u"y"_s, u"Studio"_s, shortInCloud.date(), 9, hours({ { 1, 9 } }, 3),
+            shortInCloud.deviceInfo()));
+        const TypingRecord otherDevice(u"z"_s, u"Laptop"_s, yesterday.date(), 99,
+            hours({ { 9, 99 } }), DeviceInfo { u"Laptop"_s, u"Laptop"_s, u"Debian 12"_s });
         putCloud(otherDevice);
         const QVariantMap before = m_store->store().dictionaryRepresentation();
 
         const auto monitor = makeMonitor();
         m_identity->report(alice);
-        QTRY_COMPARE(m_requests->requests(), (QStringList{u"runQuery"_s, u"commit"_s}));
+        QTRY_COMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
 
-        QCOMPARE(cloud(today), (CloudCounts{5, hours({{9, 5}})}));
-        QCOMPARE(cloud(yesterday), (CloudCounts{12, hours({{9, 7}, {10, 3}, {11, 10}})}));
-        QCOMPARE(cloud(shortInCloud), (CloudCounts{9, hours({{1, 9}, {20, 4}})}));
-        QCOMPARE(cloud(lastOfThirty), (CloudCounts{1, hours({{12, 1}})}));
+        QCOMPARE(cloud(today), (CloudCounts { 5, hours({ { 9, 5 } }) }));
+        QCOMPARE(
+            cloud(yesterday), (CloudCounts { 12, hours({ { 9, 7 }, { 10, 3 }, { 11, 10 } }) }));
+        QCOMPARE(cloud(shortInCloud), (CloudCounts { 9, hours({ { 1, 9 }, { 20, 4 } }) }));
+        QCOMPARE(cloud(lastOfThirty), (CloudCounts { 1, hours({ { 12, 1 } }) }));
         QCOMPARE(cloud(tooOld), std::nullopt);
-        QCOMPARE(cloud(otherDevice), (CloudCounts{99, hours({{9, 99}})}));
+        QCOMPARE(cloud(otherDevice), (CloudCounts { 99, hours({ { 9, 99 } }) }));
         QCOMPARE(cloudDocuments().size(), 5);
         // Merged counts go to the cloud only.
         QCOMPARE(m_store->store().dictionaryRepresentation(), before);
@@ -213,18 +219,18 @@ private Q_SLOTS:
 
     void signInWithoutRecentRecordsOnlyQueries()
     {
-        storedRecord(30, 8, hours({{12, 8}}));
+        storedRecord(30, 8, hours({ { 12, 8 } }));
         const auto monitor = makeMonitor();
         m_identity->report(alice);
-        QTRY_COMPARE(m_requests->requests(), QStringList{u"runQuery"_s});
+        QTRY_COMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         QTest::qWait(200);
-        QCOMPARE(m_requests->requests(), QStringList{u"runQuery"_s});
+        QCOMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         QCOMPARE(cloudDocuments(), QStringList());
     }
 
     void everyReportOfAnAccountMergesAgain()
     {
-        storedRecord(0, 5, hours({{9, 5}}));
+        storedRecord(0, 5, hours({ { 9, 5 } }));
         const auto monitor = makeMonitor();
         m_identity->report(alice);
         m_identity->report(alice);
@@ -238,14 +244,15 @@ private Q_SLOTS:
 
     void aFailedQueryAtSignInUploadsNothing()
     {
-        storedRecord(0, 5, hours({{9, 5}}));
+        storedRecord(0, 5, hours({ { 9, 5 } }));
         m_emulator.useAsDefault(nullptr);
         const auto monitor = makeMonitor();
         m_identity->report(alice);
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
-        QCOMPARE(monitor->error()->firestoreError()->kind(), FirestoreError::Kind::permissionDenied);
-        QCOMPARE(m_requests->requests(), QStringList{u"runQuery"_s});
+        QCOMPARE(
+            monitor->error()->firestoreError()->kind(), FirestoreError::Kind::permissionDenied);
+        QCOMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         QCOMPARE(monitor->syncStatus(), SyncStatus::idle);
     }
 
@@ -255,8 +262,8 @@ private Q_SLOTS:
         m_keys->press(4);
         const TypingRecord record = monitor->currentRecord();
         monitor.reset();
-        QTRY_COMPARE(m_requests->requests(), QStringList{u"commit"_s});
-        QCOMPARE(cloud(record), (CloudCounts{4, hours({{14, 4}})}));
+        QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
+        QCOMPARE(cloud(record), (CloudCounts { 4, hours({ { 14, 4 } }) }));
     }
 
     void aComputerNameWithASlashStaysOneDocument()
@@ -265,7 +272,8 @@ private Q_SLOTS:
         const auto monitor = makeSignedInMonitor();
         m_keys->press(2);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
-        QCOMPARE(cloudDocuments(), QStringList{u"users/alice/typing_records/Kitchen%2FMac_2024-05-01"_s});
+        QCOMPARE(cloudDocuments(),
+            QStringList { u"users/alice/typing_records/Kitchen%2FMac_2024-05-01"_s });
         const FieldMap fields = *m_emulator.fields(cloudDocuments().constFirst());
         QCOMPARE(*fields.value(u"deviceId"_s).toString(), u"Kitchen/Mac"_s);
         QCOMPARE(*fields.value(u"dailyCount"_s).toInteger(), 2);

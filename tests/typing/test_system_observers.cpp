@@ -1,5 +1,4 @@
 #include "SyncTestSupport.h"
-
 #include "cloud/FirestoreService.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/firestore/DocumentStore.h"
@@ -49,12 +48,11 @@ bool isSuspend(QLatin1StringView notification)
 
 Q_DECLARE_METATYPE(QList<Step>)
 
-class TestSystemObservers final : public QObject
-{
+class TestSystemObservers final : public QObject {
     Q_OBJECT
 
 private:
-    FirestoreEmulator m_emulator{u"system-observers"_s};
+    FirestoreEmulator m_emulator { u"system-observers"_s };
     std::optional<RequestCounter> m_requests;
     std::optional<TemporaryStore> m_store;
     std::optional<TestNotificationCenters> m_centers;
@@ -80,8 +78,9 @@ private:
 
     void post(QLatin1StringView notification)
     {
-        NotificationCenter& center =
-            notification == willSleep || notification == didWake ? m_centers->workspace : m_centers->distributed;
+        NotificationCenter& center = notification == willSleep || notification == didWake
+            ? m_centers->workspace
+            : m_centers->distributed;
         center.post(notification);
     }
 
@@ -141,33 +140,39 @@ private Q_SLOTS:
 
         QTest::newRow("lock 23:50, unlock 00:05")
             << utc << u"2024-05-01T23:40:00"_s
-            << QList<Step>{{"2024-05-01T23:50:00", locked, 1}, {"2024-05-02T00:05:00", unlocked, 2}} << true;
+            << QList<Step> { { "2024-05-01T23:50:00", locked, 1 },
+                   { "2024-05-02T00:05:00", unlocked, 2 } }
+            << true;
         QTest::newRow("lock 09:55, unlock 10:05")
             << newYork << u"2024-05-01T09:30:00"_s
-            << QList<Step>{{"2024-05-01T09:55:00", locked, 1}, {"2024-05-01T10:05:00", unlocked, 1}} << false;
+            << QList<Step> { { "2024-05-01T09:55:00", locked, 1 },
+                   { "2024-05-01T10:05:00", unlocked, 1 } }
+            << false;
         QTest::newRow("lock 10:15, unlock 10:40")
             << newYork << u"2024-05-01T10:00:00"_s
-            << QList<Step>{{"2024-05-01T10:15:00", locked, 1}, {"2024-05-01T10:40:00", unlocked, 0}} << false;
+            << QList<Step> { { "2024-05-01T10:15:00", locked, 1 },
+                   { "2024-05-01T10:40:00", unlocked, 0 } }
+            << false;
         QTest::newRow("sleep 23:40, wake 07:15")
             << newYork << u"2024-05-01T09:00:00"_s
-            << QList<Step>{{"2024-05-01T23:40:00", willSleep, 1}, {"2024-05-02T07:15:00", didWake, 2}} << true;
+            << QList<Step> { { "2024-05-01T23:40:00", willSleep, 1 },
+                   { "2024-05-02T07:15:00", didWake, 2 } }
+            << true;
         QTest::newRow("lock, then sleep")
             << newYork << u"2024-05-01T10:00:00"_s
-            << QList<Step>{{"2024-05-01T10:15:00", locked, 1},
-                           {"2024-05-01T10:16:00", willSleep, 1},
-                           {"2024-05-01T10:30:00", didWake, 0},
-                           {"2024-05-01T10:31:00", unlocked, 0}}
+            << QList<Step> { { "2024-05-01T10:15:00", locked, 1 },
+                   { "2024-05-01T10:16:00", willSleep, 1 }, { "2024-05-01T10:30:00", didWake, 0 },
+                   { "2024-05-01T10:31:00", unlocked, 0 } }
             << false;
         QTest::newRow("sleep and lock, wake and unlock on a new day")
             << newYork << u"2024-05-01T09:00:00"_s
-            << QList<Step>{{"2024-05-01T23:40:00", willSleep, 1},
-                           {"2024-05-01T23:41:00", locked, 1},
-                           {"2024-05-02T07:15:00", didWake, 2},
-                           {"2024-05-02T07:16:00", unlocked, 2}}
+            << QList<Step> { { "2024-05-01T23:40:00", willSleep, 1 },
+                   { "2024-05-01T23:41:00", locked, 1 }, { "2024-05-02T07:15:00", didWake, 2 },
+                   { "2024-05-02T07:16:00", unlocked, 2 } }
             << true;
         QTest::newRow("unlock without a suspend since construction")
-            << newYork << u"2024-05-01T10:00:00"_s << QList<Step>{{"2024-05-01T11:05:00", unlocked, 1}}
-            << false;
+            << newYork << u"2024-05-01T10:00:00"_s
+            << QList<Step> { { "2024-05-01T11:05:00", unlocked, 1 } } << false;
     }
 
     void suspendAndResume()
@@ -210,7 +215,7 @@ private Q_SLOTS:
             QVERIFY(after.dateKey() != before.dateKey());
             QCOMPARE(after.dailyCount(), 0);
             QCOMPARE(stored(after), std::optional(after));
-            QCOMPARE(cloud(after), (CloudCounts{0, hours({})}));
+            QCOMPARE(cloud(after), (CloudCounts { 0, hours({}) }));
         } else {
             QCOMPARE(after, before);
         }
@@ -233,13 +238,13 @@ private Q_SLOTS:
         post(unlocked);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 3);
         settle();
-        QCOMPARE(cloud(before), (CloudCounts{6, hours({{10, 6}})}));
+        QCOMPARE(cloud(before), (CloudCounts { 6, hours({ { 10, 6 } }) }));
 
         m_keys->press();
         m_clock->set(at("2024-05-02T07:05:00", tokyo));
         post(locked);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 4);
-        QTRY_COMPARE(cloud(before), (CloudCounts{7, hours({{7, 1}, {10, 6}})}));
+        QTRY_COMPARE(cloud(before), (CloudCounts { 7, hours({ { 7, 1 }, { 10, 6 } }) }));
         QCOMPARE(m_emulator.documentPaths(u"users/alice/typing_records"_s).size(), 1);
     }
 
@@ -250,7 +255,7 @@ private Q_SLOTS:
         monitor.reset();
         settle();
         m_requests->clear();
-        for (const auto notification : {willSleep, didWake, locked, unlocked})
+        for (const auto notification : { willSleep, didWake, locked, unlocked })
             post(notification);
         settle();
         QCOMPARE(m_requests->requests(), QStringList());

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-
 namespace {
 
 QPointer<IdentityClient>& swappedIn()
@@ -15,7 +14,10 @@ QPointer<IdentityClient>& swappedIn()
 
 } // namespace
 
-IdentityClient::IdentityClient(QObject* parent) : QObject(parent) {}
+IdentityClient::IdentityClient(QObject* parent)
+    : QObject(parent)
+{
+}
 
 IdentityClient::~IdentityClient() = default;
 
@@ -37,13 +39,14 @@ std::optional<AuthUser> IdentityClient::currentUser() const
     return m_currentUser;
 }
 
-IdentityClient::ListenerHandle IdentityClient::addAccountStateListener(QObject* context,
-                                                                       AccountStateListener listener)
+IdentityClient::ListenerHandle IdentityClient::addAccountStateListener(
+    QObject* context, AccountStateListener listener)
 {
     Q_ASSERT(context);
     const ListenerHandle handle = m_nextHandle++;
-    m_listeners.append(Listener{handle, context, std::move(listener)});
-    connect(context, &QObject::destroyed, this, [this, handle] { removeAccountStateListener(handle); });
+    m_listeners.append(Listener { handle, context, std::move(listener) });
+    connect(
+        context, &QObject::destroyed, this, [this, handle] { removeAccountStateListener(handle); });
     deliver(m_listeners.constLast(), m_currentUser);
     return handle;
 }
@@ -78,5 +81,5 @@ void IdentityClient::deliver(const Listener& listener, const std::optional<AuthU
 bool IdentityClient::isListening(ListenerHandle handle) const
 {
     return std::any_of(m_listeners.cbegin(), m_listeners.cend(),
-                       [handle](const Listener& listener) { return listener.handle == handle; });
+        [handle](const Listener& listener) { return listener.handle == handle; });
 }

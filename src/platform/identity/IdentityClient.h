@@ -13,8 +13,7 @@
 // listeners told on the main thread whenever that changes. Concrete clients
 // add their own ways of signing in and out and report the outcome through
 // setCurrentUser().
-class IdentityClient : public QObject
-{
+class IdentityClient : public QObject {
     Q_OBJECT
 
 public:

@@ -7,17 +7,19 @@
 
 using namespace Qt::StringLiterals;
 
-DBusNameOwner::DBusNameOwner(const QDBusConnection& connection, const QString& name, QObject* parent)
+DBusNameOwner::DBusNameOwner(
+    const QDBusConnection& connection, const QString& name, QObject* parent)
     : QObject(parent)
     , m_connection(connection)
     , m_name(name)
-    , m_watcher(new QDBusServiceWatcher(name, connection, QDBusServiceWatcher::WatchForOwnerChange, this))
+    , m_watcher(
+          new QDBusServiceWatcher(name, connection, QDBusServiceWatcher::WatchForOwnerChange, this))
 {
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& newOwner) {
-                m_heardChange = true;
-                setOwner(newOwner);
-            });
+        [this](const QString&, const QString&, const QString& newOwner) {
+            m_heardChange = true;
+            setOwner(newOwner);
+        });
     askOwner();
 }
 
@@ -32,18 +34,19 @@ void DBusNameOwner::askOwner()
 {
     if (!m_connection.isConnected())
         return;
-    auto call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
-                                               u"org.freedesktop.DBus"_s, u"GetNameOwner"_s);
+    auto call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
+        u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetNameOwner"_s);
     call << m_name;
     auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
-        finished->deleteLater();
-        // A change heard meanwhile is newer than this answer. No owner is
-        // an error reply, which leaves the owner empty.
-        const QDBusPendingReply<QString> reply = *finished;
-        if (!m_heardChange && reply.isValid())
-            setOwner(reply.value());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+        [this](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            // A change heard meanwhile is newer than this answer. No owner is
+            // an error reply, which leaves the owner empty.
+            const QDBusPendingReply<QString> reply = *finished;
+            if (!m_heardChange && reply.isValid())
+                setOwner(reply.value());
+        });
 }
 
 void DBusNameOwner::setOwner(const QString& owner)

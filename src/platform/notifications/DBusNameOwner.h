@@ -10,13 +10,13 @@ class QDBusServiceWatcher;
 // Follows which connection owns a well-known bus name, so that signals can
 // be taken only from the name's current owner: anyone on a bus may emit a
 // signal with any interface and path.
-class DBusNameOwner final : public QObject
-{
+class DBusNameOwner final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DBusNameOwner)
 
 public:
-    DBusNameOwner(const QDBusConnection& connection, const QString& name, QObject* parent = nullptr);
+    DBusNameOwner(
+        const QDBusConnection& connection, const QString& name, QObject* parent = nullptr);
     ~DBusNameOwner() override;
 
     // The owner's unique name; empty while nobody owns the name (or before

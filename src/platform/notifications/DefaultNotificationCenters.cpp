@@ -38,7 +38,8 @@ NotificationCenter& NotificationCenter::workspace()
     if (!all.builtInWorkspace) {
         all.builtInWorkspace = makeCenter();
         if (QCoreApplication::instance())
-            new LogindSleepSource(QDBusConnection::systemBus(), all.builtInWorkspace, all.builtInWorkspace);
+            new LogindSleepSource(
+                QDBusConnection::systemBus(), all.builtInWorkspace, all.builtInWorkspace);
     }
     return *all.builtInWorkspace;
 }
@@ -52,7 +53,7 @@ NotificationCenter& NotificationCenter::distributed()
         all.builtInDistributed = makeCenter();
         if (QCoreApplication::instance())
             new ScreenLockSource(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
-                                 all.builtInDistributed, all.builtInDistributed);
+                all.builtInDistributed, all.builtInDistributed);
     }
     return *all.builtInDistributed;
 }

@@ -9,13 +9,15 @@
 
 using namespace Qt::StringLiterals;
 
-LogindSleepSource::LogindSleepSource(const QDBusConnection& systemBus, NotificationCenter* center,
-                                     QObject* parent)
-    : QObject(parent), m_center(center), m_logind(new DBusNameOwner(systemBus, Logind::service, this))
+LogindSleepSource::LogindSleepSource(
+    const QDBusConnection& systemBus, NotificationCenter* center, QObject* parent)
+    : QObject(parent)
+    , m_center(center)
+    , m_logind(new DBusNameOwner(systemBus, Logind::service, this))
 {
     QDBusConnection bus = systemBus;
-    bus.connect(Logind::service, Logind::managerPath, Logind::managerInterface, u"PrepareForSleep"_s, this,
-                SLOT(prepareForSleep(bool, QDBusMessage)));
+    bus.connect(Logind::service, Logind::managerPath, Logind::managerInterface,
+        u"PrepareForSleep"_s, this, SLOT(prepareForSleep(bool, QDBusMessage)));
 }
 
 LogindSleepSource::~LogindSleepSource() = default;
@@ -24,5 +26,6 @@ void LogindSleepSource::prepareForSleep(bool start, const QDBusMessage& message)
 {
     if (!m_logind->sent(message))
         return;
-    m_center->post(start ? NotificationName::workspaceWillSleep : NotificationName::workspaceDidWake);
+    m_center->post(
+        start ? NotificationName::workspaceWillSleep : NotificationName::workspaceDidWake);
 }

@@ -10,14 +10,13 @@ class QDBusMessage;
 // Posts the workspace will-sleep and did-wake notifications for logind's
 // PrepareForSleep signal on the system bus. Without a bus or logind it posts
 // nothing.
-class LogindSleepSource final : public QObject
-{
+class LogindSleepSource final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LogindSleepSource)
 
 public:
-    LogindSleepSource(const QDBusConnection& systemBus, NotificationCenter* center,
-                      QObject* parent = nullptr);
+    LogindSleepSource(
+        const QDBusConnection& systemBus, NotificationCenter* center, QObject* parent = nullptr);
     ~LogindSleepSource() override;
 
 private Q_SLOTS:

@@ -7,20 +7,23 @@
 
 namespace {
 
-std::atomic<NotificationCenter::Token> nextToken{1};
+std::atomic<NotificationCenter::Token> nextToken { 1 };
 
 } // namespace
 
-NotificationCenter::NotificationCenter(QObject* parent) : QObject(parent) {}
+NotificationCenter::NotificationCenter(QObject* parent)
+    : QObject(parent)
+{
+}
 
 NotificationCenter::~NotificationCenter() = default;
 
-NotificationCenter::Token NotificationCenter::addObserver(const QString& name, QObject* context,
-                                                          Block block)
+NotificationCenter::Token NotificationCenter::addObserver(
+    const QString& name, QObject* context, Block block)
 {
     Q_ASSERT(context);
     const Token token = nextToken++;
-    m_observers.append(Observer{token, name, context, std::move(block)});
+    m_observers.append(Observer { token, name, context, std::move(block) });
     connect(context, &QObject::destroyed, this, [this, token] { removeObserver(token); });
     return token;
 }
@@ -33,7 +36,8 @@ void NotificationCenter::removeObserver(Token token)
 void NotificationCenter::post(const QString& name)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, name] { post(name); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, name] { post(name); }, Qt::QueuedConnection);
         return;
     }
     const QList<Observer> observers = m_observers;
@@ -53,5 +57,5 @@ void NotificationCenter::post(const QString& name)
 bool NotificationCenter::isObserving(Token token) const
 {
     return std::any_of(m_observers.cbegin(), m_observers.cend(),
-                       [token](const Observer& observer) { return observer.token == token; });
+        [token](const Observer& observer) { return observer.token == token; });
 }

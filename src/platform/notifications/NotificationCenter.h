@@ -11,8 +11,7 @@
 // Two process-wide centers exist: the workspace center (sleep and wake) and
 // the distributed center (screen lock and unlock); on Linux each is fed by
 // the system's D-Bus services.
-class NotificationCenter final : public QObject
-{
+class NotificationCenter final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotificationCenter)
 

@@ -6,11 +6,11 @@
 namespace NotificationName {
 
 // Workspace center: the machine is about to sleep / has woken up.
-inline constexpr QLatin1StringView workspaceWillSleep{"NSWorkspaceWillSleepNotification"};
-inline constexpr QLatin1StringView workspaceDidWake{"NSWorkspaceDidWakeNotification"};
+inline constexpr QLatin1StringView workspaceWillSleep { "NSWorkspaceWillSleepNotification" };
+inline constexpr QLatin1StringView workspaceDidWake { "NSWorkspaceDidWakeNotification" };
 
 // Distributed center: the screen was locked / unlocked.
-inline constexpr QLatin1StringView screenIsLocked{"com.apple.screenIsLocked"};
-inline constexpr QLatin1StringView screenIsUnlocked{"com.apple.screenIsUnlocked"};
+inline constexpr QLatin1StringView screenIsLocked { "com.apple.screenIsLocked" };
+inline constexpr QLatin1StringView screenIsUnlocked { "com.apple.screenIsUnlocked" };
 
 } // namespace NotificationName

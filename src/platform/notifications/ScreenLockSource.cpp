@@ -6,26 +6,25 @@
 #include "platform/notifications/NotificationNames.h"
 
 #include <QCoreApplication>
+#include <QCoro/QCoroDBusPendingCall>
+#include <QCoro/QCoroTask>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QPointer>
 
-#include <QCoro/QCoroDBusPendingCall>
-#include <QCoro/QCoroTask>
-
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr QLatin1StringView freedesktopSaver{"org.freedesktop.ScreenSaver"};
-constexpr QLatin1StringView gnomeSaver{"org.gnome.ScreenSaver"};
-constexpr QLatin1StringView propertiesInterface{"org.freedesktop.DBus.Properties"};
+constexpr QLatin1StringView freedesktopSaver { "org.freedesktop.ScreenSaver" };
+constexpr QLatin1StringView gnomeSaver { "org.gnome.ScreenSaver" };
+constexpr QLatin1StringView propertiesInterface { "org.freedesktop.DBus.Properties" };
 
 QDBusMessage managerCall(const QString& method)
 {
-    return QDBusMessage::createMethodCall(Logind::service, Logind::managerPath, Logind::managerInterface,
-                                          method);
+    return QDBusMessage::createMethodCall(
+        Logind::service, Logind::managerPath, Logind::managerInterface, method);
 }
 
 // This process's login session object: by the session id the login manager
@@ -48,8 +47,8 @@ QCoro::Task<QString> findSessionPath(QDBusConnection bus)
 
 } // namespace
 
-ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                                   NotificationCenter* center, QObject* parent)
+ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
+    const QDBusConnection& sessionBus, NotificationCenter* center, QObject* parent)
     : QObject(parent)
     , m_systemBus(systemBus)
     , m_center(center)
@@ -59,11 +58,11 @@ ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus, const QDBus
 {
     QDBusConnection session = sessionBus;
     // KDE publishes the freedesktop interface under both paths.
-    for (const QString& path : {u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s})
+    for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s })
         session.connect(freedesktopSaver, path, freedesktopSaver, u"ActiveChanged"_s, this,
-                        SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
+            SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
     session.connect(gnomeSaver, u"/org/gnome/ScreenSaver"_s, gnomeSaver, u"ActiveChanged"_s, this,
-                    SLOT(gnomeActiveChanged(bool, QDBusMessage)));
+        SLOT(gnomeActiveChanged(bool, QDBusMessage)));
 
     // The session object is known only once logind is there; a restarted
     // logind is asked again.
@@ -89,21 +88,21 @@ void ScreenLockSource::followSession(const QString& path)
     if (path == m_sessionPath)
         return;
     if (!m_sessionPath.isEmpty()) {
-        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface, u"Lock"_s, this,
-                               SLOT(sessionLocked(QDBusMessage)));
-        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface, u"Unlock"_s, this,
-                               SLOT(sessionUnlocked(QDBusMessage)));
-        m_systemBus.disconnect(Logind::service, m_sessionPath, propertiesInterface, u"PropertiesChanged"_s,
-                               this,
-                               SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface, u"Lock"_s,
+            this, SLOT(sessionLocked(QDBusMessage)));
+        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface,
+            u"Unlock"_s, this, SLOT(sessionUnlocked(QDBusMessage)));
+        m_systemBus.disconnect(Logind::service, m_sessionPath, propertiesInterface,
+            u"PropertiesChanged"_s, this,
+            SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
     }
     m_sessionPath = path;
     m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Lock"_s, this,
-                        SLOT(sessionLocked(QDBusMessage)));
+        SLOT(sessionLocked(QDBusMessage)));
     m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Unlock"_s, this,
-                        SLOT(sessionUnlocked(QDBusMessage)));
+        SLOT(sessionUnlocked(QDBusMessage)));
     m_systemBus.connect(Logind::service, path, propertiesInterface, u"PropertiesChanged"_s, this,
-                        SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+        SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
 }
 
 bool ScreenLockSource::fromSession(const QDBusMessage& message) const
@@ -135,8 +134,8 @@ void ScreenLockSource::sessionUnlocked(const QDBusMessage& message)
         setLocked(false);
 }
 
-void ScreenLockSource::sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                                const QStringList&, const QDBusMessage& message)
+void ScreenLockSource::sessionPropertiesChanged(const QString& interface,
+    const QVariantMap& changed, const QStringList&, const QDBusMessage& message)
 {
     const auto hint = changed.constFind(u"LockedHint"_s);
     if (interface == Logind::sessionInterface && hint != changed.cend() && fromSession(message))

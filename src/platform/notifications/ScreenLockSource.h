@@ -15,14 +15,13 @@ class QDBusMessage;
 // on the session bus. Several of them report the same lock, so only a change
 // of the combined state is posted: the first lock while unlocked, the first
 // unlock while locked. Missing buses or services post nothing.
-class ScreenLockSource final : public QObject
-{
+class ScreenLockSource final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScreenLockSource)
 
 public:
     ScreenLockSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
-                     NotificationCenter* center, QObject* parent = nullptr);
+        NotificationCenter* center, QObject* parent = nullptr);
     ~ScreenLockSource() override;
 
     // This session's logind object; empty until logind has told it.
@@ -34,7 +33,7 @@ private Q_SLOTS:
     void sessionLocked(const QDBusMessage& message);
     void sessionUnlocked(const QDBusMessage& message);
     void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
-                                  const QStringList& invalidated, const QDBusMessage& message);
+        const QStringList& invalidated, const QDBusMessage& message);
 
 private:
     void findSession();

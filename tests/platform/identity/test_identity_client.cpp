@@ -9,13 +9,12 @@ namespace {
 
 using Reports = QList<std::optional<AuthUser>>;
 
-const AuthUser alice{u"uid-alice"_s, u"Alice"_s, u"alice@example.com"_s};
-const AuthUser bob{u"uid-bob"_s, std::nullopt, std::nullopt};
+const AuthUser alice { u"uid-alice"_s, u"Alice"_s, u"alice@example.com"_s };
+const AuthUser bob { u"uid-bob"_s, std::nullopt, std::nullopt };
 
 } // namespace
 
-class TestIdentityClient : public QObject
-{
+class TestIdentityClient : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -34,7 +33,7 @@ private Q_SLOTS:
         Reports reports;
         client.addAccountStateListener(&context, [&](const auto& user) { reports.append(user); });
         QVERIFY(reports.isEmpty());
-        QTRY_COMPARE(reports, Reports{signedIn});
+        QTRY_COMPARE(reports, Reports { signedIn });
         QCoreApplication::processEvents();
         QCOMPARE(reports.size(), 1);
     }
@@ -50,7 +49,7 @@ private Q_SLOTS:
         client.report(std::nullopt);
         client.report(bob);
         QVERIFY(reports.isEmpty());
-        QTRY_COMPARE(reports, (Reports{std::nullopt, alice, alice, std::nullopt, bob}));
+        QTRY_COMPARE(reports, (Reports { std::nullopt, alice, alice, std::nullopt, bob }));
         QCOMPARE(client.currentUser(), bob);
     }
 
@@ -61,7 +60,8 @@ private Q_SLOTS:
         QObject other;
         int removedCalls = 0, destroyedCalls = 0, keptCalls = 0;
         client.addAccountStateListener(context.get(), [&](const auto&) { ++destroyedCalls; });
-        const auto removed = client.addAccountStateListener(&other, [&](const auto&) { ++removedCalls; });
+        const auto removed
+            = client.addAccountStateListener(&other, [&](const auto&) { ++removedCalls; });
         client.addAccountStateListener(&other, [&](const auto&) { ++keptCalls; });
         client.report(alice);
         // Both go before the pending reports are delivered.

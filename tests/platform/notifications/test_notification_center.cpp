@@ -8,8 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestNotificationCenter : public QObject
-{
+class TestNotificationCenter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -22,10 +21,10 @@ private Q_SLOTS:
         center.addObserver(u"b"_s, &context, [&] { seen << u"b"_s; });
         center.addObserver(u"a"_s, &context, [&] { seen << u"a2"_s; });
         center.post(u"a"_s);
-        QCOMPARE(seen, (QStringList{u"a1"_s, u"a2"_s}));
+        QCOMPARE(seen, (QStringList { u"a1"_s, u"a2"_s }));
         center.post(u"c"_s);
         center.post(u"b"_s);
-        QCOMPARE(seen, (QStringList{u"a1"_s, u"a2"_s, u"b"_s}));
+        QCOMPARE(seen, (QStringList { u"a1"_s, u"a2"_s, u"b"_s }));
     }
 
     void tokensAreRemovedOnlyFromTheirCenter()
@@ -81,14 +80,15 @@ private Q_SLOTS:
 
     void noBusMeansNoNotificationsAndNoError()
     {
-        const QDBusConnection dead =
-            QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"dead"_s);
+        const QDBusConnection dead
+            = QDBusConnection::connectToBus(u"unix:path=/nonexistent/bus"_s, u"dead"_s);
         QVERIFY(!dead.isConnected());
         NotificationCenter center;
         QObject context;
         int posts = 0;
-        for (const auto name : {NotificationName::workspaceWillSleep, NotificationName::workspaceDidWake,
-                                NotificationName::screenIsLocked, NotificationName::screenIsUnlocked})
+        for (const auto name :
+            { NotificationName::workspaceWillSleep, NotificationName::workspaceDidWake,
+                NotificationName::screenIsLocked, NotificationName::screenIsUnlocked })
             center.addObserver(name, &context, [&] { ++posts; });
         LogindSleepSource sleep(dead, &center);
         ScreenLockSource lock(dead, dead, &center);

@@ -20,12 +20,11 @@ const QString willSleep = NotificationName::workspaceWillSleep;
 const QString didWake = NotificationName::workspaceDidWake;
 
 // Everything posted to a center, by name, in order.
-class Recorder final
-{
+class Recorder final {
 public:
     explicit Recorder(NotificationCenter& center)
     {
-        for (const QString& name : {willSleep, didWake, locked, unlocked})
+        for (const QString& name : { willSleep, didWake, locked, unlocked })
             center.addObserver(name, &m_context, [this, name] { posted << name; });
     }
 
@@ -71,18 +70,19 @@ enum class Via { LockSignal, LockedHint, FreedesktopSaver, GnomeSaver };
 
 } // namespace
 
-class TestSystemNotifications : public QObject
-{
+class TestSystemNotifications : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void init()
     {
         qunsetenv("XDG_SESSION_ID");
-        m_logind = std::make_unique<FakeLogind>(QMap<QString, QString>{{u"7"_s, otherSession}}, ownSession);
-        m_freedesktop = std::make_unique<FakeScreenSaver>(u"org.freedesktop.ScreenSaver"_s,
-                                                          u"/org/freedesktop/ScreenSaver"_s);
-        m_gnome = std::make_unique<FakeScreenSaver>(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
+        m_logind = std::make_unique<FakeLogind>(
+            QMap<QString, QString> { { u"7"_s, otherSession } }, ownSession);
+        m_freedesktop = std::make_unique<FakeScreenSaver>(
+            u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s);
+        m_gnome = std::make_unique<FakeScreenSaver>(
+            u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
     }
 
     void cleanup()
@@ -97,20 +97,20 @@ private Q_SLOTS:
         NotificationCenter center;
         Recorder recorder(center);
         LogindSleepSource source(QDBusConnection::systemBus(), &center);
-        waitForOwners({u"org.freedesktop.login1"_s}, {});
+        waitForOwners({ u"org.freedesktop.login1"_s }, {});
 
         m_logind->prepareForSleep(true);
-        QTRY_COMPARE(recorder.posted, QStringList{willSleep});
+        QTRY_COMPARE(recorder.posted, QStringList { willSleep });
         m_logind->prepareForSleep(false);
-        QTRY_COMPARE(recorder.posted, (QStringList{willSleep, didWake}));
+        QTRY_COMPARE(recorder.posted, (QStringList { willSleep, didWake }));
 
         PrivateBusConnection spoofer(QDBusConnection::SystemBus);
         const QString us = QDBusConnection::systemBus().baseService();
-        for (const QString& destination : {QString(), us})
+        for (const QString& destination : { QString(), us })
             spoofer.emitSignal(u"/org/freedesktop/login1"_s, u"org.freedesktop.login1.Manager"_s,
-                               u"PrepareForSleep"_s, {true}, destination);
+                u"PrepareForSleep"_s, { true }, destination);
         settle();
-        QCOMPARE(recorder.posted, (QStringList{willSleep, didWake}));
+        QCOMPARE(recorder.posted, (QStringList { willSleep, didWake }));
     }
 
     void everyLockSourceCounts_data()
@@ -122,7 +122,8 @@ private Q_SLOTS:
         QTest::newRow("freedesktop screen saver") << Via::FreedesktopSaver << Via::FreedesktopSaver;
         QTest::newRow("GNOME screen saver") << Via::GnomeSaver << Via::GnomeSaver;
         QTest::newRow("GNOME locks, session unlocks") << Via::GnomeSaver << Via::LockSignal;
-        QTest::newRow("session hint locks, freedesktop unlocks") << Via::LockedHint << Via::FreedesktopSaver;
+        QTest::newRow("session hint locks, freedesktop unlocks")
+            << Via::LockedHint << Via::FreedesktopSaver;
     }
 
     void everyLockSourceCounts()
@@ -131,52 +132,58 @@ private Q_SLOTS:
         QFETCH(Via, unlockVia);
         NotificationCenter center;
         Recorder recorder(center);
-        ScreenLockSource source(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         waitForReady(source);
 
         report(lockVia, true);
-        QTRY_COMPARE(recorder.posted, QStringList{locked});
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
         report(unlockVia, false);
-        QTRY_COMPARE(recorder.posted, (QStringList{locked, unlocked}));
+        QTRY_COMPARE(recorder.posted, (QStringList { locked, unlocked }));
     }
 
     void oneLockSeenBySeveralSourcesPostsOnce()
     {
         NotificationCenter center;
         Recorder recorder(center);
-        ScreenLockSource source(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         waitForReady(source);
 
-        for (bool lock : {true, false}) {
-            for (Via via : {Via::GnomeSaver, Via::LockSignal, Via::LockedHint, Via::FreedesktopSaver})
+        for (bool lock : { true, false }) {
+            for (Via via :
+                { Via::GnomeSaver, Via::LockSignal, Via::LockedHint, Via::FreedesktopSaver })
                 report(via, lock);
         }
         settle();
-        QCOMPARE(recorder.posted, (QStringList{locked, unlocked}));
+        QCOMPARE(recorder.posted, (QStringList { locked, unlocked }));
     }
 
     void signalsFromOthersThanTheOwnerAreIgnored()
     {
         NotificationCenter center;
         Recorder recorder(center);
-        ScreenLockSource source(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         waitForReady(source);
 
         PrivateBusConnection sessionSpoofer(QDBusConnection::SessionBus);
         PrivateBusConnection systemSpoofer(QDBusConnection::SystemBus);
         const QString usOnSession = QDBusConnection::sessionBus().baseService();
         const QString usOnSystem = QDBusConnection::systemBus().baseService();
-        for (const QString& to : {QString(), usOnSession}) {
-            sessionSpoofer.emitSignal(u"/org/freedesktop/ScreenSaver"_s, u"org.freedesktop.ScreenSaver"_s,
-                                      u"ActiveChanged"_s, {true}, to);
+        for (const QString& to : { QString(), usOnSession }) {
+            sessionSpoofer.emitSignal(u"/org/freedesktop/ScreenSaver"_s,
+                u"org.freedesktop.ScreenSaver"_s, u"ActiveChanged"_s, { true }, to);
             sessionSpoofer.emitSignal(u"/org/gnome/ScreenSaver"_s, u"org.gnome.ScreenSaver"_s,
-                                      u"ActiveChanged"_s, {true}, to);
+                u"ActiveChanged"_s, { true }, to);
         }
-        for (const QString& to : {QString(), usOnSystem}) {
-            systemSpoofer.emitSignal(ownSession, u"org.freedesktop.login1.Session"_s, u"Lock"_s, {}, to);
+        for (const QString& to : { QString(), usOnSystem }) {
             systemSpoofer.emitSignal(
-                ownSession, u"org.freedesktop.DBus.Properties"_s, u"PropertiesChanged"_s,
-                {u"org.freedesktop.login1.Session"_s, QVariantMap{{u"LockedHint"_s, true}}, QStringList()},
+                ownSession, u"org.freedesktop.login1.Session"_s, u"Lock"_s, {}, to);
+            systemSpoofer.emitSignal(ownSession, u"org.freedesktop.DBus.Properties"_s,
+                u"PropertiesChanged"_s,
+                { u"org.freedesktop.login1.Session"_s, QVariantMap { { u"LockedHint"_s, true } },
+                    QStringList() },
                 to);
         }
         // logind itself, but about another user's session.
@@ -186,24 +193,25 @@ private Q_SLOTS:
         QCOMPARE(recorder.posted, QStringList());
 
         m_logind->lock(ownSession);
-        QTRY_COMPARE(recorder.posted, QStringList{locked});
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
     }
 
     void aNameThatChangesHandsIsFollowed()
     {
         NotificationCenter center;
         Recorder recorder(center);
-        ScreenLockSource source(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         waitForReady(source);
 
         m_gnome->releaseName();
         FakeScreenSaver successor(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
-        waitForOwners({}, {u"org.gnome.ScreenSaver"_s});
+        waitForOwners({}, { u"org.gnome.ScreenSaver"_s });
         m_gnome->setActive(true);
         settle();
         QCOMPARE(recorder.posted, QStringList());
         successor.setActive(true);
-        QTRY_COMPARE(recorder.posted, QStringList{locked});
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
     }
 
     void servicesThatStartLaterAreHeard()
@@ -220,7 +228,7 @@ private Q_SLOTS:
         waitForReady(lock);
         m_logind->prepareForSleep(true);
         m_logind->lock(ownSession);
-        QTRY_COMPARE(recorder.posted, (QStringList{willSleep, locked}));
+        QTRY_COMPARE(recorder.posted, (QStringList { willSleep, locked }));
     }
 
     void theSessionIsFoundByIdOrProcess_data()
@@ -229,9 +237,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedPath");
         QTest::addColumn<QStringList>("expectedCalls");
         const QString byPid = u"GetSessionByPID %1"_s.arg(QCoreApplication::applicationPid());
-        QTest::newRow("no session id") << QString() << ownSession << QStringList{byPid};
-        QTest::newRow("known session id") << u"7"_s << otherSession << QStringList{u"GetSession 7"_s};
-        QTest::newRow("stale session id") << u"99"_s << ownSession << QStringList{u"GetSession 99"_s, byPid};
+        QTest::newRow("no session id") << QString() << ownSession << QStringList { byPid };
+        QTest::newRow("known session id")
+            << u"7"_s << otherSession << QStringList { u"GetSession 7"_s };
+        QTest::newRow("stale session id")
+            << u"99"_s << ownSession << QStringList { u"GetSession 99"_s, byPid };
     }
 
     void theSessionIsFoundByIdOrProcess()
@@ -243,22 +253,24 @@ private Q_SLOTS:
             qputenv("XDG_SESSION_ID", sessionId.toUtf8());
         NotificationCenter center;
         Recorder recorder(center);
-        ScreenLockSource source(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         QTRY_COMPARE(source.sessionPath(), expectedPath);
         QCOMPARE(m_logind->calls(), expectedCalls);
 
         flushSharedConnection(QDBusConnection::SystemBus);
         m_logind->lock(expectedPath == ownSession ? otherSession : ownSession);
         m_logind->lock(expectedPath);
-        QTRY_COMPARE(recorder.posted, QStringList{locked});
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
         settle();
-        QCOMPARE(recorder.posted, QStringList{locked});
+        QCOMPARE(recorder.posted, QStringList { locked });
     }
 
 private:
     void waitForReady(const ScreenLockSource& source)
     {
-        waitForOwners({u"org.freedesktop.login1"_s}, {u"org.freedesktop.ScreenSaver"_s, u"org.gnome.ScreenSaver"_s});
+        waitForOwners({ u"org.freedesktop.login1"_s },
+            { u"org.freedesktop.ScreenSaver"_s, u"org.gnome.ScreenSaver"_s });
         waitForSession(source);
     }
 
