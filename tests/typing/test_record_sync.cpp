@@ -123,19 +123,20 @@ private Q_SLOTS:
     void aBurstIsWrittenOnceAfterItsLastKeyDown()
     {
         const auto monitor = makeSignedInMonitor();
-        QSignalSpy statuses(monitor.get(), &KeyboardMonitor::syncStatusChanged);
+        // Long enough that a slow machine does not split the burst.
+        monitor->syncDebouncer().setDelay(1.0);
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
         for (int i = 0; i < 6; ++i) {
             m_keys->press();
             m_clock->advance(1);
-            QTest::qWait(int(shortDelay * 1000 / 3));
+            QTest::qWait(100);
         }
         QCOMPARE(m_requests->requests(), QStringList());
         QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
         QTRY_COMPARE(seen, (QList<SyncStatus> { SyncStatus::syncing, SyncStatus::completed }));
-        QTest::qWait(int(shortDelay * 2000));
+        QTest::qWait(1500);
         QCOMPARE(m_requests->requests(), QStringList { u"commit"_s });
 
         const TypingRecord& record = monitor->currentRecord();

@@ -155,6 +155,7 @@ private Q_SLOTS:
                 { Via::GnomeSaver, Via::LockSignal, Via::LockedHint, Via::FreedesktopSaver })
                 report(via, lock);
         }
+        QTRY_COMPARE(recorder.posted, (QStringList { locked, unlocked }));
         settle();
         QCOMPARE(recorder.posted, (QStringList { locked, unlocked }));
     }
