@@ -150,14 +150,18 @@ private Q_SLOTS:
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
         waitForReady(source);
 
+        // The two buses deliver in no common order, so each phase ends
+        // before the next begins, as a real lock lasts a while.
+        QStringList expected;
         for (bool lock : { true, false }) {
             for (Via via :
                 { Via::GnomeSaver, Via::LockSignal, Via::LockedHint, Via::FreedesktopSaver })
                 report(via, lock);
+            expected << (lock ? locked : unlocked);
+            QTRY_COMPARE(recorder.posted, expected);
+            settle();
+            QCOMPARE(recorder.posted, expected);
         }
-        QTRY_COMPARE(recorder.posted, (QStringList { locked, unlocked }));
-        settle();
-        QCOMPARE(recorder.posted, (QStringList { locked, unlocked }));
     }
 
     void signalsFromOthersThanTheOwnerAreIgnored()
