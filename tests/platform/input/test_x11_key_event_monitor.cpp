@@ -93,6 +93,16 @@ private Q_SLOTS:
         QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
     }
 
+    void burstArrivesWhole()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        // No key follows the burst: its last key-downs must not wait for one.
+        xdotool(u"xdotool type --delay 0 "_s + QString(500, u'k'));
+        QTRY_COMPARE(counter.count, quint64(500));
+    }
+
     void everyHandlerOncePerKeyDown()
     {
         X11KeyEventMonitor monitor;
