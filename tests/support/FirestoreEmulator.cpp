@@ -34,7 +34,9 @@ void require(const BlockingHttp::Response& response, const char* what)
 
 QCoro::Task<std::optional<QString>> FixedTokenProvider::idToken()
 {
-    co_return m_token;
+    // QCoro 0.8 moves from an lvalue handed to co_return; hand it a copy.
+    std::optional<QString> token = m_token;
+    co_return token;
 }
 
 FirestoreEmulator::FirestoreEmulator(QString projectId)
