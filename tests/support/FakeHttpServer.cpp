@@ -44,6 +44,12 @@ void FakeHttpServer::hang()
     m_hang = true;
 }
 
+void FakeHttpServer::respondWith(std::function<Response(const Request&)> handler)
+{
+    m_handler = std::move(handler);
+    m_hang = false;
+}
+
 void FakeHttpServer::serve(QTcpSocket* socket)
 {
     // Requests may arrive in pieces and several on one connection.
@@ -73,9 +79,11 @@ void FakeHttpServer::serve(QTcpSocket* socket)
         m_requests.append(request);
         if (m_hang)
             continue;
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(m_status) + " Canned\r\nContent-Type: application/json\r\n"
-            + m_extraHeaders + "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n";
-        socket->write(head + m_body);
+        const Response response = m_handler ? m_handler(request) : Response { m_status, m_body };
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
+            + " Canned\r\nContent-Type: application/json\r\n" + (m_handler ? QByteArray() : m_extraHeaders)
+            + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+        socket->write(head + response.body);
     }
     socket->setProperty("buffer", buffer);
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
+
 class QTcpSocket;
 
 // A local HTTP/1.1 server on a free port that answers every request with one
@@ -33,6 +35,13 @@ public:
     // Accept requests but never answer them.
     void hang();
 
+    struct Response {
+        int status = 200;
+        QByteArray body = "{}";
+    };
+    // Answers each request by what `handler` returns for it.
+    void respondWith(std::function<Response(const Request&)> handler);
+
     const QList<Request>& requests() const { return m_requests; }
 
 private:
@@ -44,4 +53,5 @@ private:
     QByteArray m_body = "{}";
     QByteArray m_extraHeaders;
     bool m_hang = false;
+    std::function<Response(const Request&)> m_handler;
 };

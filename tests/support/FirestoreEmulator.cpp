@@ -50,6 +50,18 @@ QString FirestoreEmulator::host()
     return TestEnvironment::required("FIRESTORE_EMULATOR_HOST");
 }
 
+std::unique_ptr<DocumentStore> FirestoreEmulator::storeAt(const QString& hostAndPort, const QString& projectId)
+{
+    const QByteArray saved = qgetenv("FIRESTORE_EMULATOR_HOST");
+    qputenv("FIRESTORE_EMULATOR_HOST", hostAndPort.toUtf8());
+    auto store = std::make_unique<DocumentStore>(projectId);
+    if (saved.isEmpty())
+        qunsetenv("FIRESTORE_EMULATOR_HOST");
+    else
+        qputenv("FIRESTORE_EMULATOR_HOST", saved);
+    return store;
+}
+
 std::shared_ptr<AccessTokenProvider> FirestoreEmulator::ownerToken()
 {
     return std::make_shared<FixedTokenProvider>(u"owner"_s);

@@ -150,12 +150,35 @@ DocumentStore::DocumentStore(std::optional<QString> projectId, QObject* parent)
 
 DocumentStore::~DocumentStore() = default;
 
-DocumentStore* DocumentStore::defaultStore()
+namespace {
+
+QPointer<DocumentStore>& processStore()
 {
     static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+QPointer<DocumentStore>& replacementStore()
+{
+    static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+} // namespace
+
+DocumentStore* DocumentStore::defaultStore()
+{
+    if (replacementStore())
+        return replacementStore();
+    QPointer<DocumentStore>& instance = processStore();
     if (!instance)
         instance = new DocumentStore(std::nullopt, QCoreApplication::instance());
     return instance;
+}
+
+void DocumentStore::setDefaultStore(DocumentStore* store)
+{
+    replacementStore() = store;
 }
 
 void DocumentStore::setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> provider)

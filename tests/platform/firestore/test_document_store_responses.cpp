@@ -14,10 +14,7 @@ namespace {
 
 std::unique_ptr<DocumentStore> storeAt(const QString& hostAndPort)
 {
-    qputenv("FIRESTORE_EMULATOR_HOST", hostAndPort.toUtf8());
-    auto store = std::make_unique<DocumentStore>(u"demo-p"_s);
-    qunsetenv("FIRESTORE_EMULATOR_HOST");
-    return store;
+    return FirestoreEmulator::storeAt(hostAndPort, u"demo-p"_s);
 }
 
 // Runs one kind of operation; "get", "query" or "commit".
