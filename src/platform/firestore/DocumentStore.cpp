@@ -220,6 +220,7 @@ QString DocumentStore::databaseName(const QString& project) const
 
 QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString resource, QByteArray body)
 {
+    const QPointer<DocumentStore> self(this);
     std::optional<QString> token;
     if (std::shared_ptr<AccessTokenProvider> tokens = m_tokens) {
         try {
@@ -230,6 +231,8 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString 
             throw DocumentStoreError::store(StoreErrorCode::unauthenticated,
                                             u"The access token could not be obtained."_s);
         }
+        if (!self)
+            throw DocumentStoreError::store(StoreErrorCode::cancelled, u"The document store was closed."_s);
     }
 
     QNetworkRequest request(QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
