@@ -1,9 +1,10 @@
-#include <QCoreApplication>
-#include <QTextStream>
+#include "app/cli/CommandLine.h"
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "tallyra " << TALLYRA_VERSION << '\n';
+    // The command-line forms need no display, so they run before any
+    // application object exists.
+    if (const std::optional<int> code = runCommandLine(commandLineArguments(argc, argv)))
+        return *code;
     return 0;
 }

@@ -8,24 +8,32 @@
 #include <optional>
 
 // The application's key-value preferences store. Values are typed: data
-// (QByteArray), bool, string (QString), integer (qint64) or double.
-class UserDefaults : public QObject
-{
+// (QByteArray), bool, string (QString), integer (qint64) or double, and read
+// back with the type they were stored with.
+class UserDefaults : public QObject {
     Q_OBJECT
 
 public:
-    // The process-wide standard store. Tests swap it with setStandard() for
-    // the length of one test; passing nullptr restores the built-in one.
+    // The process-wide standard store, made on first use from
+    // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
+    // setStandard() for the length of one test; passing nullptr restores the
+    // built-in one. The caller keeps ownership of a store it passes in.
     static UserDefaults& standard();
     static void setStandard(UserDefaults* store);
 
-    // The value under key with its type, or an invalid QVariant when absent.
+    // The value under key with its type (QByteArray, bool, QString, qint64
+    // or double), or an invalid QVariant when absent.
     virtual QVariant value(const QString& key) const = 0;
-    // Stores value (one of the five types) under key, replacing what was there.
+    // Stores value under key, replacing what was there. Other integral types
+    // are stored as integer, float as double; a value of any other type is
+    // refused with a warning and nothing changes.
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void removeObject(const QString& key) = 0;
     // Every key with its typed value.
     virtual QVariantMap dictionaryRepresentation() const = 0;
+    // Whether the last set or remove through this object reached the store;
+    // true unless a store can fail.
+    virtual bool lastWriteSucceeded() const;
 
     // The data value under key; none when absent or not data.
     std::optional<QByteArray> dataForKey(const QString& key) const;
@@ -33,9 +41,19 @@ public:
     // Absent or not a bool reads false.
     bool boolForKey(const QString& key) const;
     void setBool(const QString& key, bool value);
+    // The string value under key; none when absent or not a string.
+    std::optional<QString> stringForKey(const QString& key) const;
+    void setString(const QString& key, const QString& value);
+    // Absent or not an integer reads 0.
+    qint64 integerForKey(const QString& key) const;
+    void setInteger(const QString& key, qint64 value);
+    // Absent or not a number reads 0; an integer reads as its double.
+    double doubleForKey(const QString& key) const;
+    void setDouble(const QString& key, double value);
 
 Q_SIGNALS:
-    // Emitted after the value under key was stored or removed.
+    // Emitted after the value under key was stored or removed through this
+    // object.
     void valueChanged(const QString& key);
 
 protected:

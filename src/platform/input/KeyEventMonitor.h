@@ -8,8 +8,7 @@
 // The system-wide key-down monitor: calls a handler on the main thread for
 // every key-down anywhere on the desktop (auto-repeats included, modifier
 // keys alone and keys typed into our own windows excluded).
-class KeyEventMonitor
-{
+class KeyEventMonitor {
 public:
     using Handler = std::function<void()>;
     using Token = quint64;
@@ -26,4 +25,8 @@ public:
     virtual std::optional<Token> install(Handler handler) = 0;
     // Removes the handler installed under token; unknown tokens are ignored.
     virtual void remove(Token token) = 0;
+    // Whether key-downs typed elsewhere on the desktop can reach this
+    // monitor at all (the input-access check). Never asks the user. The
+    // default, for monitors that need no access, says yes.
+    virtual bool canSeeKeyDowns() const;
 };

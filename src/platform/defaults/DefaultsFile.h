@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+class QDateTime;
+
+// File-system steps around the SQLite file of the user-defaults store.
+namespace DefaultsFile {
+
+// Creates the directories leading to path that are missing (mode 0700) and
+// the file itself when missing (mode 0600), and makes an existing file 0600.
+// Returns an empty string when done, else the reason naming what failed.
+QString prepare(const QString& path);
+
+// Makes an existing directory 0700 when it belongs to this user.
+void restrictDirectory(const QString& directory);
+
+// Whether path is empty or begins with the SQLite file header. Checked before
+// SQLite opens a file, which could otherwise reset a journal beside it.
+bool looksLikeDatabase(const QString& path);
+
+struct MoveResult {
+    QString movedTo; // empty when nothing was moved
+    QString error; // why it could not be moved, empty on success
+};
+
+// Moves path and its -wal and -shm companions aside to
+// path + ".corrupt-<UTC timestamp of now>" (+ "-wal", "-shm"), never
+// replacing an existing file.
+MoveResult moveAside(const QString& path, const QDateTime& nowUtc);
+
+} // namespace DefaultsFile

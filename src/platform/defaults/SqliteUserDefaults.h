@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/defaults/UserDefaults.h"
+
+#include <memory>
+
+// The Linux user-defaults store: one SQLite file (WAL journal) with one row
+// per key and the value's type beside it. Several processes may use the same
+// file at once; a writer waits for another's lock instead of failing.
+//
+// A file that is not a database or fails its integrity check is moved aside
+// and a new store started; a file or directory that cannot be used leaves the
+// store working in memory for the session. Both are reported on stderr.
+class SqliteUserDefaults final : public UserDefaults {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SqliteUserDefaults)
+
+public:
+    // Opens (creating when missing) the store kept in filePath.
+    explicit SqliteUserDefaults(const QString& filePath, QObject* parent = nullptr);
+    ~SqliteUserDefaults() override;
+
+    // $XDG_DATA_HOME/tallyra/defaults.sqlite3 (XDG_DATA_HOME defaulting to
+    // ~/.local/share).
+    static QString standardPath();
+    // The store at standardPath(), its directory restricted to this user.
+    static std::unique_ptr<SqliteUserDefaults> openStandard();
+
+    QString filePath() const { return m_filePath; }
+    // False when the file could not be used and values live in memory only.
+    bool isPersistent() const { return m_persistent; }
+    QVariant value(const QString& key) const override;
+    void setValue(const QString& key, const QVariant& value) override;
+    void removeObject(const QString& key) override;
+    QVariantMap dictionaryRepresentation() const override;
+    bool lastWriteSucceeded() const override;
+
+private:
+    struct Connection;
+
+    bool openFile();
+    void openInMemory();
+    bool write(const QString& key, const QString& type, const QVariant& stored);
+
+    QString m_filePath;
+    bool m_persistent = false;
+    std::unique_ptr<Connection> m_connection;
+};

@@ -1,0 +1,95 @@
+#include "platform/defaults/UserDefaults.h"
+
+#include "platform/defaults/SqliteUserDefaults.h"
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::atomic<UserDefaults*> swappedIn { nullptr };
+
+UserDefaults& builtIn()
+{
+    static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
+    return *store;
+}
+
+} // namespace
+
+UserDefaults& UserDefaults::standard()
+{
+    if (UserDefaults* store = swappedIn.load())
+        return *store;
+    return builtIn();
+}
+
+void UserDefaults::setStandard(UserDefaults* store)
+{
+    swappedIn.store(store);
+}
+
+bool UserDefaults::lastWriteSucceeded() const
+{
+    return true;
+}
+
+std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() != QMetaType::QByteArray)
+        return std::nullopt;
+    return stored.toByteArray();
+}
+
+void UserDefaults::setData(const QString& key, const QByteArray& data)
+{
+    setValue(key, data);
+}
+
+bool UserDefaults::boolForKey(const QString& key) const
+{
+    const QVariant stored = value(key);
+    return stored.typeId() == QMetaType::Bool && stored.toBool();
+}
+
+void UserDefaults::setBool(const QString& key, bool value)
+{
+    setValue(key, value);
+}
+
+std::optional<QString> UserDefaults::stringForKey(const QString& key) const
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString();
+}
+
+void UserDefaults::setString(const QString& key, const QString& value)
+{
+    setValue(key, value);
+}
+
+qint64 UserDefaults::integerForKey(const QString& key) const
+{
+    const QVariant stored = value(key);
+    return stored.typeId() == QMetaType::LongLong ? stored.toLongLong() : 0;
+}
+
+void UserDefaults::setInteger(const QString& key, qint64 value)
+{
+    setValue(key, value);
+}
+
+double UserDefaults::doubleForKey(const QString& key) const
+{
+    const QVariant stored = value(key);
+    const int type = stored.typeId();
+    return type == QMetaType::Double || type == QMetaType::LongLong ? stored.toDouble() : 0.0;
+}
+
+void UserDefaults::setDouble(const QString& key, double value)
+{
+    setValue(key, value);
+}

@@ -1,0 +1,27 @@
+#include "platform/input/InputBackend.h"
+
+#include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/input/X11KeyEventMonitor.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(lcSelect, "tallyra.input")
+} // namespace
+
+InputBackend selectInputBackend()
+{
+    const QByteArray forced = qgetenv("TALLYRA_INPUT").trimmed().toLower();
+    if (forced == "x11")
+        return InputBackend::X11;
+    if (forced == "evdev")
+        return InputBackend::Evdev;
+    if (!forced.isEmpty())
+        qCWarning(lcSelect, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
+            forced.constData());
+
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && EvdevKeyEventMonitor::hasReadableKeyboard())
+        return InputBackend::Evdev;
+    return X11KeyEventMonitor::isAvailable() ? InputBackend::X11 : InputBackend::Evdev;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/input/KeyEventMonitor.h"
+#include "platform/input/KeyHandlerRegistry.h"
+
+#include <QObject>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+class X11RecordSession;
+
+// Key-downs from the X server's RECORD extension: every KeyPress the server
+// processes, the server's own auto-repeats included, whichever client has
+// the focus or a grab. The connections exist only while a handler is
+// installed; they are read on the main thread without polling.
+class X11KeyEventMonitor final : public QObject, public KeyEventMonitor {
+    Q_OBJECT
+
+public:
+    explicit X11KeyEventMonitor(QObject* parent = nullptr);
+    ~X11KeyEventMonitor() override;
+    Q_DISABLE_COPY_MOVE(X11KeyEventMonitor)
+
+    // Whether an X display with RECORD is reachable ($DISPLAY).
+    static bool isAvailable();
+
+    std::optional<Token> install(Handler handler) override;
+    void remove(Token token) override;
+    bool canSeeKeyDowns() const override;
+
+private:
+    bool start();
+    void stop();
+    void readRecordedEvents();
+    void readControlEvents();
+    bool isModifierKeycode(unsigned char keycode);
+
+    KeyHandlerRegistry m_handlers;
+    std::unique_ptr<X11RecordSession> m_session;
+    QSocketNotifier* m_dataNotifier = nullptr;
+    QSocketNotifier* m_controlNotifier = nullptr;
+    std::vector<unsigned char> m_pressed;
+    // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
+    std::array<unsigned char, 256> m_keycodeKinds {};
+};

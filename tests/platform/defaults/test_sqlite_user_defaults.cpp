@@ -1,0 +1,456 @@
+#include "platform/defaults/SqliteUserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// What this process writes to stderr while it is alive.
+class StderrCapture final {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        m_file.open();
+        ::dup2(m_file.handle(), STDERR_FILENO);
+    }
+    ~StderrCapture() { text(); }
+    Q_DISABLE_COPY_MOVE(StderrCapture)
+
+    QString text()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            m_file.seek(0);
+            m_text = QString::fromLocal8Bit(m_file.readAll());
+        }
+        return m_text;
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+    QString m_text;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList corruptCopies(const QString& directory)
+{
+    QStringList names
+        = QDir(directory).entryList({ u"defaults.sqlite3.corrupt-*"_s }, QDir::Files, QDir::Name);
+    names.removeIf(
+        [](const QString& name) { return name.endsWith(u"-wal"_s) || name.endsWith(u"-shm"_s); });
+    return names;
+}
+
+// Helper modes run as a second process by the tests below.
+int runReader(const QString& path, int rounds)
+{
+    SqliteUserDefaults store(path);
+    qint64 last = -1;
+    for (int i = 0; i < rounds; ++i) {
+        const std::optional<QByteArray> data = store.dataForKey(u"counter"_s);
+        if (!data)
+            return 10;
+        const qint64 seen = data->toLongLong();
+        if (seen < last)
+            return 11;
+        last = seen;
+        store.setData(u"reader"_s, QByteArray::number(i));
+        if (!store.lastWriteSucceeded())
+            return 12;
+    }
+    return store.dataForKey(u"reader"_s) == QByteArray::number(rounds - 1) ? 0 : 13;
+}
+
+int runHolder(const QString& path, int milliseconds)
+{
+    auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+    db.setDatabaseName(path);
+    if (!db.open())
+        return 20;
+    QSqlQuery query(db);
+    if (!query.exec(u"BEGIN IMMEDIATE"_s)
+        || !query.exec(u"INSERT OR REPLACE INTO defaults VALUES ('holder', 'bool', 1)"_s))
+        return 21;
+    std::printf("held\n");
+    std::fflush(stdout);
+    QThread::msleep(milliseconds);
+    return query.exec(u"COMMIT"_s) ? 0 : 22;
+}
+
+} // namespace
+
+class TestSqliteUserDefaults final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_path = m_dir.filePath(u"store/defaults.sqlite3"_s);
+        QDir(m_dir.path()).removeRecursively();
+        QDir().mkpath(m_dir.path());
+    }
+
+    void typedValuesRoundTrip_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QVariant>("expected");
+        const QByteArray binary("\x00\xff\xfe{\"a\":1}\n", 11);
+        QTest::newRow("data") << QVariant(binary) << QVariant(binary);
+        QTest::newRow("empty data") << QVariant(QByteArray()) << QVariant(QByteArray(""));
+        QTest::newRow("bool true") << QVariant(true) << QVariant(true);
+        QTest::newRow("bool false") << QVariant(false) << QVariant(false);
+        QTest::newRow("string") << QVariant(u"Grüße, 世界 ✓"_s) << QVariant(u"Grüße, 世界 ✓"_s);
+        QTest::newRow("empty string") << QVariant(QString()) << QVariant(u""_s);
+        QTest::newRow("integer max") << QVariant(std::numeric_limits<qint64>::max())
+                                     << QVariant(std::numeric_limits<qint64>::max());
+        QTest::newRow("integer min") << QVariant(std::numeric_limits<qint64>::min())
+                                     << QVariant(std::numeric_limits<qint64>::min());
+        QTest::newRow("int widens") << QVariant(int(-7)) << QVariant(qint64(-7));
+        QTest::newRow("double") << QVariant(0.1 + 0.2) << QVariant(0.1 + 0.2);
+        QTest::newRow("double infinity") << QVariant(-std::numeric_limits<double>::infinity())
+                                         << QVariant(-std::numeric_limits<double>::infinity());
+        QTest::newRow("float widens") << QVariant(1.5f) << QVariant(1.5);
+    }
+
+    void typedValuesRoundTrip()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QVariant, expected);
+        {
+            SqliteUserDefaults store(m_path);
+            QVERIFY(store.isPersistent());
+            store.setValue(u"key"_s, value);
+            QVERIFY(store.lastWriteSucceeded());
+            QCOMPARE(store.value(u"key"_s).typeId(), expected.typeId());
+            QCOMPARE(store.value(u"key"_s), expected);
+        }
+        SqliteUserDefaults reopened(m_path);
+        const QVariant read = reopened.value(u"key"_s);
+        QCOMPARE(read.typeId(), expected.typeId());
+        QCOMPARE(read, expected);
+        QCOMPARE(reopened.dictionaryRepresentation(), (QVariantMap { { u"key"_s, expected } }));
+    }
+
+    void nanRoundTrips()
+    {
+        SqliteUserDefaults store(m_path);
+        store.setDouble(u"nan"_s, std::numeric_limits<double>::quiet_NaN());
+        QCOMPARE(store.value(u"nan"_s).typeId(), QMetaType::Double);
+        QVERIFY(std::isnan(store.doubleForKey(u"nan"_s)));
+    }
+
+    void typedReadsOfAbsentAndOtherTypes()
+    {
+        SqliteUserDefaults store(m_path);
+        store.setString(u"string"_s, u"true"_s);
+        store.setInteger(u"integer"_s, 1);
+        store.setData(u"data"_s, "1");
+        store.setBool(u"bool"_s, true);
+
+        QVERIFY(!store.value(u"absent"_s).isValid());
+        QCOMPARE(store.dataForKey(u"absent"_s), std::nullopt);
+        QCOMPARE(store.dataForKey(u"string"_s), std::nullopt);
+        QCOMPARE(store.dataForKey(u"data"_s), QByteArray("1"));
+        QVERIFY(!store.boolForKey(u"absent"_s));
+        QVERIFY(!store.boolForKey(u"string"_s));
+        QVERIFY(!store.boolForKey(u"integer"_s));
+        QVERIFY(!store.boolForKey(u"data"_s));
+        QVERIFY(store.boolForKey(u"bool"_s));
+        QCOMPARE(store.stringForKey(u"data"_s), std::nullopt);
+        QCOMPARE(store.stringForKey(u"string"_s), u"true"_s);
+        QCOMPARE(store.integerForKey(u"bool"_s), 0);
+        QCOMPARE(store.integerForKey(u"integer"_s), 1);
+        QCOMPARE(store.doubleForKey(u"integer"_s), 1.0);
+        QCOMPARE(store.doubleForKey(u"string"_s), 0.0);
+    }
+
+    void replaceRemoveAndDictionary()
+    {
+        SqliteUserDefaults store(m_path);
+        store.setData(u"typing_record_a_2026-12-20"_s, "{}");
+        store.setData(u"launchAtLogin"_s, "x");
+        store.setBool(u"launchAtLogin"_s, true); // a new type replaces the old value
+        store.setString(u"it's; DROP TABLE defaults; --"_s, u"quoted"_s);
+        QCOMPARE(store.dictionaryRepresentation(),
+            (QVariantMap { { u"typing_record_a_2026-12-20"_s, QByteArray("{}") },
+                { u"launchAtLogin"_s, true },
+                { u"it's; DROP TABLE defaults; --"_s, u"quoted"_s } }));
+
+        store.removeObject(u"typing_record_a_2026-12-20"_s);
+        store.removeObject(u"never stored"_s);
+        QVERIFY(store.lastWriteSucceeded());
+        QCOMPARE(store.dataForKey(u"typing_record_a_2026-12-20"_s), std::nullopt);
+        SqliteUserDefaults reopened(m_path);
+        QCOMPARE(reopened.dictionaryRepresentation().keys(),
+            (QStringList { u"it's; DROP TABLE defaults; --"_s, u"launchAtLogin"_s }));
+    }
+
+    void changeSignalFollowsEveryWrite()
+    {
+        SqliteUserDefaults store(m_path);
+        QSignalSpy changed(&store, &UserDefaults::valueChanged);
+        store.setBool(u"launchAtLogin"_s, true);
+        store.setBool(u"launchAtLogin"_s, true);
+        store.setData(u"record"_s, "{}");
+        store.removeObject(u"record"_s);
+        QCOMPARE(changed.size(), 4);
+        QCOMPARE(changed.at(0).at(0).toString(), u"launchAtLogin"_s);
+        QCOMPARE(changed.at(3).at(0).toString(), u"record"_s);
+
+        // The value is already readable when the signal arrives.
+        bool seen = false;
+        connect(&store, &UserDefaults::valueChanged, this,
+            [&](const QString& key) { seen = store.boolForKey(key); });
+        store.setBool(u"hasShownAccessibilityGuide"_s, true);
+        QVERIFY(seen);
+
+        // A value of a type the store does not keep changes nothing.
+        StderrCapture capture;
+        store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2)));
+        QVERIFY(capture.text().contains(u"launchAtLogin"_s));
+        QCOMPARE(changed.size(), 5);
+        QVERIFY(store.boolForKey(u"launchAtLogin"_s));
+    }
+
+    void fileAndDirectoryModes()
+    {
+        const QString nested = m_dir.filePath(u"a/b/tallyra/defaults.sqlite3"_s);
+        SqliteUserDefaults store(nested);
+        store.setData(u"k"_s, "v");
+        QCOMPARE(modeOf(nested), mode_t(0600));
+        QCOMPARE(modeOf(nested + u"-wal"_s), mode_t(0600)); // WAL journal, kept while open
+        QCOMPARE(modeOf(m_dir.filePath(u"a/b/tallyra"_s)), mode_t(0700));
+        QCOMPARE(modeOf(m_dir.filePath(u"a"_s)), mode_t(0700));
+
+        // An existing file with a looser mode is tightened.
+        const QString loose = m_dir.filePath(u"loose.sqlite3"_s);
+        writeFile(loose, {});
+        ::chmod(QFile::encodeName(loose).constData(), 0644);
+        SqliteUserDefaults second(loose);
+        QVERIFY(second.isPersistent());
+        QCOMPARE(modeOf(loose), mode_t(0600));
+    }
+
+    void standardStoreFollowsXdgDataHome()
+    {
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QVERIFY(!dataHome.isEmpty());
+        QCOMPARE(SqliteUserDefaults::standardPath(),
+            QFile::decodeName(dataHome) + u"/tallyra/defaults.sqlite3"_s);
+        qputenv("XDG_DATA_HOME", "");
+        QCOMPARE(SqliteUserDefaults::standardPath(),
+            QDir::homePath() + u"/.local/share/tallyra/defaults.sqlite3"_s);
+        qputenv("XDG_DATA_HOME", dataHome);
+
+        QDir().mkpath(QFile::decodeName(dataHome) + u"/tallyra"_s);
+        ::chmod(QByteArray(dataHome + "/tallyra").constData(), 0755);
+        UserDefaults::standard().setBool(u"launchAtLogin"_s, true);
+        QCOMPARE(modeOf(QFile::decodeName(dataHome) + u"/tallyra"_s), mode_t(0700));
+        QVERIFY(
+            SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
+
+        SqliteUserDefaults swapped(m_path);
+        UserDefaults::setStandard(&swapped);
+        QCOMPARE(&UserDefaults::standard(), &swapped);
+        UserDefaults::setStandard(nullptr);
+        QVERIFY(UserDefaults::standard().boolForKey(u"launchAtLogin"_s));
+    }
+
+    void damagedFileIsMovedAside_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<bool>("withJournal");
+        QTest::newRow("not a database")
+            << QByteArray("{\"typing_record_x\": 42}\n").repeated(300) << true;
+        QTest::newRow("damaged pages") << damagedDatabase() << false;
+    }
+
+    void damagedFileIsMovedAside()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(bool, withJournal);
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        writeFile(m_path, contents);
+        const QByteArray journal("not a journal either");
+        if (withJournal)
+            writeFile(m_path + u"-wal"_s, journal);
+
+        StderrCapture capture;
+        SqliteUserDefaults store(m_path);
+        const QString message = capture.text();
+
+        QVERIFY(store.isPersistent());
+        const QStringList moved = corruptCopies(QFileInfo(m_path).absolutePath());
+        QCOMPARE(moved.size(), 1);
+        QVERIFY2(QRegularExpression(u"^defaults\\.sqlite3\\.corrupt-\\d{8}T\\d{6}Z$"_s)
+                     .match(moved[0])
+                     .hasMatch(),
+            qPrintable(moved[0]));
+        const QString movedPath = QFileInfo(m_path).absolutePath() + u'/' + moved[0];
+        QCOMPARE(contentsOf(movedPath), contents);
+        if (withJournal)
+            QCOMPARE(contentsOf(movedPath + u"-wal"_s), journal);
+        QVERIFY2(message.contains(m_path) && message.contains(movedPath), qPrintable(message));
+
+        // The new store works and keeps what it is given.
+        QVERIFY(store.dictionaryRepresentation().isEmpty());
+        store.setBool(u"launchAtLogin"_s, true);
+        QVERIFY(SqliteUserDefaults(m_path).boolForKey(u"launchAtLogin"_s));
+        QCOMPARE(corruptCopies(QFileInfo(m_path).absolutePath()).size(), 1);
+    }
+
+    void secondDamageKeepsTheFirstCopy()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        for (const QByteArray& garbage :
+            { QByteArray("first garbage"), QByteArray("second garbage") }) {
+            writeFile(m_path, garbage.repeated(100));
+            StderrCapture capture;
+            SqliteUserDefaults store(m_path);
+        }
+        const QStringList moved = corruptCopies(QFileInfo(m_path).absolutePath());
+        QCOMPARE(moved.size(), 2);
+        QByteArrayList kept;
+        for (const QString& name : moved)
+            kept << contentsOf(QFileInfo(m_path).absolutePath() + u'/' + name);
+        std::sort(kept.begin(), kept.end());
+        QCOMPARE(kept,
+            (QByteArrayList { QByteArray("first garbage").repeated(100),
+                QByteArray("second garbage").repeated(100) }));
+    }
+
+    void unusableDirectoryKeepsValuesInMemory()
+    {
+        // A regular file where the directory should be: fails for root too.
+        writeFile(m_dir.filePath(u"blocker"_s), "x");
+        const QString path = m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s);
+
+        StderrCapture capture;
+        SqliteUserDefaults store(path);
+        const QString message = capture.text();
+        QVERIFY2(message.contains(m_dir.filePath(u"blocker"_s))
+                && message.contains(u"Not a directory"_s),
+            qPrintable(message));
+        QVERIFY(!store.isPersistent());
+
+        QSignalSpy changed(&store, &UserDefaults::valueChanged);
+        store.setData(u"record"_s, "{}");
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void secondProcessReadsAndWritesWhileThisOneWrites()
+    {
+        SqliteUserDefaults store(m_path);
+        store.setData(u"counter"_s, "0");
+        QProcess reader;
+        reader.start(QCoreApplication::applicationFilePath(), { u"--reader"_s, m_path, u"1500"_s });
+        QVERIFY(reader.waitForStarted());
+        qint64 written = 0;
+        while (reader.state() != QProcess::NotRunning && written < 200000) {
+            store.setData(u"counter"_s, QByteArray::number(++written));
+            QVERIFY(store.lastWriteSucceeded());
+            reader.waitForFinished(0);
+        }
+        QVERIFY(reader.state() == QProcess::NotRunning || reader.waitForFinished(60000));
+        QCOMPARE(reader.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(reader.readAllStandardError(), QByteArray());
+        QCOMPARE(reader.exitCode(), 0);
+        QVERIFY(written > 1);
+        QCOMPARE(store.dataForKey(u"reader"_s), QByteArray("1499"));
+    }
+
+    void lockedStoreIsWaitedFor()
+    {
+        SqliteUserDefaults store(m_path);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(), { u"--hold"_s, m_path, u"700"_s });
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+
+        store.setData(u"record"_s, "{}"); // waits for the other process's transaction
+        QVERIFY(store.lastWriteSucceeded());
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
+        QCOMPARE(holder.exitCode(), 0);
+        QVERIFY(store.boolForKey(u"holder"_s));
+        QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));
+    }
+
+private:
+    // A real store whose pages after the first are overwritten.
+    QByteArray damagedDatabase()
+    {
+        const QString path = m_dir.filePath(u"source.sqlite3"_s);
+        {
+            SqliteUserDefaults source(path);
+            for (int i = 0; i < 400; ++i)
+                source.setData(
+                    u"typing_record_device_"_s + QString::number(i), QByteArray(300, 'r'));
+        }
+        QByteArray bytes = contentsOf(path);
+        QFile::remove(path);
+        for (qsizetype i = 4096; i < bytes.size(); i += 97)
+            bytes[i] = char(0xa5);
+        return bytes;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_path;
+};
+
+int main(int argc, char* argv[])
+{
+    if (argc == 4 && std::strcmp(argv[1], "--reader") == 0)
+        return runReader(QFile::decodeName(argv[2]), std::atoi(argv[3]));
+    if (argc == 4 && std::strcmp(argv[1], "--hold") == 0)
+        return runHolder(QFile::decodeName(argv[2]), std::atoi(argv[3]));
+    QCoreApplication app(argc, argv);
+    TestSqliteUserDefaults test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_sqlite_user_defaults.moc"

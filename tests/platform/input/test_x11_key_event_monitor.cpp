@@ -1,0 +1,246 @@
+#include "platform/input/OwnWindowFocus.h"
+#include "platform/input/X11KeyEventMonitor.h"
+
+#include <QProcess>
+#include <QWindow>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Runs one xdotool command line (through the shell, for sleeps in between).
+void xdotool(const QString& commands)
+{
+    QProcess process;
+    process.start(u"sh"_s, { u"-c"_s, commands });
+    QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
+    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
+}
+
+// Counts the key-downs one handler sees.
+struct Counter {
+    quint64 count = 0;
+    KeyEventMonitor::Handler handler()
+    {
+        return [this] { ++count; };
+    }
+};
+
+} // namespace
+
+class TestX11KeyEventMonitor final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { OwnWindowFocus::setPredicate({}); }
+
+    void countsKeyDowns_data()
+    {
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<quint64>("expected");
+        QTest::newRow("letters") << u"xdotool type --delay 20 hello"_s << quint64(5);
+        QTest::newRow("letters, digits, space, return")
+            << u"xdotool key a 1 space Return BackSpace"_s << quint64(5);
+        QTest::newRow("Ctrl+C") << u"xdotool key ctrl+c"_s << quint64(1);
+        QTest::newRow("Shift+A") << u"xdotool key shift+a"_s << quint64(1);
+        QTest::newRow("AltGr+e") << u"xdotool key ISO_Level3_Shift+e"_s << quint64(1);
+        QTest::newRow("Ctrl+Alt+Delete") << u"xdotool key ctrl+alt+Delete"_s << quint64(1);
+        QTest::newRow("Shift alone") << u"xdotool key Shift_L Shift_R"_s << quint64(0);
+        QTest::newRow("Control alone") << u"xdotool key Control_L Control_R"_s << quint64(0);
+        QTest::newRow("Alt and Meta alone") << u"xdotool key Alt_L Alt_R Meta_L"_s << quint64(0);
+        QTest::newRow("Super alone") << u"xdotool key Super_L Super_R"_s << quint64(0);
+        QTest::newRow("Hyper alone") << u"xdotool key Hyper_L"_s << quint64(0);
+        QTest::newRow("Caps Lock") << u"xdotool key Caps_Lock Caps_Lock"_s << quint64(0);
+        QTest::newRow("Num Lock") << u"xdotool key Num_Lock Num_Lock"_s << quint64(0);
+        QTest::newRow("AltGr alone") << u"xdotool key ISO_Level3_Shift"_s << quint64(0);
+        QTest::newRow("Mode_switch alone") << u"xdotool key Mode_switch"_s << quint64(0);
+        QTest::newRow("modifier held down while letters")
+            << u"xdotool keydown Shift_L key a b keyup Shift_L"_s << quint64(2);
+    }
+
+    void countsKeyDowns()
+    {
+        QFETCH(QString, commands);
+        QFETCH(quint64, expected);
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        xdotool(commands);
+        // A final letter marks the end: everything before it has arrived
+        // once it has.
+        xdotool(u"xdotool key z"_s);
+        QTRY_COMPARE(counter.count, expected + 1);
+        QTest::qWait(100);
+        QCOMPARE(counter.count, expected + 1);
+    }
+
+    void heldKeyRepeats()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        // The server repeats after 660 ms at 25/s: 1 + 1.34 s * 25 = 34.5.
+        xdotool(u"xdotool keydown a; sleep 2; xdotool keyup a; xdotool key z"_s);
+        QTRY_VERIFY(counter.count >= 2);
+        QTest::qWait(500);
+        const quint64 held = counter.count - 1; // without the z
+        qInfo("held for 2 s: %llu key-downs", static_cast<unsigned long long>(held));
+        // Slack above for a slow start of the second xdotool on a busy machine.
+        QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
+    }
+
+    void burstArrivesWhole()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        // No key follows the burst: its last key-downs must not wait for one.
+        xdotool(u"xdotool type --delay 0 "_s + QString(500, u'k'));
+        QTRY_COMPARE(counter.count, quint64(500));
+    }
+
+    void everyHandlerOncePerKeyDown()
+    {
+        X11KeyEventMonitor monitor;
+        Counter first;
+        Counter second;
+        const auto firstToken = monitor.install(first.handler());
+        const auto secondToken = monitor.install(second.handler());
+        QVERIFY(firstToken && secondToken);
+        QVERIFY(*firstToken != *secondToken);
+
+        xdotool(u"xdotool type --delay 20 abc"_s);
+        QTRY_COMPARE(first.count, quint64(3));
+        QTRY_COMPARE(second.count, quint64(3));
+
+        monitor.remove(*firstToken);
+        monitor.remove(*firstToken + 1000); // unknown: ignored
+        xdotool(u"xdotool key d"_s);
+        QTRY_COMPARE(second.count, quint64(4));
+        QCOMPARE(first.count, quint64(3));
+
+        // With no handler left the connections close; a new one starts again.
+        monitor.remove(*secondToken);
+        xdotool(u"xdotool key e"_s);
+        Counter third;
+        QVERIFY(monitor.install(third.handler()).has_value());
+        xdotool(u"xdotool key f"_s);
+        QTRY_COMPARE(third.count, quint64(1));
+        QTest::qWait(100);
+        QCOMPARE(second.count, quint64(4));
+        QCOMPARE(third.count, quint64(1));
+    }
+
+    void handlerMayRemoveItself()
+    {
+        X11KeyEventMonitor monitor;
+        std::optional<KeyEventMonitor::Token> token;
+        Counter other;
+        quint64 calls = 0;
+        token = monitor.install([&] {
+            ++calls;
+            monitor.remove(*token);
+        });
+        QVERIFY(monitor.install(other.handler()).has_value());
+        xdotool(u"xdotool type --delay 20 xyz"_s);
+        QTRY_COMPARE(other.count, quint64(3));
+        QCOMPARE(calls, quint64(1));
+    }
+
+    void skipsKeysTypedIntoOwnWindows()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+
+        QWindow window;
+        window.resize(200, 100);
+        window.show();
+        window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        xdotool(u"xdotool type --delay 20 ours"_s);
+        QTest::qWait(300);
+        QCOMPARE(counter.count, quint64(0));
+
+        window.hide();
+        QTRY_VERIFY(QGuiApplication::focusWindow() == nullptr);
+        xdotool(u"xdotool key a"_s);
+        QTRY_COMPARE(counter.count, quint64(1));
+    }
+
+    void countsWhileAnotherClientGrabsTheKeyboard()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+
+        Display* other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const Window window
+            = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 100, 100, 0, 0, 0);
+        XMapRaised(other, window);
+        XSync(other, False);
+        XSetInputFocus(other, window, RevertToParent, CurrentTime);
+        const int grab
+            = XGrabKeyboard(other, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+        XSync(other, False);
+
+        xdotool(u"xdotool type --delay 20 grabbed"_s);
+        QTRY_COMPARE(counter.count, quint64(7));
+        XUngrabKeyboard(other, CurrentTime);
+        XCloseDisplay(other);
+        QCOMPARE(grab, GrabSuccess);
+    }
+
+    void ownWindowCheckCanBeReplaced()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        bool ours = true;
+        OwnWindowFocus::setPredicate([&ours] { return ours; });
+        xdotool(u"xdotool key a b"_s);
+        QTest::qWait(300);
+        QCOMPARE(counter.count, quint64(0));
+        ours = false;
+        xdotool(u"xdotool key c"_s);
+        QTRY_COMPARE(counter.count, quint64(1));
+    }
+
+    void followsKeyboardMappingChanges()
+    {
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(monitor.install(counter.handler()).has_value());
+        xdotool(u"xdotool key q"_s);
+        QTRY_COMPARE(counter.count, quint64(1));
+        // The key that typed q becomes a modifier, the only one with its keysym.
+        xdotool(u"xmodmap -e 'keycode 24 = Hyper_R'"_s);
+        QTest::qWait(200);
+        xdotool(u"xdotool key Hyper_R z"_s);
+        QTRY_COMPARE(counter.count, quint64(2));
+        QTest::qWait(100);
+        QCOMPARE(counter.count, quint64(2));
+        xdotool(u"xmodmap -e 'keycode 24 = q Q'"_s);
+    }
+
+    void noDisplayNoMonitor()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        qputenv("DISPLAY", ":999999");
+        X11KeyEventMonitor monitor;
+        Counter counter;
+        QVERIFY(!X11KeyEventMonitor::isAvailable());
+        QVERIFY(!monitor.canSeeKeyDowns());
+        QVERIFY(!monitor.install(counter.handler()).has_value());
+        qputenv("DISPLAY", display);
+        QVERIFY(monitor.canSeeKeyDowns());
+    }
+};
+
+QTEST_MAIN(TestX11KeyEventMonitor)
+#include "test_x11_key_event_monitor.moc"
