@@ -99,7 +99,7 @@ public:
         DiagnosticLog::writeLine(u"FirestoreService: 新規ユーザードキュメントを作成しました"_s);
         if (service)
             service->setUserName(u"新規ユーザー"_s);
-        holder.reset();
+        holder.reset(); // the owner's release may take effect from here
     }
 };
 

@@ -34,8 +34,7 @@ void require(const BlockingHttp::Response& response, const char* what)
 
 QCoro::Task<std::optional<QString>> FixedTokenProvider::idToken()
 {
-    // A copy: g++ 12 moves from a member named in co_return, which would
-    // empty the token after the first request.
+    // QCoro 0.8 moves from an lvalue handed to co_return; hand it a copy.
     std::optional<QString> token = m_token;
     co_return token;
 }
@@ -49,6 +48,18 @@ FirestoreEmulator::FirestoreEmulator(QString projectId)
 QString FirestoreEmulator::host()
 {
     return TestEnvironment::required("FIRESTORE_EMULATOR_HOST");
+}
+
+std::unique_ptr<DocumentStore> FirestoreEmulator::storeAt(const QString& hostAndPort, const QString& projectId)
+{
+    const QByteArray saved = qgetenv("FIRESTORE_EMULATOR_HOST");
+    qputenv("FIRESTORE_EMULATOR_HOST", hostAndPort.toUtf8());
+    auto store = std::make_unique<DocumentStore>(projectId);
+    if (saved.isEmpty())
+        qunsetenv("FIRESTORE_EMULATOR_HOST");
+    else
+        qputenv("FIRESTORE_EMULATOR_HOST", saved);
+    return store;
 }
 
 std::shared_ptr<AccessTokenProvider> FirestoreEmulator::ownerToken()

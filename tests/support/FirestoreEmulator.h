@@ -34,6 +34,9 @@ public:
 
     // host:port of the emulator.
     static QString host();
+    // A document store of `projectId` that talks to another server (a fake
+    // one, or a closed port) as it would to an emulator there.
+    static std::unique_ptr<DocumentStore> storeAt(const QString& hostAndPort, const QString& projectId);
     // Hands out the emulator's owner credential, which the rules let through.
     static std::shared_ptr<AccessTokenProvider> ownerToken();
 

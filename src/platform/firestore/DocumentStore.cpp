@@ -150,12 +150,35 @@ DocumentStore::DocumentStore(std::optional<QString> projectId, QObject* parent)
 
 DocumentStore::~DocumentStore() = default;
 
-DocumentStore* DocumentStore::defaultStore()
+namespace {
+
+QPointer<DocumentStore>& processStore()
 {
     static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+QPointer<DocumentStore>& replacementStore()
+{
+    static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+} // namespace
+
+DocumentStore* DocumentStore::defaultStore()
+{
+    if (replacementStore())
+        return replacementStore();
+    QPointer<DocumentStore>& instance = processStore();
     if (!instance)
         instance = new DocumentStore(std::nullopt, QCoreApplication::instance());
     return instance;
+}
+
+void DocumentStore::setDefaultStore(DocumentStore* store)
+{
+    replacementStore() = store;
 }
 
 void DocumentStore::setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> provider)
@@ -197,6 +220,7 @@ QString DocumentStore::databaseName(const QString& project) const
 
 QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString resource, QByteArray body)
 {
+    const QPointer<DocumentStore> self(this);
     std::optional<QString> token;
     if (std::shared_ptr<AccessTokenProvider> tokens = m_tokens) {
         try {
@@ -207,6 +231,8 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString 
             throw DocumentStoreError::store(StoreErrorCode::unauthenticated,
                                             u"The access token could not be obtained."_s);
         }
+        if (!self)
+            throw DocumentStoreError::store(StoreErrorCode::cancelled, u"The document store was closed."_s);
     }
 
     QNetworkRequest request(QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));

@@ -91,6 +91,9 @@ public:
     /// The process's one default store, for the configured backend. Every
     /// operation fails until the backend is configured.
     static DocumentStore* defaultStore();
+    /// Makes `store` the default handle for objects created from now on (tests
+    /// use a store of their own); nullptr goes back to the process's own.
+    static void setDefaultStore(DocumentStore* store);
 
     /// Where ID tokens for the Authorization header come from; none sends
     /// requests without one.

@@ -1,29 +1,33 @@
-#include "support/StandardOutputCapture.h"
+#include "support/OutputCapture.h"
 
 #include <QFile>
 
 #include <cstdio>
 #include <unistd.h>
 
-StandardOutputCapture::StandardOutputCapture()
+OutputCapture::OutputCapture(Stream stream)
+    : m_fd(int(stream))
 {
     if (!m_file.open())
-        qFatal("StandardOutputCapture: no temporary file");
+        qFatal("OutputCapture: no temporary file");
     std::fflush(stdout);
-    m_savedStdout = ::dup(STDOUT_FILENO);
-    ::dup2(m_file.handle(), STDOUT_FILENO);
+    std::fflush(stderr);
+    m_saved = ::dup(m_fd);
+    ::dup2(m_file.handle(), m_fd);
 }
 
-StandardOutputCapture::~StandardOutputCapture()
+OutputCapture::~OutputCapture()
 {
     std::fflush(stdout);
-    ::dup2(m_savedStdout, STDOUT_FILENO);
-    ::close(m_savedStdout);
+    std::fflush(stderr);
+    ::dup2(m_saved, m_fd);
+    ::close(m_saved);
 }
 
-QStringList StandardOutputCapture::lines() const
+QStringList OutputCapture::lines() const
 {
     std::fflush(stdout);
+    std::fflush(stderr);
     QFile file(m_file.fileName());
     if (!file.open(QIODevice::ReadOnly))
         return {};
