@@ -226,7 +226,7 @@ QString DocumentStore::requireProject() const
     return *project;
 }
 
-QString DocumentStore::databaseName(const QString& project) const
+QString DocumentStore::databaseName(const QString& project)
 {
     return u"projects/"_s + project + u"/databases/(default)"_s;
 }

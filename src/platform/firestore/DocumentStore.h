@@ -120,7 +120,7 @@ private:
     enum class Method { get, post };
 
     QString requireProject() const;
-    QString databaseName(const QString& project) const;
+    static QString databaseName(const QString& project);
     QCoro::Task<Response> send(Method method, QString resource, QByteArray body);
 
     QNetworkAccessManager* m_network;
