@@ -24,9 +24,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,8 +33,7 @@ namespace {
 
 const auto project = u"demo-bench-firestore"_s;
 
-class OwnerToken final : public AccessTokenProvider
-{
+class OwnerToken final : public AccessTokenProvider {
 public:
     QCoro::Task<std::optional<QString>> idToken() override
     {
@@ -46,8 +44,7 @@ public:
 
 // Forwards TCP connections to the emulator and counts connections and the
 // HTTP requests sent over them.
-class CountingProxy final : public QObject
-{
+class CountingProxy final : public QObject {
 public:
     CountingProxy(const QString& host, quint16 port)
     {
@@ -58,12 +55,14 @@ public:
                 auto* upstream = new QTcpSocket(client);
                 upstream->connectToHost(host, port);
                 auto* pending = new QByteArray;
-                connect(client, &QTcpSocket::readyRead, upstream, [this, client, upstream, pending] {
-                    const QByteArray data = client->readAll();
-                    countRequests(*pending, data);
-                    upstream->write(data);
-                });
-                connect(upstream, &QTcpSocket::readyRead, client, [client, upstream] { client->write(upstream->readAll()); });
+                connect(
+                    client, &QTcpSocket::readyRead, upstream, [this, client, upstream, pending] {
+                        const QByteArray data = client->readAll();
+                        countRequests(*pending, data);
+                        upstream->write(data);
+                    });
+                connect(upstream, &QTcpSocket::readyRead, client,
+                    [client, upstream] { client->write(upstream->readAll()); });
                 connect(client, &QTcpSocket::disconnected, client, [client, pending] {
                     delete pending;
                     client->deleteLater();
@@ -102,8 +101,7 @@ private:
 };
 
 // The emulator for this run: the one named in the environment, or our own.
-class Emulator final
-{
+class Emulator final {
 public:
     Emulator()
     {
@@ -147,8 +145,8 @@ FieldMap record(int i)
     FieldMap hourly;
     for (int hour = 0; hour < 24; ++hour)
         hourly.insert(QString::number(hour), hour * i);
-    return { { u"deviceId"_s, u"bench-device"_s }, { u"totalCount"_s, i }, { u"hourlyCounts"_s, hourly },
-             { u"lastUpdated"_s, ServerTimestamp {} } };
+    return { { u"deviceId"_s, u"bench-device"_s }, { u"totalCount"_s, i },
+        { u"hourlyCounts"_s, hourly }, { u"lastUpdated"_s, ServerTimestamp {} } };
 }
 
 WriteBatch batchOf(int size, int round)
@@ -169,7 +167,8 @@ double median(std::vector<double> samples)
 
 Emulator* emulator = nullptr;
 
-void countOver(benchmark::State& state, const std::function<void(DocumentStore&, int)>& operation, int operations)
+void countOver(benchmark::State& state, const std::function<void(DocumentStore&, int)>& operation,
+    int operations)
 {
     const QStringList parts = emulator->host.split(u':');
     CountingProxy proxy(parts.value(0), quint16(parts.value(1).toUInt()));
@@ -193,7 +192,8 @@ void BM_CommitBatchOf30(benchmark::State& state)
         state.SetIterationTime(samples.back() / 1e3);
     }
     state.counters["median_ms"] = median(samples);
-    countOver(state, [](DocumentStore& counted, int i) { awaitTask(counted.commit(batchOf(30, i))); }, 5);
+    countOver(
+        state, [](DocumentStore& counted, int i) { awaitTask(counted.commit(batchOf(30, i))); }, 5);
 }
 BENCHMARK(BM_CommitBatchOf30)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -210,9 +210,12 @@ void BM_SequenceOfWrites(benchmark::State& state)
         state.SetIterationTime(samples.back() / 1e3);
     }
     state.counters["median_ms"] = median(samples);
-    countOver(state, [](DocumentStore& counted, int i) {
-        awaitTask(counted.setDocument(u"users/bench/typing_records/seq"_s, record(i), true));
-    }, 20);
+    countOver(
+        state,
+        [](DocumentStore& counted, int i) {
+            awaitTask(counted.setDocument(u"users/bench/typing_records/seq"_s, record(i), true));
+        },
+        20);
 }
 BENCHMARK(BM_SequenceOfWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
@@ -220,7 +223,8 @@ BENCHMARK(BM_SequenceOfWrites)->UseManualTime()->Unit(benchmark::kMillisecond)->
 // connection per request; time_total as curl measures it.
 void BM_CurlSameWrite(benchmark::State& state)
 {
-    const QString name = u"projects/"_s + project + u"/databases/(default)/documents/users/bench/typing_records/seq"_s;
+    const QString name = u"projects/"_s + project
+        + u"/databases/(default)/documents/users/bench/typing_records/seq"_s;
     const QJsonObject body { { u"writes"_s, QJsonArray { RestWrite::merge(name, record(1)) } } };
     QTemporaryDir dir;
     QFile file(dir.filePath(u"body.json"_s));
@@ -232,9 +236,11 @@ void BM_CurlSameWrite(benchmark::State& state)
     std::vector<double> samples;
     for (auto _ : state) {
         QProcess curl;
-        curl.start(u"curl"_s, { u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{time_total}"_s, u"-X"_s, u"POST"_s,
-                                u"-H"_s, u"Content-Type: application/json"_s, u"-H"_s, u"Authorization: Bearer owner"_s,
-                                u"--data-binary"_s, u"@"_s + file.fileName(), url });
+        curl.start(u"curl"_s,
+            { u"-s"_s, u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{time_total}"_s, u"-X"_s, u"POST"_s,
+                u"-H"_s, u"Content-Type: application/json"_s, u"-H"_s,
+                u"Authorization: Bearer owner"_s, u"--data-binary"_s, u"@"_s + file.fileName(),
+                url });
         if (!curl.waitForFinished(30000) || curl.exitCode() != 0) {
             state.SkipWithError("curl failed");
             break;

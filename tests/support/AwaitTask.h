@@ -9,8 +9,7 @@
 
 // Runs a task to its end in a nested event loop and hands back its result or
 // rethrows its exception (QCoro::waitFor would wait forever on a throw).
-template<typename T>
-T awaitTask(QCoro::Task<T> task)
+template <typename T> T awaitTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;
@@ -38,8 +37,7 @@ T awaitTask(QCoro::Task<T> task)
 }
 
 // The error of type E that a task ends with; none when it succeeds.
-template<typename E, typename T>
-std::optional<E> awaitFailure(QCoro::Task<T> task)
+template <typename E, typename T> std::optional<E> awaitFailure(QCoro::Task<T> task)
 {
     try {
         awaitTask(std::move(task));

@@ -8,7 +8,8 @@
 
 namespace BlockingHttp {
 
-Response send(const QByteArray& method, const QUrl& url, const QByteArray& body, const Headers& headers)
+Response send(
+    const QByteArray& method, const QUrl& url, const QByteArray& body, const Headers& headers)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(url);

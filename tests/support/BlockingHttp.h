@@ -10,13 +10,14 @@
 namespace BlockingHttp {
 
 struct Response {
-    int status = 0;       // HTTP status; 0 when no answer came
+    int status = 0; // HTTP status; 0 when no answer came
     QByteArray body;
-    QString error;        // transport failure, if any
+    QString error; // transport failure, if any
 };
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
-Response send(const QByteArray& method, const QUrl& url, const QByteArray& body = {}, const Headers& headers = {});
+Response send(const QByteArray& method, const QUrl& url, const QByteArray& body = {},
+    const Headers& headers = {});
 
 } // namespace BlockingHttp

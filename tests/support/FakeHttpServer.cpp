@@ -81,7 +81,8 @@ void FakeHttpServer::serve(QTcpSocket* socket)
             continue;
         const Response response = m_handler ? m_handler(request) : Response { m_status, m_body };
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
-            + " Canned\r\nContent-Type: application/json\r\n" + (m_handler ? QByteArray() : m_extraHeaders)
+            + " Canned\r\nContent-Type: application/json\r\n"
+            + (m_handler ? QByteArray() : m_extraHeaders)
             + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
         socket->write(head + response.body);
     }

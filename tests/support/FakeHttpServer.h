@@ -11,8 +11,7 @@ class QTcpSocket;
 
 // A local HTTP/1.1 server on a free port that answers every request with one
 // canned response, for the failures a real server will not produce on demand.
-class FakeHttpServer final : public QObject
-{
+class FakeHttpServer final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FakeHttpServer)
 

@@ -26,8 +26,8 @@ QUrl url(const QString& text)
 void require(const BlockingHttp::Response& response, const char* what)
 {
     if (response.status < 200 || response.status >= 300)
-        qFatal("Firestore emulator: %s failed with %d %s %s", what, response.status, response.body.constData(),
-               qPrintable(response.error));
+        qFatal("Firestore emulator: %s failed with %d %s %s", what, response.status,
+            response.body.constData(), qPrintable(response.error));
 }
 
 } // namespace
@@ -50,7 +50,8 @@ QString FirestoreEmulator::host()
     return TestEnvironment::required("FIRESTORE_EMULATOR_HOST");
 }
 
-std::unique_ptr<DocumentStore> FirestoreEmulator::storeAt(const QString& hostAndPort, const QString& projectId)
+std::unique_ptr<DocumentStore> FirestoreEmulator::storeAt(
+    const QString& hostAndPort, const QString& projectId)
 {
     const QByteArray saved = qgetenv("FIRESTORE_EMULATOR_HOST");
     qputenv("FIRESTORE_EMULATOR_HOST", hostAndPort.toUtf8());
@@ -69,13 +70,14 @@ std::shared_ptr<AccessTokenProvider> FirestoreEmulator::ownerToken()
 
 QString FirestoreEmulator::documentsUrl() const
 {
-    return u"http://"_s + host() + u"/v1/projects/"_s + m_projectId + u"/databases/(default)/documents"_s;
+    return u"http://"_s + host() + u"/v1/projects/"_s + m_projectId
+        + u"/databases/(default)/documents"_s;
 }
 
 void FirestoreEmulator::reset() const
 {
-    const QString resetUrl
-        = u"http://"_s + host() + u"/emulator/v1/projects/"_s + m_projectId + u"/databases/(default)/documents"_s;
+    const QString resetUrl = u"http://"_s + host() + u"/emulator/v1/projects/"_s + m_projectId
+        + u"/databases/(default)/documents"_s;
     require(BlockingHttp::send("DELETE", url(resetUrl)), "reset");
 }
 
@@ -84,8 +86,9 @@ std::optional<QJsonObject> FirestoreEmulator::rawFields(const QString& path) con
     const std::optional<QStringList> segments = DocumentPath::document(path);
     if (!segments)
         qFatal("FirestoreEmulator: %s is not a document path", qPrintable(path));
-    const BlockingHttp::Response response = BlockingHttp::send(
-        "GET", url(documentsUrl() + u'/' + QString::fromLatin1(DocumentPath::encoded(*segments))), {}, ownerHeaders);
+    const BlockingHttp::Response response = BlockingHttp::send("GET",
+        url(documentsUrl() + u'/' + QString::fromLatin1(DocumentPath::encoded(*segments))), {},
+        ownerHeaders);
     if (response.status == 404)
         return std::nullopt;
     require(response, "read");
@@ -103,12 +106,13 @@ QStringList FirestoreEmulator::documentPaths(const QString& collectionPath) cons
     const QStringList segments = *DocumentPath::collection(collectionPath);
     QString parent = documentsUrl();
     if (segments.size() > 1)
-        parent += u'/' + QString::fromLatin1(DocumentPath::encoded(segments.mid(0, segments.size() - 1)));
+        parent += u'/'
+            + QString::fromLatin1(DocumentPath::encoded(segments.mid(0, segments.size() - 1)));
     const QJsonObject query { { u"structuredQuery"_s,
-                                QJsonObject { { u"from"_s, QJsonArray { QJsonObject {
-                                                               { u"collectionId"_s, segments.last() } } } } } } };
-    const BlockingHttp::Response response
-        = BlockingHttp::send("POST", url(parent + u":runQuery"_s), QJsonDocument(query).toJson(), ownerHeaders);
+        QJsonObject { { u"from"_s,
+            QJsonArray { QJsonObject { { u"collectionId"_s, segments.last() } } } } } } };
+    const BlockingHttp::Response response = BlockingHttp::send(
+        "POST", url(parent + u":runQuery"_s), QJsonDocument(query).toJson(), ownerHeaders);
     require(response, "query");
     const QString prefix = u"projects/"_s + m_projectId + u"/databases/(default)/documents/"_s;
     QStringList paths;
@@ -124,13 +128,14 @@ void FirestoreEmulator::put(const QString& path, const FieldMap& fields) const
 {
     const QString name = u"projects/"_s + m_projectId + u"/databases/(default)/documents/"_s + path;
     const QJsonObject body { { u"writes"_s, QJsonArray { RestWrite::set(name, fields) } } };
-    require(BlockingHttp::send("POST", url(documentsUrl() + u":commit"_s), QJsonDocument(body).toJson(), ownerHeaders),
-            "write");
+    require(BlockingHttp::send("POST", url(documentsUrl() + u":commit"_s),
+                QJsonDocument(body).toJson(), ownerHeaders),
+        "write");
 }
 
 void FirestoreEmulator::useAsDefault(std::shared_ptr<AccessTokenProvider> tokens) const
 {
-    BackendConfiguration::configure(BackendOptions { m_projectId, u"test-api-key"_s, u"test-client-id"_s,
-                                                     u"test-client-secret"_s });
+    BackendConfiguration::configure(BackendOptions {
+        m_projectId, u"test-api-key"_s, u"test-client-id"_s, u"test-client-secret"_s });
     DocumentStore::defaultStore()->setAccessTokenProvider(std::move(tokens));
 }

@@ -12,10 +12,12 @@
 class DocumentStore;
 
 // An access token provider that hands out a fixed token (or none).
-class FixedTokenProvider final : public AccessTokenProvider
-{
+class FixedTokenProvider final : public AccessTokenProvider {
 public:
-    explicit FixedTokenProvider(std::optional<QString> token) : m_token(std::move(token)) {}
+    explicit FixedTokenProvider(std::optional<QString> token)
+        : m_token(std::move(token))
+    {
+    }
     QCoro::Task<std::optional<QString>> idToken() override;
 
 private:
@@ -26,8 +28,7 @@ private:
 // of its own: test programs that run at the same time use different project
 // ids and never see each other's documents. Reads and writes made here use the
 // emulator's owner credential and so pass by the security rules.
-class FirestoreEmulator final
-{
+class FirestoreEmulator final {
 public:
     // Fails the test when the fixture is not running.
     explicit FirestoreEmulator(QString projectId);
@@ -36,7 +37,8 @@ public:
     static QString host();
     // A document store of `projectId` that talks to another server (a fake
     // one, or a closed port) as it would to an emulator there.
-    static std::unique_ptr<DocumentStore> storeAt(const QString& hostAndPort, const QString& projectId);
+    static std::unique_ptr<DocumentStore> storeAt(
+        const QString& hostAndPort, const QString& projectId);
     // Hands out the emulator's owner credential, which the rules let through.
     static std::shared_ptr<AccessTokenProvider> ownerToken();
 

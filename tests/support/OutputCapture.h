@@ -5,8 +5,7 @@
 
 // Sends this process's standard output (or standard error) to a file while it
 // lives, so a test can read the lines the code under test wrote.
-class OutputCapture final
-{
+class OutputCapture final {
 public:
     enum class Stream { output = 1, error = 2 };
     explicit OutputCapture(Stream stream = Stream::output);

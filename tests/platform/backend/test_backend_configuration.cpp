@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray valid = R"({"projectId":"demo-p","apiKey":"key","oauthClientId":"id.apps","oauthClientSecret":"secret"})";
+const QByteArray valid
+    = R"({"projectId":"demo-p","apiKey":"key","oauthClientId":"id.apps","oauthClientSecret":"secret"})";
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -23,13 +24,13 @@ void writeFile(const QString& path, const QByteArray& content)
 
 QString userFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/tallyra/backend.json"_s;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/tallyra/backend.json"_s;
 }
 
 } // namespace
 
-class TestBackendConfiguration final : public QObject
-{
+class TestBackendConfiguration final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -78,16 +79,18 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured_data()
     QTest::newRow("not JSON") << QByteArray("{projectId: demo}") << u"not valid JSON"_s;
     QTest::newRow("empty file") << QByteArray() << u"not valid JSON"_s;
     QTest::newRow("array") << QByteArray("[]") << u"not a JSON object"_s;
-    QTest::newRow("project missing") << QByteArray(R"({"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
-                                     << u"\"projectId\""_s;
-    QTest::newRow("project a number")
-        << QByteArray(R"({"projectId":5,"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})") << u"\"projectId\""_s;
-    QTest::newRow("client secret empty")
-        << QByteArray(R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":" "})")
-        << u"\"oauthClientSecret\""_s;
-    QTest::newRow("project with a slash")
-        << QByteArray(R"({"projectId":"p/../q","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+    QTest::newRow("project missing")
+        << QByteArray(R"({"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
         << u"\"projectId\""_s;
+    QTest::newRow("project a number")
+        << QByteArray(R"({"projectId":5,"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+        << u"\"projectId\""_s;
+    QTest::newRow("client secret empty") << QByteArray(
+        R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":" "})")
+                                         << u"\"oauthClientSecret\""_s;
+    QTest::newRow("project with a slash") << QByteArray(
+        R"({"projectId":"p/../q","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+                                          << u"\"projectId\""_s;
 }
 
 void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
@@ -106,7 +109,8 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
     QVERIFY(!configured);
     QCOMPARE(BackendConfiguration::current().has_value(), false);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(userFile()) && lines.first().contains(reason), qPrintable(lines.first()));
+    QVERIFY2(lines.first().contains(userFile()) && lines.first().contains(reason),
+        qPrintable(lines.first()));
     QVERIFY(!lines.first().contains(u"secret"_s));
 }
 

@@ -20,8 +20,7 @@ QByteArray compact(const QJsonObject& object)
 
 // The document store against the real Firestore emulator, in a project of
 // this program's own.
-class TestDocumentStore final : public QObject
-{
+class TestDocumentStore final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -60,24 +59,29 @@ void TestDocumentStore::setWithoutMergeReplacesTheFields()
 
 void TestDocumentStore::mergeKeepsOtherFieldsAndMergesNestedMaps()
 {
-    m_emulator.put(u"c/d"_s, { { u"a"_s, 0 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 }, { u"1"_s, 6 } } } });
-    awaitTask(m_store.setDocument(u"c/d"_s, { { u"a"_s, 1 }, { u"h"_s, FieldMap { { u"1"_s, 7 } } } }, true));
+    m_emulator.put(u"c/d"_s,
+        { { u"a"_s, 0 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 }, { u"1"_s, 6 } } } });
+    awaitTask(m_store.setDocument(
+        u"c/d"_s, { { u"a"_s, 1 }, { u"h"_s, FieldMap { { u"1"_s, 7 } } } }, true));
     QCOMPARE(m_emulator.fields(u"c/d"_s),
-             (FieldMap { { u"a"_s, 1 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 }, { u"1"_s, 7 } } } }));
+        (FieldMap {
+            { u"a"_s, 1 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 }, { u"1"_s, 7 } } } }));
 }
 
 void TestDocumentStore::updateReplacesNamedFieldsOfAnExistingDocument()
 {
-    m_emulator.put(u"c/d"_s, { { u"a"_s, 0 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 } } } });
+    m_emulator.put(
+        u"c/d"_s, { { u"a"_s, 0 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"0"_s, 5 } } } });
     WriteBatch batch;
     batch.update(u"c/d"_s, { { u"h"_s, FieldMap { { u"1"_s, 7 } } }, { u"a"_s, 1 } });
     awaitTask(m_store.commit(batch));
     QCOMPARE(m_emulator.fields(u"c/d"_s),
-             (FieldMap { { u"a"_s, 1 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"1"_s, 7 } } } }));
+        (FieldMap { { u"a"_s, 1 }, { u"b"_s, 2 }, { u"h"_s, FieldMap { { u"1"_s, 7 } } } }));
 
     WriteBatch missing;
     missing.update(u"c/none"_s, { { u"a"_s, 1 } });
-    const std::optional<DocumentStoreError> error = awaitFailure<DocumentStoreError>(m_store.commit(missing));
+    const std::optional<DocumentStoreError> error
+        = awaitFailure<DocumentStoreError>(m_store.commit(missing));
     QVERIFY(error);
     QCOMPARE(error->code(), int(StoreErrorCode::notFound));
     QCOMPARE(m_emulator.fields(u"c/none"_s), std::nullopt);
@@ -86,28 +90,30 @@ void TestDocumentStore::updateReplacesNamedFieldsOfAnExistingDocument()
 void TestDocumentStore::serverTimestampBecomesTheCommitTime()
 {
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-5);
-    awaitTask(m_store.setDocument(u"c/d"_s, { { u"at"_s, ServerTimestamp {} }, { u"n"_s, 1 } }, false));
+    awaitTask(
+        m_store.setDocument(u"c/d"_s, { { u"at"_s, ServerTimestamp {} }, { u"n"_s, 1 } }, false));
     const std::optional<FieldMap> stored = m_emulator.fields(u"c/d"_s);
     QVERIFY(stored);
     const FieldValue value = stored->value(u"at"_s);
     const QDateTime* at = value.toTimestamp();
     QVERIFY2(at && *at >= before && *at <= QDateTime::currentDateTimeUtc().addSecs(5),
-             compact(*m_emulator.rawFields(u"c/d"_s)).constData());
+        compact(*m_emulator.rawFields(u"c/d"_s)).constData());
 }
 
 void TestDocumentStore::valuesAreStoredInTheirRestForm()
 {
     const QDateTime moment(QDate(2024, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc());
     const FieldMap data { { u"i"_s, qint64(1) << 40 }, { u"d"_s, 0.25 }, { u"s"_s, u"テキスト"_s },
-                          { u"b"_s, false }, { u"z"_s, nullptr }, { u"t"_s, moment },
-                          { u"a"_s, FieldArray { 1, u"x"_s } }, { u"m"_s, FieldMap { { u"k"_s, true } } } };
+        { u"b"_s, false }, { u"z"_s, nullptr }, { u"t"_s, moment },
+        { u"a"_s, FieldArray { 1, u"x"_s } }, { u"m"_s, FieldMap { { u"k"_s, true } } } };
     awaitTask(m_store.setDocument(u"c/d"_s, data, false));
     QCOMPARE(compact(*m_emulator.rawFields(u"c/d"_s)),
-             QByteArray(R"({"a":{"arrayValue":{"values":[{"integerValue":"1"},{"stringValue":"x"}]}},)"
-                        R"("b":{"booleanValue":false},"d":{"doubleValue":0.25},"i":{"integerValue":"1099511627776"},)"
-                        R"("m":{"mapValue":{"fields":{"k":{"booleanValue":true}}}},)"
-                        R"("s":{"stringValue":"テキスト"},"t":{"timestampValue":"2024-01-02T03:04:05.678Z"},)"
-                        R"("z":{"nullValue":null}})"));
+        QByteArray(
+            R"({"a":{"arrayValue":{"values":[{"integerValue":"1"},{"stringValue":"x"}]}},)"
+            R"("b":{"booleanValue":false},"d":{"doubleValue":0.25},"i":{"integerValue":"1099511627776"},)"
+            R"("m":{"mapValue":{"fields":{"k":{"booleanValue":true}}}},)"
+            R"("s":{"stringValue":"テキスト"},"t":{"timestampValue":"2024-01-02T03:04:05.678Z"},)"
+            R"("z":{"nullValue":null}})"));
     const DocumentSnapshot read = awaitTask(m_store.getDocument(u"c/d"_s));
     QVERIFY(read.exists);
     QCOMPARE(read.fields, data);
@@ -148,24 +154,26 @@ void TestDocumentStore::queriesFilterAndKeepTheServerOrder_data()
 {
     QTest::addColumn<QList<Query::Condition>>("conditions");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("no condition: every document") << QList<Query::Condition> {}
-                                                  << QStringList { u"r/a"_s, u"r/b"_s, u"r/c"_s, u"r/d"_s };
-    QTest::newRow("equal") << QList<Query::Condition> { { u"device"_s, FilterOperator::equal, u"x"_s } }
-                           << QStringList { u"r/a"_s, u"r/c"_s };
-    QTest::newRow("greater than") << QList<Query::Condition> { { u"n"_s, FilterOperator::greaterThan, 2 } }
-                                  << QStringList { u"r/c"_s, u"r/d"_s };
+    QTest::newRow("no condition: every document")
+        << QList<Query::Condition> {} << QStringList { u"r/a"_s, u"r/b"_s, u"r/c"_s, u"r/d"_s };
+    QTest::newRow("equal") << QList<Query::Condition> { { u"device"_s, FilterOperator::equal,
+        u"x"_s } } << QStringList { u"r/a"_s, u"r/c"_s };
+    QTest::newRow("greater than") << QList<Query::Condition> {
+        { u"n"_s, FilterOperator::greaterThan, 2 }
+    } << QStringList { u"r/c"_s, u"r/d"_s };
     QTest::newRow("at least, at most")
         << QList<Query::Condition> { { u"n"_s, FilterOperator::greaterThanOrEqual, 2 },
-                                     { u"n"_s, FilterOperator::lessThanOrEqual, 3 } }
+               { u"n"_s, FilterOperator::lessThanOrEqual, 3 } }
         << QStringList { u"r/b"_s, u"r/c"_s };
-    QTest::newRow("equal and less than")
-        << QList<Query::Condition> { { u"device"_s, FilterOperator::equal, u"x"_s },
-                                     { u"n"_s, FilterOperator::lessThan, 3 } }
-        << QStringList { u"r/a"_s };
-    QTest::newRow("equal to null") << QList<Query::Condition> { { u"device"_s, FilterOperator::equal, nullptr } }
-                                   << QStringList { u"r/d"_s };
-    QTest::newRow("field with a dot") << QList<Query::Condition> { { u"a.b"_s, FilterOperator::equal, 1 } }
-                                      << QStringList { u"r/b"_s };
+    QTest::newRow("equal and less than") << QList<Query::Condition> {
+        { u"device"_s, FilterOperator::equal, u"x"_s }, { u"n"_s, FilterOperator::lessThan, 3 }
+    } << QStringList { u"r/a"_s };
+    QTest::newRow("equal to null")
+        << QList<Query::Condition> { { u"device"_s, FilterOperator::equal, nullptr } }
+        << QStringList { u"r/d"_s };
+    QTest::newRow("field with a dot")
+        << QList<Query::Condition> { { u"a.b"_s, FilterOperator::equal, 1 } }
+        << QStringList { u"r/b"_s };
 }
 
 void TestDocumentStore::queriesFilterAndKeepTheServerOrder()
@@ -194,9 +202,11 @@ void TestDocumentStore::segmentsAreDataNotSyntax()
     const QString id = u"a b?#%&=+ あ"_s;
     awaitTask(m_store.setDocument(u"users/"_s + id + u"/records/r1"_s, { { u"n"_s, 1 } }, false));
     QCOMPARE(m_emulator.documentPaths(u"users/"_s + id + u"/records"_s),
-             QStringList { u"users/"_s + id + u"/records/r1"_s });
-    QCOMPARE(awaitTask(m_store.getDocument(u"users/"_s + id + u"/records/r1"_s)).fields, (FieldMap { { u"n"_s, 1 } }));
-    const QList<DocumentSnapshot> found = awaitTask(m_store.runQuery(Query(u"users/"_s + id + u"/records"_s)));
+        QStringList { u"users/"_s + id + u"/records/r1"_s });
+    QCOMPARE(awaitTask(m_store.getDocument(u"users/"_s + id + u"/records/r1"_s)).fields,
+        (FieldMap { { u"n"_s, 1 } }));
+    const QList<DocumentSnapshot> found
+        = awaitTask(m_store.runQuery(Query(u"users/"_s + id + u"/records"_s)));
     QCOMPARE(found.size(), 1);
     QCOMPARE(found.first().path, u"users/"_s + id + u"/records/r1"_s);
 }
@@ -219,7 +229,8 @@ void TestDocumentStore::badPathsFailBeforeSending()
         QCOMPARE(error->domain(), DocumentStoreError::storeDomain());
         QCOMPARE(error->code(), int(StoreErrorCode::invalidArgument));
     };
-    expectInvalid(awaitFailure<DocumentStoreError>(m_store.setDocument(path, { { u"a"_s, 1 } }, false)));
+    expectInvalid(
+        awaitFailure<DocumentStoreError>(m_store.setDocument(path, { { u"a"_s, 1 } }, false)));
     expectInvalid(awaitFailure<DocumentStoreError>(m_store.getDocument(path)));
     WriteBatch batch;
     batch.set(u"c/fine"_s, { { u"a"_s, 1 } }, true);

@@ -31,8 +31,7 @@ std::optional<DocumentStoreError> failureOf(DocumentStore& store, const QString&
 
 // What the document store makes of answers a real server gives only rarely,
 // from a local fake server.
-class TestDocumentStoreResponses final : public QObject
-{
+class TestDocumentStoreResponses final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -54,16 +53,23 @@ void TestDocumentStoreResponses::badAnswersAreErrors_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QByteArray>("headers");
     QTest::addColumn<int>("code");
-    QTest::newRow("document not JSON") << u"get"_s << 200 << QByteArray("<html>") << QByteArray() << 13;
-    QTest::newRow("document an array") << u"get"_s << 200 << QByteArray("[1]") << QByteArray() << 13;
-    QTest::newRow("query result an object") << u"query"_s << 200 << QByteArray(R"({"a":1})") << QByteArray() << 13;
-    QTest::newRow("commit answered by a portal page") << u"commit"_s << 200 << QByteArray("<html>") << QByteArray() << 13;
+    QTest::newRow("document not JSON")
+        << u"get"_s << 200 << QByteArray("<html>") << QByteArray() << 13;
+    QTest::newRow("document an array")
+        << u"get"_s << 200 << QByteArray("[1]") << QByteArray() << 13;
+    QTest::newRow("query result an object")
+        << u"query"_s << 200 << QByteArray(R"({"a":1})") << QByteArray() << 13;
+    QTest::newRow("commit answered by a portal page")
+        << u"commit"_s << 200 << QByteArray("<html>") << QByteArray() << 13;
     QTest::newRow("redirect is not followed")
-        << u"get"_s << 302 << QByteArray() << QByteArray("Location: http://127.0.0.1:1/elsewhere\r\n") << 2;
-    QTest::newRow("denied") << u"commit"_s << 403
-                            << QByteArray(R"({"error":{"code":403,"status":"PERMISSION_DENIED","message":"no"}})")
-                            << QByteArray() << 7;
-    QTest::newRow("unavailable without body") << u"query"_s << 503 << QByteArray() << QByteArray() << 14;
+        << u"get"_s << 302 << QByteArray()
+        << QByteArray("Location: http://127.0.0.1:1/elsewhere\r\n") << 2;
+    QTest::newRow("denied")
+        << u"commit"_s << 403
+        << QByteArray(R"({"error":{"code":403,"status":"PERMISSION_DENIED","message":"no"}})")
+        << QByteArray() << 7;
+    QTest::newRow("unavailable without body")
+        << u"query"_s << 503 << QByteArray() << QByteArray() << 14;
 }
 
 void TestDocumentStoreResponses::badAnswersAreErrors()
@@ -86,9 +92,10 @@ void TestDocumentStoreResponses::badAnswersAreErrors()
 void TestDocumentStoreResponses::queryResultsSkipWhatIsNotADocument()
 {
     FakeHttpServer server;
-    server.respond(200, R"([{"document":5},{"readTime":"2024-01-01T00:00:00Z"},"junk",)"
-                        R"({"document":{"name":"projects/demo-p/databases/(default)/documents/c/a",)"
-                        R"("fields":{"n":{"integerValue":"1"},"odd":{"geoPointValue":{}}}}}])");
+    server.respond(200,
+        R"([{"document":5},{"readTime":"2024-01-01T00:00:00Z"},"junk",)"
+        R"({"document":{"name":"projects/demo-p/databases/(default)/documents/c/a",)"
+        R"("fields":{"n":{"integerValue":"1"},"odd":{"geoPointValue":{}}}}}])");
     const auto store = storeAt(server.hostAndPort());
     const QList<DocumentSnapshot> found = awaitTask(store->runQuery(Query(u"c"_s)));
     QCOMPARE(found.size(), 1);
@@ -105,7 +112,8 @@ void TestDocumentStoreResponses::requestsCarryTheTokenAndEncodedPaths()
     store->setAccessTokenProvider(std::make_shared<FixedTokenProvider>(u"id-token-1"_s));
     awaitTask(store->getDocument(u"users/u/c/d"_s));
     QCOMPARE(server.requests().size(), 2);
-    QCOMPARE(server.requests()[0].target, QByteArray("/v1/projects/demo-p/databases/(default)/documents/users/a%20b/c/d%25%3F"));
+    QCOMPARE(server.requests()[0].target,
+        QByteArray("/v1/projects/demo-p/databases/(default)/documents/users/a%20b/c/d%25%3F"));
     QCOMPARE(server.requests()[0].header("Authorization"), QByteArray());
     QCOMPARE(server.requests()[1].header("Authorization"), QByteArray("Bearer id-token-1"));
 }
@@ -113,13 +121,15 @@ void TestDocumentStoreResponses::requestsCarryTheTokenAndEncodedPaths()
 void TestDocumentStoreResponses::errorDescriptionsNeverHoldTheToken()
 {
     FakeHttpServer server;
-    server.respond(401, R"({"error":{"status":"UNAUTHENTICATED","message":"token id-token-2 has expired"}})");
+    server.respond(
+        401, R"({"error":{"status":"UNAUTHENTICATED","message":"token id-token-2 has expired"}})");
     const auto store = storeAt(server.hostAndPort());
     store->setAccessTokenProvider(std::make_shared<FixedTokenProvider>(u"id-token-2"_s));
     const std::optional<DocumentStoreError> error = failureOf(*store, u"get"_s);
     QVERIFY(error);
     QCOMPARE(error->code(), int(StoreErrorCode::unauthenticated));
-    QVERIFY2(!error->localizedDescription().contains(u"id-token-2"), qPrintable(error->localizedDescription()));
+    QVERIFY2(!error->localizedDescription().contains(u"id-token-2"),
+        qPrintable(error->localizedDescription()));
     QVERIFY(!QByteArray(error->what()).contains("id-token-2"));
 }
 
@@ -190,7 +200,8 @@ void TestDocumentStoreResponses::withoutBackendEveryOperationFails()
     server.respond(200, R"({"fields":{"a":{"integerValue":"1"}}})");
     BackendConfiguration::configure(BackendOptions { u"demo-later"_s, u"k"_s, u"i"_s, u"s"_s });
     QCOMPARE(awaitTask(store->getDocument(u"c/d"_s)).fields, (FieldMap { { u"a"_s, 1 } }));
-    QCOMPARE(server.requests().first().target, QByteArray("/v1/projects/demo-later/databases/(default)/documents/c/d"));
+    QCOMPARE(server.requests().first().target,
+        QByteArray("/v1/projects/demo-later/databases/(default)/documents/c/d"));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStoreResponses)

@@ -10,8 +10,7 @@ using namespace Qt::StringLiterals;
 
 // The shipped firestore.rules, loaded by the emulator fixture, with ID tokens
 // from the authentication emulator.
-class TestFirestoreRules final : public QObject
-{
+class TestFirestoreRules final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -40,22 +39,24 @@ void TestFirestoreRules::init()
 
 void TestFirestoreRules::onlyTheSignedInOwnerReachesAUser_data()
 {
-    QTest::addColumn<QString>("who");       // alice, bob or nobody
+    QTest::addColumn<QString>("who"); // alice, bob or nobody
     QTest::addColumn<QString>("operation"); // read, write, delete or query
-    QTest::addColumn<QString>("target");    // below users/{alice}; "users" for the collection itself
+    QTest::addColumn<QString>("target"); // below users/{alice}; "users" for the collection itself
     QTest::addColumn<bool>("allowed");
     const QString targets[] = { QString(), u"/typing_records/mac_2024-01-01"_s };
     for (const QString& who : { u"alice"_s, u"bob"_s, u"nobody"_s }) {
         const bool allowed = who == u"alice";
         for (const QString& target : targets) {
             for (const QString& operation : { u"read"_s, u"write"_s, u"delete"_s }) {
-                QTest::addRow("%s %s users/alice%s", qPrintable(who), qPrintable(operation), qPrintable(target))
+                QTest::addRow("%s %s users/alice%s", qPrintable(who), qPrintable(operation),
+                    qPrintable(target))
                     << who << operation << target << allowed;
             }
         }
         QTest::addRow("%s queries alice's records", qPrintable(who))
             << who << u"query"_s << u"/typing_records"_s << allowed;
-        QTest::addRow("%s lists every user", qPrintable(who)) << who << u"query"_s << u"users"_s << false;
+        QTest::addRow("%s lists every user", qPrintable(who))
+            << who << u"query"_s << u"users"_s << false;
     }
 }
 
@@ -80,7 +81,8 @@ void TestFirestoreRules::onlyTheSignedInOwnerReachesAUser()
     if (operation == u"read") {
         error = awaitFailure<DocumentStoreError>(store.getDocument(path));
     } else if (operation == u"write") {
-        error = awaitFailure<DocumentStoreError>(store.setDocument(path, { { u"name"_s, u"changed"_s } }, true));
+        error = awaitFailure<DocumentStoreError>(
+            store.setDocument(path, { { u"name"_s, u"changed"_s } }, true));
     } else if (operation == u"delete") {
         WriteBatch batch;
         batch.remove(path);
