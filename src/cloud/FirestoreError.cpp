@@ -11,11 +11,16 @@ const char* FirestoreError::what() const noexcept
     if (m_underlying)
         return m_underlying->what();
     switch (m_kind) {
-    case Kind::networkError: return "networkError";
-    case Kind::unknown: return "unknown";
-    case Kind::invalidData: return "invalidData";
-    case Kind::documentNotFound: return "documentNotFound";
-    case Kind::permissionDenied: return "permissionDenied";
+    case Kind::networkError:
+        return "networkError";
+    case Kind::unknown:
+        return "unknown";
+    case Kind::invalidData:
+        return "invalidData";
+    case Kind::documentNotFound:
+        return "documentNotFound";
+    case Kind::permissionDenied:
+        return "permissionDenied";
     }
     return "unknown";
 }

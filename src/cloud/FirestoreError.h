@@ -7,8 +7,7 @@
 
 /// Why a database operation failed. Network failures and unknown failures keep
 /// the document store's error; permission failures do not.
-class FirestoreError final : public std::exception
-{
+class FirestoreError final : public std::exception {
 public:
     enum class Kind { networkError, unknown, invalidData, documentNotFound, permissionDenied };
 

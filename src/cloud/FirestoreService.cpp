@@ -13,7 +13,8 @@ const auto usersCollection = u"users"_s;
 DocumentStore& store(const QPointer<DocumentStore>& db)
 {
     if (!db)
-        throw DocumentStoreError::store(StoreErrorCode::unavailable, u"The document store is gone."_s);
+        throw DocumentStoreError::store(
+            StoreErrorCode::unavailable, u"The document store is gone."_s);
     return *db;
 }
 
@@ -22,7 +23,7 @@ QString userDocumentPath(const QString& uid)
     const std::optional<QString> path = DocumentPath::child(usersCollection, uid);
     if (!path)
         throw DocumentStoreError::store(StoreErrorCode::invalidArgument,
-                                        u"\"%1\" is not a valid document identifier."_s.arg(uid));
+            u"\"%1\" is not a valid document identifier."_s.arg(uid));
     return *path;
 }
 
@@ -53,10 +54,10 @@ QString nameFrom(const FieldMap& fields)
 
 // The user-document completions, as coroutines that take their holds as
 // arguments: the read holds the service weakly, the creation strongly.
-class UserDocumentFlow final
-{
+class UserDocumentFlow final {
 public:
-    static QCoro::Task<void> read(QPointer<FirestoreService> service, QPointer<DocumentStore> db, QString uid)
+    static QCoro::Task<void> read(
+        QPointer<FirestoreService> service, QPointer<DocumentStore> db, QString uid)
     {
         std::optional<DocumentSnapshot> snapshot;
         std::optional<DocumentStoreError> error;
@@ -67,7 +68,8 @@ public:
             error = failure;
         }
         if (error) {
-            DiagnosticLog::writeLine(u"FirestoreService: ユーザー情報の取得エラー - "_s + error->localizedDescription());
+            DiagnosticLog::writeLine(
+                u"FirestoreService: ユーザー情報の取得エラー - "_s + error->localizedDescription());
             co_return;
         }
         if (snapshot && snapshot->exists) {
@@ -80,10 +82,11 @@ public:
             service->createUserDocument(uid);
     }
 
-    static QCoro::Task<void> create(std::shared_ptr<FirestoreService> holder, QPointer<FirestoreService> service,
-                                    QPointer<DocumentStore> db, QString uid)
+    static QCoro::Task<void> create(std::shared_ptr<FirestoreService> holder,
+        QPointer<FirestoreService> service, QPointer<DocumentStore> db, QString uid)
     {
-        const FieldMap fields { { u"name"_s, u"新規ユーザー"_s }, { u"createdAt"_s, ServerTimestamp {} } };
+        const FieldMap fields { { u"name"_s, u"新規ユーザー"_s },
+            { u"createdAt"_s, ServerTimestamp {} } };
         std::optional<DocumentStoreError> error;
         try {
             const QString path = userDocumentPath(uid);
@@ -93,13 +96,13 @@ public:
         }
         if (error) {
             DiagnosticLog::writeLine(u"FirestoreService: ユーザードキュメントの作成エラー - "_s
-                                     + error->localizedDescription());
+                + error->localizedDescription());
             co_return;
         }
         DiagnosticLog::writeLine(u"FirestoreService: 新規ユーザードキュメントを作成しました"_s);
         if (service)
             service->setUserName(u"新規ユーザー"_s);
-        holder.reset();
+        holder.reset(); // the owner's release may take effect from here
     }
 };
 
@@ -123,7 +126,8 @@ QCoro::Task<void> FirestoreService::setDocument(FieldMap data, QString path, boo
         throw mapFirestoreError(*error);
 }
 
-QCoro::Task<QList<FieldMap>> FirestoreService::queryDocuments(QString collectionPath, QList<QueryFilter> filters)
+QCoro::Task<QList<FieldMap>> FirestoreService::queryDocuments(
+    QString collectionPath, QList<QueryFilter> filters)
 {
     const QPointer<DocumentStore> db = m_db;
     Query query(collectionPath);
@@ -186,9 +190,12 @@ FirestoreError FirestoreService::mapFirestoreError(const DocumentStoreError& err
     if (!error.isStoreError())
         return FirestoreError(FirestoreError::Kind::unknown, error);
     switch (StoreErrorCode(error.code())) {
-    case StoreErrorCode::permissionDenied: return FirestoreError(FirestoreError::Kind::permissionDenied);
-    case StoreErrorCode::unavailable: return FirestoreError(FirestoreError::Kind::networkError, error);
-    default: return FirestoreError(FirestoreError::Kind::unknown, error);
+    case StoreErrorCode::permissionDenied:
+        return FirestoreError(FirestoreError::Kind::permissionDenied);
+    case StoreErrorCode::unavailable:
+        return FirestoreError(FirestoreError::Kind::networkError, error);
+    default:
+        return FirestoreError(FirestoreError::Kind::unknown, error);
     }
 }
 

@@ -33,8 +33,8 @@ struct BatchOperation {
 /// The application's gateway to the hosted document database, over the one
 /// default DocumentStore. Owners hold it in a std::shared_ptr so that a user
 /// document being created outlives its owner's release.
-class FirestoreService final : public QObject, public std::enable_shared_from_this<FirestoreService>
-{
+class FirestoreService final : public QObject,
+                               public std::enable_shared_from_this<FirestoreService> {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirestoreService)
     Q_PROPERTY(std::optional<QString> userName READ userName NOTIFY userNameChanged)

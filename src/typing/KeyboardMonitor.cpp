@@ -4,6 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
+#include "typing/Debouncer.h"
 
 KeyboardMonitor::KeyboardMonitor(
     std::shared_ptr<FirestoreService> firestoreService, QObject* parent)
@@ -11,6 +12,7 @@ KeyboardMonitor::KeyboardMonitor(
     , m_firestoreService(std::move(firestoreService))
     , m_userDefaults(&UserDefaults::standard())
     , m_lastActiveDate(Clock::current().now())
+    , m_syncDebouncer(new Debouncer(this))
 {
     setCurrentRecord(TypingRecord::makeNew());
     connect(m_userDefaults, &UserDefaults::valueChanged, this, &KeyboardMonitor::storeValueChanged);
@@ -25,7 +27,7 @@ KeyboardMonitor::~KeyboardMonitor()
     stopMonitoring();
     cancelPendingSync();
     removeSystemObservers();
-    syncNow();
+    finalSync();
 }
 
 void KeyboardMonitor::startMonitoring()

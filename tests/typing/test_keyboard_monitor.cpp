@@ -4,6 +4,7 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FixedHostName.h"
 #include "support/TemporaryStore.h"
+#include "support/TestNotificationCenters.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QSignalSpy>
@@ -35,6 +36,7 @@ private:
     std::optional<FakeKeyEventMonitor> m_keys;
     std::optional<FixedHostName> m_host;
     std::optional<Calendar> m_calendar;
+    std::optional<TestNotificationCenters> m_centers;
 
     void useZone(const QTimeZone& zone)
     {
@@ -64,6 +66,7 @@ private Q_SLOTS:
     void init()
     {
         m_store.emplace();
+        m_centers.emplace();
         m_clock.emplace(at("2024-05-01T14:20:00", newYork));
         m_keys.emplace();
         m_host.emplace(u"Studio"_s);
@@ -77,6 +80,7 @@ private Q_SLOTS:
         m_host.reset();
         m_keys.reset();
         m_clock.reset();
+        m_centers.reset();
         m_store.reset();
     }
 

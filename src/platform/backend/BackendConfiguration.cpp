@@ -69,8 +69,10 @@ std::optional<BackendOptions> BackendConfiguration::current()
 
 QStringList BackendConfiguration::searchPaths()
 {
-    QStringList paths { QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' + fileName };
-    for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    QStringList paths { QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u'/' + fileName };
+    for (const QString& dir :
+        QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         paths.append(dir + u'/' + fileName);
     if (QCoreApplication::instance())
         paths.append(QCoreApplication::applicationDirPath() + u"/../share/"_s + fileName);
@@ -92,7 +94,8 @@ std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QS
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *error = u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString()).arg(parseError.offset);
+        *error = u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString())
+                     .arg(parseError.offset);
         return std::nullopt;
     }
     if (!document.isObject()) {

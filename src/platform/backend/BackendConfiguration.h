@@ -16,8 +16,7 @@ struct BackendOptions {
 
 /// The process's hosted-backend configuration. Without a `backend.json` the
 /// backend counts as not configured and cloud features stay off.
-class BackendConfiguration final
-{
+class BackendConfiguration final {
 public:
     BackendConfiguration() = delete;
 

@@ -7,8 +7,7 @@
 
 /// Supplies the ID token that authorises document store requests as the
 /// signed-in account.
-class AccessTokenProvider
-{
+class AccessTokenProvider {
 public:
     virtual ~AccessTokenProvider() = default;
 

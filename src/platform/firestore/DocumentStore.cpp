@@ -35,11 +35,13 @@ DocumentStoreError invalidArgument(const QString& description)
 
 DocumentStoreError unreadableResponse()
 {
-    return DocumentStoreError::store(StoreErrorCode::internal, u"The server's response could not be read."_s);
+    return DocumentStoreError::store(
+        StoreErrorCode::internal, u"The server's response could not be read."_s);
 }
 
 // A description never repeats the credential that went with the request.
-DocumentStoreError withoutToken(const DocumentStoreError& error, const std::optional<QString>& token)
+DocumentStoreError withoutToken(
+    const DocumentStoreError& error, const std::optional<QString>& token)
 {
     if (!token || token->isEmpty() || !error.localizedDescription().contains(*token))
         return error;
@@ -59,11 +61,16 @@ void checkWritable(const FieldMap& data)
 QString operatorName(FilterOperator op)
 {
     switch (op) {
-    case FilterOperator::equal: return u"EQUAL"_s;
-    case FilterOperator::greaterThan: return u"GREATER_THAN"_s;
-    case FilterOperator::greaterThanOrEqual: return u"GREATER_THAN_OR_EQUAL"_s;
-    case FilterOperator::lessThan: return u"LESS_THAN"_s;
-    case FilterOperator::lessThanOrEqual: return u"LESS_THAN_OR_EQUAL"_s;
+    case FilterOperator::equal:
+        return u"EQUAL"_s;
+    case FilterOperator::greaterThan:
+        return u"GREATER_THAN"_s;
+    case FilterOperator::greaterThanOrEqual:
+        return u"GREATER_THAN_OR_EQUAL"_s;
+    case FilterOperator::lessThan:
+        return u"LESS_THAN"_s;
+    case FilterOperator::lessThanOrEqual:
+        return u"LESS_THAN_OR_EQUAL"_s;
     }
     return {};
 }
@@ -77,27 +84,30 @@ QJsonObject filterJson(const Query::Condition& condition)
     const QJsonObject field { { u"fieldPath"_s, RestWrite::fieldPath({ condition.field }) } };
     // Equality with null or NaN has its own filter form in the REST API.
     const double* number = condition.value.toDouble();
-    if (condition.op == FilterOperator::equal && (condition.value.isNull() || (number && std::isnan(*number)))) {
+    if (condition.op == FilterOperator::equal
+        && (condition.value.isNull() || (number && std::isnan(*number)))) {
         return QJsonObject { { u"unaryFilter"_s,
-                               QJsonObject { { u"op"_s, condition.value.isNull() ? u"IS_NULL"_s : u"IS_NAN"_s },
-                                             { u"field"_s, field } } } };
+            QJsonObject { { u"op"_s, condition.value.isNull() ? u"IS_NULL"_s : u"IS_NAN"_s },
+                { u"field"_s, field } } } };
     }
-    return QJsonObject { { u"fieldFilter"_s, QJsonObject { { u"field"_s, field },
-                                                           { u"op"_s, operatorName(condition.op) },
-                                                           { u"value"_s, RestValue::toJson(condition.value) } } } };
+    return QJsonObject { { u"fieldFilter"_s,
+        QJsonObject { { u"field"_s, field }, { u"op"_s, operatorName(condition.op) },
+            { u"value"_s, RestValue::toJson(condition.value) } } } };
 }
 
 QJsonObject structuredQuery(const QString& collectionId, const QList<Query::Condition>& conditions)
 {
-    QJsonObject query { { u"from"_s, QJsonArray { QJsonObject { { u"collectionId"_s, collectionId } } } } };
+    QJsonObject query { { u"from"_s,
+        QJsonArray { QJsonObject { { u"collectionId"_s, collectionId } } } } };
     QJsonArray filters;
     for (const Query::Condition& condition : conditions)
         filters.append(filterJson(condition));
     if (filters.size() == 1) {
         query.insert(u"where"_s, filters.first());
     } else if (filters.size() > 1) {
-        query.insert(u"where"_s, QJsonObject { { u"compositeFilter"_s,
-                                                 QJsonObject { { u"op"_s, u"AND"_s }, { u"filters"_s, filters } } } });
+        query.insert(u"where"_s,
+            QJsonObject { { u"compositeFilter"_s,
+                QJsonObject { { u"op"_s, u"AND"_s }, { u"filters"_s, filters } } } });
     }
     return query;
 }
@@ -105,7 +115,8 @@ QJsonObject structuredQuery(const QString& collectionId, const QList<Query::Cond
 // The URL path of a project's documents, after the API version.
 QString documentsResource(const QString& project)
 {
-    return u"projects/"_s + QString::fromLatin1(QUrl::toPercentEncoding(project)) + u"/databases/(default)/documents"_s;
+    return u"projects/"_s + QString::fromLatin1(QUrl::toPercentEncoding(project))
+        + u"/databases/(default)/documents"_s;
 }
 
 struct DeleteLater {
@@ -143,19 +154,43 @@ DocumentStore::DocumentStore(std::optional<QString> projectId, QObject* parent)
 {
     const QString emulator = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST").trimmed();
     m_emulator = !emulator.isEmpty();
-    m_base = m_emulator ? QUrl(u"http://"_s + emulator + u"/v1/"_s) : QUrl(u"https://firestore.googleapis.com/v1/"_s);
+    m_base = m_emulator ? QUrl(u"http://"_s + emulator + u"/v1/"_s)
+                        : QUrl(u"https://firestore.googleapis.com/v1/"_s);
     // A redirect would carry the credential elsewhere; the API never sends one.
     m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DocumentStore::~DocumentStore() = default;
 
-DocumentStore* DocumentStore::defaultStore()
+namespace {
+
+QPointer<DocumentStore>& processStore()
 {
     static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+QPointer<DocumentStore>& replacementStore()
+{
+    static QPointer<DocumentStore> instance;
+    return instance;
+}
+
+} // namespace
+
+DocumentStore* DocumentStore::defaultStore()
+{
+    if (replacementStore())
+        return replacementStore();
+    QPointer<DocumentStore>& instance = processStore();
     if (!instance)
         instance = new DocumentStore(std::nullopt, QCoreApplication::instance());
     return instance;
+}
+
+void DocumentStore::setDefaultStore(DocumentStore* store)
+{
+    replacementStore() = store;
 }
 
 void DocumentStore::setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> provider)
@@ -186,17 +221,20 @@ QString DocumentStore::requireProject() const
 {
     const std::optional<QString> project = projectId();
     if (!project)
-        throw DocumentStoreError::store(StoreErrorCode::failedPrecondition, u"The backend is not configured."_s);
+        throw DocumentStoreError::store(
+            StoreErrorCode::failedPrecondition, u"The backend is not configured."_s);
     return *project;
 }
 
-QString DocumentStore::databaseName(const QString& project) const
+QString DocumentStore::databaseName(const QString& project)
 {
     return u"projects/"_s + project + u"/databases/(default)"_s;
 }
 
-QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString resource, QByteArray body)
+QCoro::Task<DocumentStore::Response> DocumentStore::send(
+    Method method, QString resource, QByteArray body)
 {
+    const QPointer<DocumentStore> self(this);
     std::optional<QString> token;
     if (std::shared_ptr<AccessTokenProvider> tokens = m_tokens) {
         try {
@@ -204,40 +242,46 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(Method method, QString 
         } catch (const DocumentStoreError&) {
             throw;
         } catch (const std::exception&) {
-            throw DocumentStoreError::store(StoreErrorCode::unauthenticated,
-                                            u"The access token could not be obtained."_s);
+            throw DocumentStoreError::store(
+                StoreErrorCode::unauthenticated, u"The access token could not be obtained."_s);
         }
+        if (!self)
+            throw DocumentStoreError::store(
+                StoreErrorCode::cancelled, u"The document store was closed."_s);
     }
 
-    QNetworkRequest request(QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
+    QNetworkRequest request(
+        QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
     request.setTransferTimeout(int(m_timeout.count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(method == Method::get ? m_network->get(request)
-                                                                                  : m_network->post(request, body));
+    const std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        method == Method::get ? m_network->get(request) : m_network->post(request, body));
     QNetworkReply* raw = reply.get();
     bool tooLarge = false;
     const qint64 limit = m_maximumResponseSize;
-    connect(raw, &QNetworkReply::downloadProgress, raw, [raw, limit, &tooLarge](qint64 received, qint64 total) {
-        if (received > limit || total > limit) {
-            tooLarge = true;
-            raw->abort();
-        }
-    });
+    connect(raw, &QNetworkReply::downloadProgress, raw,
+        [raw, limit, &tooLarge](qint64 received, qint64 total) {
+            if (received > limit || total > limit) {
+                tooLarge = true;
+                raw->abort();
+            }
+        });
     if (!raw->isFinished())
         co_await raw;
 
     if (tooLarge) {
         throw DocumentStoreError::store(StoreErrorCode::resourceExhausted,
-                                        u"The server's response is larger than %1 bytes."_s.arg(limit));
+            u"The server's response is larger than %1 bytes."_s.arg(limit));
     }
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray data = raw->readAll();
     if (raw->error() == QNetworkReply::NoError && status >= 200 && status < 300)
         co_return Response { data };
-    throw withoutToken(RestError::fromResponse(raw->error(), raw->errorString(), status, data), token);
+    throw withoutToken(
+        RestError::fromResponse(raw->error(), raw->errorString(), status, data), token);
 }
 
 QCoro::Task<void> DocumentStore::setDocument(QString path, FieldMap data, bool merge)
@@ -254,7 +298,8 @@ QCoro::Task<DocumentSnapshot> DocumentStore::getDocument(QString path)
         throw invalidArgument(u"\"%1\" is not a document path."_s.arg(path));
     const QString project = requireProject();
 
-    const QString resource = documentsResource(project) + u"/"_s + QString::fromLatin1(DocumentPath::encoded(*segments));
+    const QString resource = documentsResource(project) + u"/"_s
+        + QString::fromLatin1(DocumentPath::encoded(*segments));
     Response response;
     bool missing = false;
     try {
@@ -269,7 +314,8 @@ QCoro::Task<DocumentSnapshot> DocumentStore::getDocument(QString path)
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
         throw unreadableResponse();
-    co_return DocumentSnapshot { path, true, RestValue::fieldsFromJson(document.object().value(u"fields")) };
+    co_return DocumentSnapshot { path, true,
+        RestValue::fieldsFromJson(document.object().value(u"fields")) };
 }
 
 QCoro::Task<QList<DocumentSnapshot>> DocumentStore::runQuery(Query query)
@@ -279,15 +325,16 @@ QCoro::Task<QList<DocumentSnapshot>> DocumentStore::runQuery(Query query)
         throw invalidArgument(u"\"%1\" is not a collection path."_s.arg(query.collectionPath()));
     const QString project = requireProject();
 
-    const QJsonObject body {
-        { u"structuredQuery"_s, structuredQuery(segments->last(), query.conditions()) }
-    };
+    const QJsonObject body { { u"structuredQuery"_s,
+        structuredQuery(segments->last(), query.conditions()) } };
     QString resource = documentsResource(project);
     if (segments->size() > 1)
-        resource += u'/' + QString::fromLatin1(DocumentPath::encoded(segments->mid(0, segments->size() - 1)));
+        resource += u'/'
+            + QString::fromLatin1(DocumentPath::encoded(segments->mid(0, segments->size() - 1)));
     resource += u":runQuery"_s;
 
-    const Response response = co_await send(Method::post, resource, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const Response response
+        = co_await send(Method::post, resource, QJsonDocument(body).toJson(QJsonDocument::Compact));
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isArray())
         throw unreadableResponse();
@@ -301,7 +348,8 @@ QCoro::Task<QList<DocumentSnapshot>> DocumentStore::runQuery(Query query)
         QString name = object.value(u"name").toString();
         if (name.startsWith(prefix))
             name.remove(0, prefix.size());
-        results.append(DocumentSnapshot { name, true, RestValue::fieldsFromJson(object.value(u"fields")) });
+        results.append(
+            DocumentSnapshot { name, true, RestValue::fieldsFromJson(object.value(u"fields")) });
     }
     co_return results;
 }
@@ -317,15 +365,24 @@ QCoro::Task<void> DocumentStore::commit(WriteBatch batch)
         checkWritable(write.data);
         const QString name = documents + write.path;
         switch (write.kind) {
-        case WriteBatch::Kind::set: writes.append(RestWrite::set(name, write.data)); break;
-        case WriteBatch::Kind::merge: writes.append(RestWrite::merge(name, write.data)); break;
-        case WriteBatch::Kind::update: writes.append(RestWrite::update(name, write.data)); break;
-        case WriteBatch::Kind::remove: writes.append(RestWrite::remove(name)); break;
+        case WriteBatch::Kind::set:
+            writes.append(RestWrite::set(name, write.data));
+            break;
+        case WriteBatch::Kind::merge:
+            writes.append(RestWrite::merge(name, write.data));
+            break;
+        case WriteBatch::Kind::update:
+            writes.append(RestWrite::update(name, write.data));
+            break;
+        case WriteBatch::Kind::remove:
+            writes.append(RestWrite::remove(name));
+            break;
         }
     }
     const QString resource = documentsResource(project) + u":commit"_s;
     const QJsonObject body { { u"writes"_s, writes } };
-    const Response response = co_await send(Method::post, resource, QJsonDocument(body).toJson(QJsonDocument::Compact));
+    const Response response
+        = co_await send(Method::post, resource, QJsonDocument(body).toJson(QJsonDocument::Compact));
     if (!QJsonDocument::fromJson(response.body).isObject())
         throw unreadableResponse();
 }

@@ -26,8 +26,7 @@ struct DocumentSnapshot {
 enum class FilterOperator { equal, greaterThan, greaterThanOrEqual, lessThan, lessThanOrEqual };
 
 /// A query on one collection; conditions chain as a conjunction.
-class Query final
-{
+class Query final {
 public:
     struct Condition {
         QString field;
@@ -35,7 +34,10 @@ public:
         FieldValue value;
     };
 
-    explicit Query(QString collectionPath) : m_collectionPath(std::move(collectionPath)) {}
+    explicit Query(QString collectionPath)
+        : m_collectionPath(std::move(collectionPath))
+    {
+    }
 
     /// This query with one more condition.
     Query where(const QString& field, FilterOperator op, const FieldValue& value) const;
@@ -49,8 +51,7 @@ private:
 };
 
 /// Writes applied together, in order, by one DocumentStore::commit.
-class WriteBatch final
-{
+class WriteBatch final {
 public:
     enum class Kind { set, merge, update, remove };
     struct Write {
@@ -77,20 +78,23 @@ private:
 /// to that emulator instead. Every failure is thrown as a DocumentStoreError
 /// in DocumentStoreError::storeDomain(); paths name documents or collections
 /// from the database root. Use on the thread it lives in.
-class DocumentStore final : public QObject
-{
+class DocumentStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DocumentStore)
 
 public:
     /// A store of `projectId`; without one, of the configured backend's
     /// project at the time of each request.
-    explicit DocumentStore(std::optional<QString> projectId = std::nullopt, QObject* parent = nullptr);
+    explicit DocumentStore(
+        std::optional<QString> projectId = std::nullopt, QObject* parent = nullptr);
     ~DocumentStore() override;
 
     /// The process's one default store, for the configured backend. Every
     /// operation fails until the backend is configured.
     static DocumentStore* defaultStore();
+    /// Makes `store` the default handle for objects created from now on (tests
+    /// use a store of their own); nullptr goes back to the process's own.
+    static void setDefaultStore(DocumentStore* store);
 
     /// Where ID tokens for the Authorization header come from; none sends
     /// requests without one.
@@ -116,7 +120,7 @@ private:
     enum class Method { get, post };
 
     QString requireProject() const;
-    QString databaseName(const QString& project) const;
+    static QString databaseName(const QString& project);
     QCoro::Task<Response> send(Method method, QString resource, QByteArray body);
 
     QNetworkAccessManager* m_network;

@@ -30,8 +30,7 @@ enum class StoreErrorCode : int {
 /// meant for people. The document store reports its own failures in
 /// storeDomain() with a StoreErrorCode; errors of other domains may come from
 /// elsewhere (system networking, for example).
-class DocumentStoreError final : public std::exception
-{
+class DocumentStoreError final : public std::exception {
 public:
     DocumentStoreError(QString domain, int code, QString localizedDescription);
 

@@ -36,20 +36,33 @@ StoreErrorCode codeForStatus(const QString& status)
 StoreErrorCode codeForHttpStatus(int httpStatus)
 {
     switch (httpStatus) {
-    case 400: return StoreErrorCode::invalidArgument;
-    case 401: return StoreErrorCode::unauthenticated;
-    case 403: return StoreErrorCode::permissionDenied;
-    case 404: return StoreErrorCode::notFound;
-    case 409: return StoreErrorCode::aborted;
-    case 412: return StoreErrorCode::failedPrecondition;
-    case 429: return StoreErrorCode::resourceExhausted;
-    case 499: return StoreErrorCode::cancelled;
-    case 500: return StoreErrorCode::internal;
-    case 501: return StoreErrorCode::unimplemented;
+    case 400:
+        return StoreErrorCode::invalidArgument;
+    case 401:
+        return StoreErrorCode::unauthenticated;
+    case 403:
+        return StoreErrorCode::permissionDenied;
+    case 404:
+        return StoreErrorCode::notFound;
+    case 409:
+        return StoreErrorCode::aborted;
+    case 412:
+        return StoreErrorCode::failedPrecondition;
+    case 429:
+        return StoreErrorCode::resourceExhausted;
+    case 499:
+        return StoreErrorCode::cancelled;
+    case 500:
+        return StoreErrorCode::internal;
+    case 501:
+        return StoreErrorCode::unimplemented;
     case 502:
-    case 503: return StoreErrorCode::unavailable;
-    case 504: return StoreErrorCode::deadlineExceeded;
-    default: return StoreErrorCode::unknown;
+    case 503:
+        return StoreErrorCode::unavailable;
+    case 504:
+        return StoreErrorCode::deadlineExceeded;
+    default:
+        return StoreErrorCode::unknown;
     }
 }
 
@@ -67,24 +80,27 @@ QJsonObject errorObject(const QByteArray& body)
     const QJsonDocument document = QJsonDocument::fromJson(body);
     // A failed query may answer with an array holding the error.
     const QJsonArray array = document.array();
-    const QJsonObject object = document.isArray() ? (array.isEmpty() ? QJsonObject {} : array.first().toObject())
-                                                  : document.object();
+    const QJsonObject object = document.isArray()
+        ? (array.isEmpty() ? QJsonObject {} : array.first().toObject())
+        : document.object();
     return object.value(u"error").toObject();
 }
 
 } // namespace
 
-DocumentStoreError fromResponse(QNetworkReply::NetworkError networkError, const QString& networkDescription,
-                                int httpStatus, const QByteArray& body)
+DocumentStoreError fromResponse(QNetworkReply::NetworkError networkError,
+    const QString& networkDescription, int httpStatus, const QByteArray& body)
 {
     if (isTransportFailure(networkError))
         return DocumentStoreError::store(StoreErrorCode::unavailable, networkDescription);
     const QJsonObject error = errorObject(body);
     const QString status = error.value(u"status").toString();
-    const StoreErrorCode code = status.isEmpty() ? codeForHttpStatus(httpStatus) : codeForStatus(status);
+    const StoreErrorCode code
+        = status.isEmpty() ? codeForHttpStatus(httpStatus) : codeForStatus(status);
     QString message = error.value(u"message").toString().trimmed();
     if (message.isEmpty())
-        message = httpStatus ? u"The server answered with HTTP status %1."_s.arg(httpStatus) : networkDescription;
+        message = httpStatus ? u"The server answered with HTTP status %1."_s.arg(httpStatus)
+                             : networkDescription;
     return DocumentStoreError::store(code, message);
 }
 

@@ -17,7 +17,7 @@ StoreErrorCode codeForHttpStatus(int httpStatus);
 // The error of a finished request: transport failures (refused, host not
 // found, TLS, timeout) are unavailable; HTTP failures take the status and
 // message of the REST error body.
-DocumentStoreError fromResponse(QNetworkReply::NetworkError networkError, const QString& networkDescription,
-                                int httpStatus, const QByteArray& body);
+DocumentStoreError fromResponse(QNetworkReply::NetworkError networkError,
+    const QString& networkDescription, int httpStatus, const QByteArray& body);
 
 } // namespace RestError

@@ -92,7 +92,8 @@ QJsonObject toJson(const FieldValue& value)
         QJsonArray values;
         for (const FieldValue& element : *array)
             values.append(toJson(element));
-        return wrap(u"arrayValue"_s, values.isEmpty() ? QJsonObject {} : QJsonObject { { u"values"_s, values } });
+        return wrap(u"arrayValue"_s,
+            values.isEmpty() ? QJsonObject {} : QJsonObject { { u"values"_s, values } });
     }
     if (const FieldMap* map = value.toMap())
         return wrap(u"mapValue"_s, QJsonObject { { u"fields"_s, toJson(*map) } });

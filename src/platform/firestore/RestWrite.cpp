@@ -20,14 +20,15 @@ struct Parts {
 
 // Fills `fields` from `data`, collecting the mask and the server-timestamp
 // transforms on the way.
-void collect(const FieldMap& data, const QStringList& prefix, Mask mode, QJsonObject& fields, Parts& parts)
+void collect(
+    const FieldMap& data, const QStringList& prefix, Mask mode, QJsonObject& fields, Parts& parts)
 {
     for (auto it = data.cbegin(); it != data.cend(); ++it) {
         const QStringList path = prefix + QStringList { it.key() };
         const FieldValue& value = it.value();
         if (value.type() == FieldValue::Type::ServerTimestamp) {
-            parts.transforms.append(QJsonObject {
-                { u"fieldPath"_s, fieldPath(path) }, { u"setToServerValue"_s, u"REQUEST_TIME"_s } });
+            parts.transforms.append(QJsonObject { { u"fieldPath"_s, fieldPath(path) },
+                { u"setToServerValue"_s, u"REQUEST_TIME"_s } });
             continue;
         }
         const FieldMap* map = value.toMap();
@@ -37,13 +38,15 @@ void collect(const FieldMap& data, const QStringList& prefix, Mask mode, QJsonOb
             QJsonObject nested;
             collect(*map, path, Mask::leaves, nested, parts);
             if (!nested.isEmpty())
-                fields.insert(it.key(), QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
+                fields.insert(it.key(),
+                    QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
             continue;
         }
         if (map) {
             QJsonObject nested;
             collect(*map, path, Mask::none, nested, parts);
-            fields.insert(it.key(), QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
+            fields.insert(it.key(),
+                QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
         } else {
             fields.insert(it.key(), RestValue::toJson(value));
         }
@@ -57,7 +60,8 @@ QJsonObject write(const QString& name, const FieldMap& data, Mask mode)
     QJsonObject fields;
     Parts parts;
     collect(data, {}, mode, fields, parts);
-    QJsonObject result { { u"update"_s, QJsonObject { { u"name"_s, name }, { u"fields"_s, fields } } } };
+    QJsonObject result { { u"update"_s,
+        QJsonObject { { u"name"_s, name }, { u"fields"_s, fields } } } };
     if (mode != Mask::none)
         result.insert(u"updateMask"_s, QJsonObject { { u"fieldPaths"_s, parts.mask } });
     if (!parts.transforms.isEmpty())

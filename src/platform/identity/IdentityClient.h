@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/identity/AuthUser.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+// The client of the hosted authentication service: who is signed in, and
+// listeners told on the main thread whenever that changes. Concrete clients
+// add their own ways of signing in and out and report the outcome through
+// setCurrentUser().
+class IdentityClient : public QObject {
+    Q_OBJECT
+
+public:
+    using AccountStateListener = std::function<void(const std::optional<AuthUser>&)>;
+    using ListenerHandle = quint64;
+
+    ~IdentityClient() override;
+
+    // The process-wide client. Tests swap it with setDefaultInstance() for
+    // the length of one test; nullptr restores the built-in one, which is
+    // signed out until a real client is configured.
+    static IdentityClient& defaultInstance();
+    static void setDefaultInstance(IdentityClient* client);
+
+    // The account signed in now, or none.
+    std::optional<AuthUser> currentUser() const;
+
+    // Calls listener in context's thread (the main thread for every caller
+    // here): once soon after this call returns, never inside it, with the
+    // current account or none, then again on every report of the account.
+    // Reports arrive in the order they were made, each with the account as it
+    // was when reported. The listener is dropped with context; the handle may
+    // be kept to remove it earlier.
+    ListenerHandle addAccountStateListener(QObject* context, AccountStateListener listener);
+    void removeAccountStateListener(ListenerHandle handle);
+
+protected:
+    explicit IdentityClient(QObject* parent = nullptr);
+
+    // Records the account and reports it to every listener, also when it is
+    // the same account as before.
+    void setCurrentUser(const std::optional<AuthUser>& user);
+
+private:
+    struct Listener {
+        ListenerHandle handle;
+        QPointer<QObject> context;
+        AccountStateListener call;
+    };
+
+    void deliver(const Listener& listener, const std::optional<AuthUser>& user);
+    bool isListening(ListenerHandle handle) const;
+
+    std::optional<AuthUser> m_currentUser;
+    QList<Listener> m_listeners;
+    ListenerHandle m_nextHandle = 1;
+};

@@ -1,0 +1,6 @@
+#include "platform/identity/SignedOutIdentityClient.h"
+
+SignedOutIdentityClient::SignedOutIdentityClient(QObject* parent)
+    : IdentityClient(parent)
+{
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/identity/IdentityClient.h"
+
+// The client used while no hosted authentication service is configured:
+// nobody is ever signed in, so listeners hear "none" once and nothing more.
+class SignedOutIdentityClient final : public IdentityClient {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SignedOutIdentityClient)
+
+public:
+    explicit SignedOutIdentityClient(QObject* parent = nullptr);
+};

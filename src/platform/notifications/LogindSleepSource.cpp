@@ -1,0 +1,31 @@
+#include "platform/notifications/LogindSleepSource.h"
+
+#include "platform/notifications/DBusNameOwner.h"
+#include "platform/notifications/LogindNames.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/notifications/NotificationNames.h"
+
+#include <QDBusMessage>
+
+using namespace Qt::StringLiterals;
+
+LogindSleepSource::LogindSleepSource(
+    const QDBusConnection& systemBus, NotificationCenter* center, QObject* parent)
+    : QObject(parent)
+    , m_center(center)
+    , m_logind(new DBusNameOwner(systemBus, Logind::service, this))
+{
+    QDBusConnection bus = systemBus;
+    bus.connect(Logind::service, Logind::managerPath, Logind::managerInterface,
+        u"PrepareForSleep"_s, this, SLOT(prepareForSleep(bool, QDBusMessage)));
+}
+
+LogindSleepSource::~LogindSleepSource() = default;
+
+void LogindSleepSource::prepareForSleep(bool start, const QDBusMessage& message)
+{
+    if (!m_logind->sent(message))
+        return;
+    m_center->post(
+        start ? NotificationName::workspaceWillSleep : NotificationName::workspaceDidWake);
+}

@@ -1,0 +1,151 @@
+#include "platform/notifications/ScreenLockSource.h"
+
+#include "platform/notifications/DBusNameOwner.h"
+#include "platform/notifications/LogindNames.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/notifications/NotificationNames.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroDBusPendingCall>
+#include <QCoro/QCoroTask>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingReply>
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr QLatin1StringView freedesktopSaver { "org.freedesktop.ScreenSaver" };
+constexpr QLatin1StringView gnomeSaver { "org.gnome.ScreenSaver" };
+constexpr QLatin1StringView propertiesInterface { "org.freedesktop.DBus.Properties" };
+
+QDBusMessage managerCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(
+        Logind::service, Logind::managerPath, Logind::managerInterface, method);
+}
+
+// This process's login session object: by the session id the login manager
+// gave us, else by our process id.
+QCoro::Task<QString> findSessionPath(QDBusConnection bus)
+{
+    const QString sessionId = qEnvironmentVariable("XDG_SESSION_ID");
+    if (!sessionId.isEmpty()) {
+        QDBusMessage call = managerCall(u"GetSession"_s);
+        call << sessionId;
+        const QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
+        if (reply.isValid())
+            co_return reply.value().path();
+    }
+    QDBusMessage call = managerCall(u"GetSessionByPID"_s);
+    call << quint32(QCoreApplication::applicationPid());
+    const QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
+    co_return reply.isValid() ? reply.value().path() : QString();
+}
+
+} // namespace
+
+ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
+    const QDBusConnection& sessionBus, NotificationCenter* center, QObject* parent)
+    : QObject(parent)
+    , m_systemBus(systemBus)
+    , m_center(center)
+    , m_logind(new DBusNameOwner(systemBus, Logind::service, this))
+    , m_freedesktopSaver(new DBusNameOwner(sessionBus, freedesktopSaver, this))
+    , m_gnomeSaver(new DBusNameOwner(sessionBus, gnomeSaver, this))
+{
+    QDBusConnection session = sessionBus;
+    // KDE publishes the freedesktop interface under both paths.
+    for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s })
+        session.connect(freedesktopSaver, path, freedesktopSaver, u"ActiveChanged"_s, this,
+            SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
+    session.connect(gnomeSaver, u"/org/gnome/ScreenSaver"_s, gnomeSaver, u"ActiveChanged"_s, this,
+        SLOT(gnomeActiveChanged(bool, QDBusMessage)));
+
+    // The session object is known only once logind is there; a restarted
+    // logind is asked again.
+    connect(m_logind, &DBusNameOwner::ownerChanged, this, [this](const QString& owner) {
+        if (!owner.isEmpty())
+            findSession();
+    });
+}
+
+ScreenLockSource::~ScreenLockSource() = default;
+
+void ScreenLockSource::findSession()
+{
+    [](QPointer<ScreenLockSource> self, QDBusConnection bus) -> QCoro::Task<> {
+        const QString path = co_await findSessionPath(bus);
+        if (self && !path.isEmpty())
+            self->followSession(path);
+    }(this, m_systemBus);
+}
+
+void ScreenLockSource::followSession(const QString& path)
+{
+    if (path == m_sessionPath)
+        return;
+    if (!m_sessionPath.isEmpty()) {
+        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface, u"Lock"_s,
+            this, SLOT(sessionLocked(QDBusMessage)));
+        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface,
+            u"Unlock"_s, this, SLOT(sessionUnlocked(QDBusMessage)));
+        m_systemBus.disconnect(Logind::service, m_sessionPath, propertiesInterface,
+            u"PropertiesChanged"_s, this,
+            SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    }
+    m_sessionPath = path;
+    m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Lock"_s, this,
+        SLOT(sessionLocked(QDBusMessage)));
+    m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Unlock"_s, this,
+        SLOT(sessionUnlocked(QDBusMessage)));
+    m_systemBus.connect(Logind::service, path, propertiesInterface, u"PropertiesChanged"_s, this,
+        SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+}
+
+bool ScreenLockSource::fromSession(const QDBusMessage& message) const
+{
+    return m_logind->sent(message) && message.path() == m_sessionPath;
+}
+
+void ScreenLockSource::freedesktopActiveChanged(bool active, const QDBusMessage& message)
+{
+    if (m_freedesktopSaver->sent(message))
+        setLocked(active);
+}
+
+void ScreenLockSource::gnomeActiveChanged(bool active, const QDBusMessage& message)
+{
+    if (m_gnomeSaver->sent(message))
+        setLocked(active);
+}
+
+void ScreenLockSource::sessionLocked(const QDBusMessage& message)
+{
+    if (fromSession(message))
+        setLocked(true);
+}
+
+void ScreenLockSource::sessionUnlocked(const QDBusMessage& message)
+{
+    if (fromSession(message))
+        setLocked(false);
+}
+
+void ScreenLockSource::sessionPropertiesChanged(const QString& interface,
+    const QVariantMap& changed, const QStringList&, const QDBusMessage& message)
+{
+    const auto hint = changed.constFind(u"LockedHint"_s);
+    if (interface == Logind::sessionInterface && hint != changed.cend() && fromSession(message))
+        setLocked(hint->toBool());
+}
+
+void ScreenLockSource::setLocked(bool locked)
+{
+    if (locked == m_locked)
+        return;
+    m_locked = locked;
+    m_center->post(locked ? NotificationName::screenIsLocked : NotificationName::screenIsUnlocked);
+}

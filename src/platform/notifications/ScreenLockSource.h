@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <QVariantMap>
+
+class DBusNameOwner;
+class NotificationCenter;
+class QDBusMessage;
+
+// Posts the screen-locked and screen-unlocked notifications. It listens to
+// this login session's logind object (Lock, Unlock, LockedHint) on the
+// system bus and to the freedesktop and GNOME screen savers (ActiveChanged)
+// on the session bus. Several of them report the same lock, so only a change
+// of the combined state is posted: the first lock while unlocked, the first
+// unlock while locked. Missing buses or services post nothing.
+class ScreenLockSource final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScreenLockSource)
+
+public:
+    ScreenLockSource(const QDBusConnection& systemBus, const QDBusConnection& sessionBus,
+        NotificationCenter* center, QObject* parent = nullptr);
+    ~ScreenLockSource() override;
+
+    // This session's logind object; empty until logind has told it.
+    QString sessionPath() const { return m_sessionPath; }
+
+private Q_SLOTS:
+    void freedesktopActiveChanged(bool active, const QDBusMessage& message);
+    void gnomeActiveChanged(bool active, const QDBusMessage& message);
+    void sessionLocked(const QDBusMessage& message);
+    void sessionUnlocked(const QDBusMessage& message);
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
+        const QStringList& invalidated, const QDBusMessage& message);
+
+private:
+    void findSession();
+    void followSession(const QString& path);
+    bool fromSession(const QDBusMessage& message) const;
+    void setLocked(bool locked);
+
+    QDBusConnection m_systemBus;
+    NotificationCenter* m_center;
+    DBusNameOwner* m_logind;
+    DBusNameOwner* m_freedesktopSaver;
+    DBusNameOwner* m_gnomeSaver;
+    QString m_sessionPath;
+    bool m_locked = false;
+};

@@ -1,0 +1,150 @@
+#include "platform/backend/BackendConfiguration.h"
+#include "support/OutputCapture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray valid
+    = R"({"projectId":"demo-p","apiKey":"key","oauthClientId":"id.apps","oauthClientSecret":"secret"})";
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QString userFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + u"/tallyra/backend.json"_s;
+}
+
+} // namespace
+
+class TestBackendConfiguration final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void userFileIsRead();
+    void malformedFilesLeaveTheBackendUnconfigured_data();
+    void malformedFilesLeaveTheBackendUnconfigured();
+    void installedFileIsTheFallback();
+    void brokenUserFileIsNotPassedOver();
+    void noFileMeansNotConfigured();
+
+private:
+    QTemporaryDir m_dataDir;
+};
+
+void TestBackendConfiguration::init()
+{
+    QFile::remove(userFile());
+    QDir(m_dataDir.path()).removeRecursively();
+    QDir().mkpath(m_dataDir.path());
+    qputenv("XDG_DATA_DIRS", m_dataDir.path().toUtf8());
+}
+
+void TestBackendConfiguration::cleanup()
+{
+    BackendConfiguration::configure(); // back to whatever is on disk: nothing
+}
+
+void TestBackendConfiguration::userFileIsRead()
+{
+    writeFile(userFile(), valid);
+    QVERIFY(BackendConfiguration::configure());
+    const std::optional<BackendOptions> options = BackendConfiguration::current();
+    QVERIFY(options);
+    QCOMPARE(options->projectId, u"demo-p"_s);
+    QCOMPARE(options->apiKey, u"key"_s);
+    QCOMPARE(options->oauthClientId, u"id.apps"_s);
+    QCOMPARE(options->oauthClientSecret, u"secret"_s);
+}
+
+void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not JSON") << QByteArray("{projectId: demo}") << u"not valid JSON"_s;
+    QTest::newRow("empty file") << QByteArray() << u"not valid JSON"_s;
+    QTest::newRow("array") << QByteArray("[]") << u"not a JSON object"_s;
+    QTest::newRow("project missing")
+        << QByteArray(R"({"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+        << u"\"projectId\""_s;
+    QTest::newRow("project a number")
+        << QByteArray(R"({"projectId":5,"apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+        << u"\"projectId\""_s;
+    QTest::newRow("client secret empty") << QByteArray(
+        R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":" "})")
+                                         << u"\"oauthClientSecret\""_s;
+    QTest::newRow("project with a slash") << QByteArray(
+        R"({"projectId":"p/../q","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+                                          << u"\"projectId\""_s;
+}
+
+void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    BackendConfiguration::configure(BackendOptions { u"before"_s, {}, {}, {} });
+    writeFile(userFile(), content);
+    QStringList lines;
+    bool configured = true;
+    {
+        const OutputCapture errors(OutputCapture::Stream::error);
+        configured = BackendConfiguration::configure();
+        lines = errors.lines();
+    }
+    QVERIFY(!configured);
+    QCOMPARE(BackendConfiguration::current().has_value(), false);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(userFile()) && lines.first().contains(reason),
+        qPrintable(lines.first()));
+    QVERIFY(!lines.first().contains(u"secret"_s));
+}
+
+void TestBackendConfiguration::installedFileIsTheFallback()
+{
+    writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid);
+    QVERIFY(BackendConfiguration::configure());
+    QCOMPARE(BackendConfiguration::current()->projectId, u"demo-p"_s);
+
+    writeFile(userFile(), QByteArray(valid).replace("demo-p", "demo-user"));
+    QVERIFY(BackendConfiguration::configure());
+    QCOMPARE(BackendConfiguration::current()->projectId, u"demo-user"_s);
+}
+
+void TestBackendConfiguration::brokenUserFileIsNotPassedOver()
+{
+    writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid);
+    writeFile(userFile(), "{");
+    const OutputCapture errors(OutputCapture::Stream::error);
+    QVERIFY(!BackendConfiguration::configure());
+    QVERIFY(!BackendConfiguration::current());
+}
+
+void TestBackendConfiguration::noFileMeansNotConfigured()
+{
+    QStringList lines;
+    {
+        const OutputCapture errors(OutputCapture::Stream::error);
+        QVERIFY(!BackendConfiguration::configure());
+        lines = errors.lines();
+    }
+    QVERIFY(!BackendConfiguration::current());
+    QCOMPARE(lines, QStringList {});
+}
+
+QTEST_GUILESS_MAIN(TestBackendConfiguration)
+#include "test_backend_configuration.moc"

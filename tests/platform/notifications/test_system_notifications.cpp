@@ -1,0 +1,306 @@
+#include "platform/notifications/DBusNameOwner.h"
+#include "platform/notifications/LogindSleepSource.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/notifications/NotificationNames.h"
+#include "platform/notifications/ScreenLockSource.h"
+#include "support/FakeLogind.h"
+#include "support/FakeScreenSaver.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString ownSession = u"/org/freedesktop/login1/session/_32"_s;
+const QString otherSession = u"/org/freedesktop/login1/session/_37"_s;
+const QString locked = NotificationName::screenIsLocked;
+const QString unlocked = NotificationName::screenIsUnlocked;
+const QString willSleep = NotificationName::workspaceWillSleep;
+const QString didWake = NotificationName::workspaceDidWake;
+
+// Everything posted to a center, by name, in order.
+class Recorder final {
+public:
+    explicit Recorder(NotificationCenter& center)
+    {
+        for (const QString& name : { willSleep, didWake, locked, unlocked })
+            center.addObserver(name, &m_context, [this, name] { posted << name; });
+    }
+
+    QStringList posted;
+
+private:
+    QObject m_context;
+};
+
+// Waits until this process's shared connections have heard from the bus
+// which connections own these names, and have handed every match rule
+// added so far to the bus.
+void waitForOwners(const QStringList& systemNames, const QStringList& sessionNames)
+{
+    const auto wait = [](const QDBusConnection& bus, const QStringList& names) {
+        for (const QString& name : names) {
+            DBusNameOwner probe(bus, name);
+            QTRY_VERIFY(!probe.owner().isEmpty());
+        }
+    };
+    wait(QDBusConnection::systemBus(), systemNames);
+    wait(QDBusConnection::sessionBus(), sessionNames);
+    flushSharedConnection(QDBusConnection::SystemBus);
+    flushSharedConnection(QDBusConnection::SessionBus);
+    QCoreApplication::processEvents();
+}
+
+void waitForSession(const ScreenLockSource& source)
+{
+    QTRY_COMPARE(source.sessionPath(), ownSession);
+    flushSharedConnection(QDBusConnection::SystemBus);
+}
+
+// Lets any signal already on its way arrive.
+void settle()
+{
+    flushSharedConnection(QDBusConnection::SystemBus);
+    flushSharedConnection(QDBusConnection::SessionBus);
+    QTest::qWait(100);
+}
+
+enum class Via { LockSignal, LockedHint, FreedesktopSaver, GnomeSaver };
+
+} // namespace
+
+class TestSystemNotifications : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        qunsetenv("XDG_SESSION_ID");
+        m_logind = std::make_unique<FakeLogind>(
+            QMap<QString, QString> { { u"7"_s, otherSession } }, ownSession);
+        m_freedesktop = std::make_unique<FakeScreenSaver>(
+            u"org.freedesktop.ScreenSaver"_s, u"/org/freedesktop/ScreenSaver"_s);
+        m_gnome = std::make_unique<FakeScreenSaver>(
+            u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
+    }
+
+    void cleanup()
+    {
+        m_gnome.reset();
+        m_freedesktop.reset();
+        m_logind.reset();
+    }
+
+    void sleepAndWakeFollowPrepareForSleep()
+    {
+        NotificationCenter center;
+        Recorder recorder(center);
+        LogindSleepSource source(QDBusConnection::systemBus(), &center);
+        waitForOwners({ u"org.freedesktop.login1"_s }, {});
+
+        m_logind->prepareForSleep(true);
+        QTRY_COMPARE(recorder.posted, QStringList { willSleep });
+        m_logind->prepareForSleep(false);
+        QTRY_COMPARE(recorder.posted, (QStringList { willSleep, didWake }));
+
+        PrivateBusConnection spoofer(QDBusConnection::SystemBus);
+        const QString us = QDBusConnection::systemBus().baseService();
+        for (const QString& destination : { QString(), us })
+            spoofer.emitSignal(u"/org/freedesktop/login1"_s, u"org.freedesktop.login1.Manager"_s,
+                u"PrepareForSleep"_s, { true }, destination);
+        settle();
+        QCOMPARE(recorder.posted, (QStringList { willSleep, didWake }));
+    }
+
+    void everyLockSourceCounts_data()
+    {
+        QTest::addColumn<Via>("lockVia");
+        QTest::addColumn<Via>("unlockVia");
+        QTest::newRow("session Lock, Unlock") << Via::LockSignal << Via::LockSignal;
+        QTest::newRow("session LockedHint") << Via::LockedHint << Via::LockedHint;
+        QTest::newRow("freedesktop screen saver") << Via::FreedesktopSaver << Via::FreedesktopSaver;
+        QTest::newRow("GNOME screen saver") << Via::GnomeSaver << Via::GnomeSaver;
+        QTest::newRow("GNOME locks, session unlocks") << Via::GnomeSaver << Via::LockSignal;
+        QTest::newRow("session hint locks, freedesktop unlocks")
+            << Via::LockedHint << Via::FreedesktopSaver;
+    }
+
+    void everyLockSourceCounts()
+    {
+        QFETCH(Via, lockVia);
+        QFETCH(Via, unlockVia);
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        waitForReady(source);
+
+        report(lockVia, true);
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
+        report(unlockVia, false);
+        QTRY_COMPARE(recorder.posted, (QStringList { locked, unlocked }));
+    }
+
+    void oneLockSeenBySeveralSourcesPostsOnce()
+    {
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        waitForReady(source);
+
+        // The two buses deliver in no common order, so each phase ends
+        // before the next begins, as a real lock lasts a while.
+        QStringList expected;
+        for (bool lock : { true, false }) {
+            for (Via via :
+                { Via::GnomeSaver, Via::LockSignal, Via::LockedHint, Via::FreedesktopSaver })
+                report(via, lock);
+            expected << (lock ? locked : unlocked);
+            QTRY_COMPARE(recorder.posted, expected);
+            settle();
+            QCOMPARE(recorder.posted, expected);
+        }
+    }
+
+    void signalsFromOthersThanTheOwnerAreIgnored()
+    {
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        waitForReady(source);
+
+        PrivateBusConnection sessionSpoofer(QDBusConnection::SessionBus);
+        PrivateBusConnection systemSpoofer(QDBusConnection::SystemBus);
+        const QString usOnSession = QDBusConnection::sessionBus().baseService();
+        const QString usOnSystem = QDBusConnection::systemBus().baseService();
+        for (const QString& to : { QString(), usOnSession }) {
+            sessionSpoofer.emitSignal(u"/org/freedesktop/ScreenSaver"_s,
+                u"org.freedesktop.ScreenSaver"_s, u"ActiveChanged"_s, { true }, to);
+            sessionSpoofer.emitSignal(u"/org/gnome/ScreenSaver"_s, u"org.gnome.ScreenSaver"_s,
+                u"ActiveChanged"_s, { true }, to);
+        }
+        for (const QString& to : { QString(), usOnSystem }) {
+            systemSpoofer.emitSignal(
+                ownSession, u"org.freedesktop.login1.Session"_s, u"Lock"_s, {}, to);
+            systemSpoofer.emitSignal(ownSession, u"org.freedesktop.DBus.Properties"_s,
+                u"PropertiesChanged"_s,
+                { u"org.freedesktop.login1.Session"_s, QVariantMap { { u"LockedHint"_s, true } },
+                    QStringList() },
+                to);
+        }
+        // logind itself, but about another user's session.
+        m_logind->lock(otherSession);
+        m_logind->setLockedHint(otherSession, true);
+        settle();
+        QCOMPARE(recorder.posted, QStringList());
+
+        m_logind->lock(ownSession);
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
+    }
+
+    void aNameThatChangesHandsIsFollowed()
+    {
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        waitForReady(source);
+
+        m_gnome->releaseName();
+        FakeScreenSaver successor(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
+        waitForOwners({}, { u"org.gnome.ScreenSaver"_s });
+        m_gnome->setActive(true);
+        settle();
+        QCOMPARE(recorder.posted, QStringList());
+        successor.setActive(true);
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
+    }
+
+    void servicesThatStartLaterAreHeard()
+    {
+        cleanup();
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource lock(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        LogindSleepSource sleep(QDBusConnection::systemBus(), &center);
+        settle();
+        QVERIFY(lock.sessionPath().isEmpty());
+
+        init();
+        waitForReady(lock);
+        m_logind->prepareForSleep(true);
+        m_logind->lock(ownSession);
+        QTRY_COMPARE(recorder.posted, (QStringList { willSleep, locked }));
+    }
+
+    void theSessionIsFoundByIdOrProcess_data()
+    {
+        QTest::addColumn<QString>("sessionId");
+        QTest::addColumn<QString>("expectedPath");
+        QTest::addColumn<QStringList>("expectedCalls");
+        const QString byPid = u"GetSessionByPID %1"_s.arg(QCoreApplication::applicationPid());
+        QTest::newRow("no session id") << QString() << ownSession << QStringList { byPid };
+        QTest::newRow("known session id")
+            << u"7"_s << otherSession << QStringList { u"GetSession 7"_s };
+        QTest::newRow("stale session id")
+            << u"99"_s << ownSession << QStringList { u"GetSession 99"_s, byPid };
+    }
+
+    void theSessionIsFoundByIdOrProcess()
+    {
+        QFETCH(QString, sessionId);
+        QFETCH(QString, expectedPath);
+        QFETCH(QStringList, expectedCalls);
+        if (!sessionId.isEmpty())
+            qputenv("XDG_SESSION_ID", sessionId.toUtf8());
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        QTRY_COMPARE(source.sessionPath(), expectedPath);
+        QCOMPARE(m_logind->calls(), expectedCalls);
+
+        flushSharedConnection(QDBusConnection::SystemBus);
+        m_logind->lock(expectedPath == ownSession ? otherSession : ownSession);
+        m_logind->lock(expectedPath);
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
+        settle();
+        QCOMPARE(recorder.posted, QStringList { locked });
+    }
+
+private:
+    void waitForReady(const ScreenLockSource& source)
+    {
+        waitForOwners({ u"org.freedesktop.login1"_s },
+            { u"org.freedesktop.ScreenSaver"_s, u"org.gnome.ScreenSaver"_s });
+        waitForSession(source);
+    }
+
+    void report(Via via, bool lock)
+    {
+        switch (via) {
+        case Via::LockSignal:
+            lock ? m_logind->lock(ownSession) : m_logind->unlock(ownSession);
+            break;
+        case Via::LockedHint:
+            m_logind->setLockedHint(ownSession, lock);
+            break;
+        case Via::FreedesktopSaver:
+            m_freedesktop->setActive(lock);
+            break;
+        case Via::GnomeSaver:
+            m_gnome->setActive(lock);
+            break;
+        }
+    }
+
+    std::unique_ptr<FakeLogind> m_logind;
+    std::unique_ptr<FakeScreenSaver> m_freedesktop;
+    std::unique_ptr<FakeScreenSaver> m_gnome;
+};
+
+QTEST_GUILESS_MAIN(TestSystemNotifications)
+#include "test_system_notifications.moc"

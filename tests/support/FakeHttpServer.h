@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+#include <functional>
+
+class QTcpSocket;
+
+// A local HTTP/1.1 server on a free port that answers every request with one
+// canned response, for the failures a real server will not produce on demand.
+class FakeHttpServer final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FakeHttpServer)
+
+public:
+    struct Request {
+        QByteArray method;
+        QByteArray target;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+        QByteArray header(const QByteArray& name) const;
+    };
+
+    explicit FakeHttpServer(QObject* parent = nullptr);
+
+    // host:port to reach the server at.
+    QString hostAndPort() const;
+
+    // The response: status line code, body and extra header lines.
+    void respond(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
+    // Accept requests but never answer them.
+    void hang();
+
+    struct Response {
+        int status = 200;
+        QByteArray body = "{}";
+    };
+    // Answers each request by what `handler` returns for it.
+    void respondWith(std::function<Response(const Request&)> handler);
+
+    const QList<Request>& requests() const { return m_requests; }
+
+private:
+    void serve(QTcpSocket* socket);
+
+    QTcpServer m_server;
+    QList<Request> m_requests;
+    int m_status = 200;
+    QByteArray m_body = "{}";
+    QByteArray m_extraHeaders;
+    bool m_hang = false;
+    std::function<Response(const Request&)> m_handler;
+};

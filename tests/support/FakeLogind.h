@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/PrivateBusConnection.h"
+
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QMap>
+#include <QObject>
+#include <QStringList>
+
+// logind as far as we use it, on the private system bus: the manager with
+// its sleep signal and session lookups, and session objects that lock and
+// unlock. Owns org.freedesktop.login1 while it lives.
+class FakeLogind final : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FakeLogind)
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+
+public:
+    // sessions: session id to object path; the one for this process's id is
+    // given separately.
+    FakeLogind(QMap<QString, QString> sessions, QString sessionOfThisProcess);
+    ~FakeLogind() override;
+
+    void prepareForSleep(bool start);
+    void lock(const QString& sessionPath);
+    void unlock(const QString& sessionPath);
+    void setLockedHint(const QString& sessionPath, bool locked);
+
+    // The lookups asked of the manager so far, e.g. "GetSession 7".
+    QStringList calls() const { return m_calls; }
+
+public Q_SLOTS:
+    QDBusObjectPath GetSession(const QString& id);
+    QDBusObjectPath GetSessionByPID(uint pid);
+
+private:
+    PrivateBusConnection m_connection;
+    QMap<QString, QString> m_sessions;
+    QString m_sessionOfThisProcess;
+    QStringList m_calls;
+};

@@ -1,0 +1,49 @@
+#include "SyncTestSupport.h"
+
+#include "support/FirestoreEmulator.h"
+
+#include <QDebug>
+
+using namespace Qt::StringLiterals;
+
+namespace SyncTest {
+
+QDateTime at(const char* isoLocal, const QTimeZone& zone)
+{
+    const QDateTime local = QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate);
+    return QDateTime(local.date(), local.time(), zone).toUTC();
+}
+
+std::optional<CloudCounts> cloudCounts(
+    const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey)
+{
+    const std::optional<FieldMap> fields = emulator.fields(
+        u"users/"_s + alice.uid + u"/typing_records/"_s + deviceId + u'_' + dateKey);
+    if (!fields)
+        return std::nullopt;
+    CloudCounts counts;
+    const FieldValue daily = fields->value(u"dailyCount"_s);
+    const FieldValue hourly = fields->value(u"hourlyCounts"_s);
+    if (daily.toInteger())
+        counts.daily = *daily.toInteger();
+    if (hourly.toArray()) {
+        for (const FieldValue& value : *hourly.toArray())
+            counts.hourly.append(value.toInteger() ? *value.toInteger() : -1);
+    }
+    return counts;
+}
+
+QList<qint64> hours(std::initializer_list<std::pair<int, qint64>> entries, int size)
+{
+    QList<qint64> counts(size, 0);
+    for (const auto& [hour, count] : entries)
+        counts[hour] = count;
+    return counts;
+}
+
+} // namespace SyncTest
+
+QDebug operator<<(QDebug debug, const SyncTest::CloudCounts& counts)
+{
+    return debug << "daily" << counts.daily << "hourly" << counts.hourly;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/firestore/FieldValue.h"
+#include "platform/identity/AuthUser.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+class FirestoreEmulator;
+
+// What the record-sync tests of the monitor share.
+namespace SyncTest {
+
+inline const AuthUser alice { QStringLiteral("alice"), QStringLiteral("Alice"), std::nullopt };
+
+// A wall-clock time in zone, as the UTC moment the clock reports.
+QDateTime at(const char* isoLocal, const QTimeZone& zone);
+
+// The counts of a stored cloud typing record.
+struct CloudCounts {
+    qint64 daily = 0;
+    QList<qint64> hourly;
+    bool operator==(const CloudCounts&) const = default;
+};
+
+// The counts of alice's document of deviceId and dateKey; none when absent.
+std::optional<CloudCounts> cloudCounts(
+    const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey);
+// 24 hourly entries, zero but for the given ones.
+QList<qint64> hours(std::initializer_list<std::pair<int, qint64>> entries, int size = 24);
+
+} // namespace SyncTest
+
+QDebug operator<<(QDebug debug, const SyncTest::CloudCounts& counts);

@@ -1,0 +1,53 @@
+#include "support/TestNotificationCenters.h"
+#include "typing/Debouncer.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QtTest>
+
+class TestDebouncer : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theMonitorWaitsFiveSeconds()
+    {
+        const TestNotificationCenters centers;
+        KeyboardMonitor monitor(nullptr);
+        QCOMPARE(monitor.syncDebouncer().delay(), 5.0);
+        QCOMPARE(monitor.syncDebouncer().timer(), nullptr);
+    }
+
+    void onlyTheLastScheduleRunsOnceAfterTheDelay()
+    {
+        Debouncer debouncer;
+        debouncer.setDelay(1.0);
+        QStringList runs;
+        for (const char* name : { "first", "second", "third" }) {
+            debouncer.schedule([&runs, name] { runs << QString::fromLatin1(name); });
+            QTest::qWait(50);
+        }
+        QVERIFY(debouncer.timer()->isSingleShot());
+        QCOMPARE(debouncer.timer()->interval(), 1000);
+        QTRY_COMPARE(runs, QStringList { QStringLiteral("third") });
+        // A fired timer stays until the next schedule or cancel.
+        QVERIFY(debouncer.timer());
+        QVERIFY(!debouncer.timer()->isActive());
+        QTest::qWait(300);
+        QCOMPARE(runs.size(), 1);
+    }
+
+    void cancelDropsThePendingRun()
+    {
+        Debouncer debouncer;
+        debouncer.setDelay(0.05);
+        int runs = 0;
+        debouncer.schedule([&runs] { ++runs; });
+        debouncer.cancel();
+        QCOMPARE(debouncer.timer(), nullptr);
+        debouncer.cancel();
+        QTest::qWait(150);
+        QCOMPARE(runs, 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDebouncer)
+#include "test_debouncer.moc"

@@ -1,0 +1,90 @@
+// Pausing on a real desktop session: keys typed with xdotool on a private X
+// display, sleep and screen lock announced by fake logind and GNOME screen
+// saver services on private buses. Keys typed while asleep or locked are not
+// counted; the store, read back through the command line, agrees.
+#include "platform/notifications/DBusNameOwner.h"
+#include "support/FakeLogind.h"
+#include "support/FakeScreenSaver.h"
+#include "support/TestEnvironment.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QProcess>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void type(const QString& keys)
+{
+    QProcess process;
+    process.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"20"_s, keys });
+    QVERIFY2(process.waitForFinished(30000) && process.exitCode() == 0,
+        qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+}
+
+qint64 storedCount(const QString& key)
+{
+    QProcess process;
+    process.start(
+        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return -1;
+    const std::optional<TypingRecord> record
+        = TypingRecord::fromJson(process.readAllStandardOutput().trimmed());
+    return record ? record->dailyCount() : -1;
+}
+
+// Waits until this process's connection to bus knows who owns name.
+void waitForOwner(const QDBusConnection& bus, const QString& name)
+{
+    DBusNameOwner probe(bus, name);
+    QTRY_VERIFY(!probe.owner().isEmpty());
+    flushSharedConnection(bus.name() == QDBusConnection::systemBus().name()
+            ? QDBusConnection::SystemBus
+            : QDBusConnection::SessionBus);
+}
+
+} // namespace
+
+class TestPauseEndToEnd final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void keysTypedWhileAsleepOrLockedAreNotCounted()
+    {
+        FakeLogind logind({}, u"/org/freedesktop/login1/session/_31"_s);
+        FakeScreenSaver saver(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
+        const auto monitor = std::make_unique<KeyboardMonitor>(nullptr);
+        waitForOwner(QDBusConnection::systemBus(), u"org.freedesktop.login1"_s);
+        waitForOwner(QDBusConnection::sessionBus(), u"org.gnome.ScreenSaver"_s);
+        const QString key = KeyboardMonitor::storageKey(monitor->currentRecord());
+
+        type(u"abc"_s);
+        QTRY_COMPARE(monitor->currentRecord().dailyCount(), 3);
+
+        saver.setActive(true);
+        QTRY_VERIFY(!monitor->isMonitoring());
+        type(u"locked"_s);
+        QTest::qWait(300);
+        saver.setActive(false);
+        QTRY_VERIFY(monitor->isMonitoring());
+        type(u"de"_s);
+        QTRY_COMPARE(monitor->currentRecord().dailyCount(), 5);
+
+        logind.prepareForSleep(true);
+        QTRY_VERIFY(!monitor->isMonitoring());
+        type(u"asleep"_s);
+        QTest::qWait(300);
+        logind.prepareForSleep(false);
+        QTRY_VERIFY(monitor->isMonitoring());
+        type(u"f"_s);
+        QTRY_COMPARE(monitor->currentRecord().dailyCount(), 6);
+        QTest::qWait(300);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 6);
+        QCOMPARE(storedCount(key), 6);
+    }
+};
+
+QTEST_MAIN(TestPauseEndToEnd)
+#include "test_pause_end_to_end.moc"
