@@ -2,13 +2,9 @@
 #include "app/FirebaseBootstrapper.h"
 #include "app/TallyraApp.h"
 #include "platform/signin/SignInClient.h"
+#include "support/OutputCapture.h"
 
-#include <QFile>
-#include <QTemporaryFile>
 #include <QtTest>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,23 +20,6 @@ public:
     }
 };
 
-// What the process writes to its standard output while body runs.
-template <typename Body> QByteArray capturedStdout(Body body)
-{
-    QTemporaryFile file;
-    if (!file.open())
-        return {};
-    std::fflush(stdout);
-    const int saved = ::dup(STDOUT_FILENO);
-    ::dup2(file.handle(), STDOUT_FILENO);
-    body();
-    std::fflush(stdout);
-    ::dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    QFile read(file.fileName());
-    return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
-}
-
 } // namespace
 
 class TestTallyraApp final : public QObject {
@@ -52,11 +31,14 @@ private Q_SLOTS:
         QVERIFY(!FirebaseBootstrapper::isConfigured());
         std::unique_ptr<TallyraApp> first;
         std::unique_ptr<TallyraApp> second;
-        const QByteArray output = capturedStdout([&] {
+        QStringList lines;
+        {
+            OutputCapture output;
             first = std::make_unique<TallyraApp>();
             second = std::make_unique<TallyraApp>();
-        });
-        QCOMPARE(output, "Firebase initialized in FirebaseBootstrapper\n");
+            lines = output.lines();
+        }
+        QCOMPARE(lines, QStringList { u"Firebase initialized in FirebaseBootstrapper"_s });
         QVERIFY(FirebaseBootstrapper::isConfigured());
         QVERIFY(first->updaterController());
         QVERIFY(second->updaterController());

@@ -1,17 +1,14 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updater/UpdateNotifier.h"
 #include "platform/updater/UpdaterController.h"
+#include "support/OutputCapture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QtTest>
-
-#include <cstdio>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -34,38 +31,6 @@ QByteArray feedOffering(const QString& version)
            u"<link>https://example.com/tallyra/%1</link></item></channel></rss>"_s.arg(version)
                .toUtf8();
 }
-
-// Everything written to standard error while the object lives.
-class StderrCapture {
-public:
-    StderrCapture()
-    {
-        m_file.open();
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { restore(); }
-    QByteArray text()
-    {
-        restore();
-        QFile file(m_file.fileName());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        ::dup2(m_saved, STDERR_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    QTemporaryFile m_file;
-    int m_saved = -1;
-};
 
 } // namespace
 
@@ -121,20 +86,20 @@ private Q_SLOTS:
         QFETCH(bool, announced);
         QFETCH(bool, complaint);
 
-        StderrCapture errors;
+        OutputCapture errors(OutputCapture::Stream::error);
         UpdaterController updater(settingsFor(writeFeed(feed)), running, true);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait());
-        const QByteArray lines = errors.text();
+        const QStringList lines = errors.lines();
 
         QCOMPARE(m_notifier.notices.size(), announced ? 1 : 0);
         if (announced) {
             QCOMPARE(m_notifier.notices.first().first, u"1.5"_s);
             QCOMPARE(m_notifier.notices.first().second, QUrl(u"https://example.com/tallyra/1.5"_s));
         }
-        QCOMPARE(lines.count('\n'), complaint ? 1 : 0);
+        QCOMPARE(lines.size(), complaint ? 1 : 0);
         if (complaint)
-            QVERIFY2(lines.contains("malformed"), lines.constData());
+            QVERIFY2(lines.first().contains(u"malformed"_s), qPrintable(lines.first()));
     }
 
     void eachVersionIsAnnouncedOnce()
@@ -157,7 +122,7 @@ private Q_SLOTS:
 
     void nextCheckGoesOnAfterAMalformedFeed()
     {
-        StderrCapture errors;
+        OutputCapture errors(OutputCapture::Stream::error);
         const QUrl feed = writeFeed("not xml at all");
         UpdaterController updater(settingsFor(feed, 1), running, true);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
@@ -167,7 +132,7 @@ private Q_SLOTS:
         writeFeed(feedOffering(u"2.0"_s));
         QVERIFY(finished.wait(5000));
         QCOMPARE(m_notifier.notices.size(), 1);
-        QCOMPARE(errors.text().count('\n'), 1);
+        QCOMPARE(errors.lines().size(), 1);
     }
 
     void networkErrorShowsNothing()
@@ -184,14 +149,14 @@ private Q_SLOTS:
                 socket->disconnectFromHost();
             });
         });
-        StderrCapture errors;
+        OutputCapture errors(OutputCapture::Stream::error);
         UpdaterController updater(
             settingsFor(QUrl(u"http://127.0.0.1:%1/appcast.xml"_s.arg(server.serverPort()))),
             running, true);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait(10000));
         QVERIFY(m_notifier.notices.isEmpty());
-        QVERIFY(errors.text().isEmpty());
+        QVERIFY(errors.lines().isEmpty());
     }
 
     void noFeedOrUnsupportedFeedDoesNothing_data()
@@ -206,11 +171,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, feed);
         QFETCH(int, complaints);
-        StderrCapture errors;
+        OutputCapture errors(OutputCapture::Stream::error);
         UpdaterController updater(settingsFor(feed.isEmpty() ? QUrl() : QUrl(feed)), running, true);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(!finished.wait(300));
-        QCOMPARE(errors.text().count('\n'), complaints);
+        QCOMPARE(errors.lines().size(), complaints);
     }
 
     void bundledPropertiesConfigureNoFeed()
