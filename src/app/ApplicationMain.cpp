@@ -54,6 +54,9 @@ int runApplication(int argc, char* argv[])
         break;
     }
 
+    // At session end the session manager's "die" arrives as a Quit event and
+    // logind sends SIGTERM/SIGHUP: both end exec() below, so the scenes and
+    // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
     TallyraApp tallyra;
     tallyra.buildScenes();
