@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 #include <benchmark/benchmark.h>
 
 using namespace Qt::StringLiterals;
@@ -167,8 +168,9 @@ double median(std::vector<double> samples)
 
 Emulator* emulator = nullptr;
 
-void countOver(benchmark::State& state, const std::function<void(DocumentStore&, int)>& operation,
-    int operations)
+using Operation = std::function<void(DocumentStore&, int round)>;
+
+void countOver(benchmark::State& state, const Operation& operation, int operations)
 {
     const QStringList parts = emulator->host.split(u':');
     CountingProxy proxy(parts.value(0), quint16(parts.value(1).toUInt()));
@@ -179,7 +181,9 @@ void countOver(benchmark::State& state, const std::function<void(DocumentStore&,
     state.counters["connections"] = proxy.connections;
 }
 
-void BM_CommitBatchOf30(benchmark::State& state)
+// Times the operation once per iteration straight at the emulator, then
+// counts what `counted` more of it send through the proxy.
+void measure(benchmark::State& state, const Operation& operation, int counted)
 {
     const auto store = storeAt(emulator->host);
     std::vector<double> samples;
@@ -187,33 +191,28 @@ void BM_CommitBatchOf30(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        awaitTask(store->commit(batchOf(30, ++round)));
+        operation(*store, ++round);
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
         state.SetIterationTime(samples.back() / 1e3);
     }
     state.counters["median_ms"] = median(samples);
-    countOver(
-        state, [](DocumentStore& counted, int i) { awaitTask(counted.commit(batchOf(30, i))); }, 5);
+    countOver(state, operation, counted);
+}
+
+void BM_CommitBatchOf30(benchmark::State& state)
+{
+    measure(
+        state, [](DocumentStore& store, int round) { awaitTask(store.commit(batchOf(30, round))); },
+        5);
 }
 BENCHMARK(BM_CommitBatchOf30)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 void BM_SequenceOfWrites(benchmark::State& state)
 {
-    const auto store = storeAt(emulator->host);
-    std::vector<double> samples;
-    int round = 0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        awaitTask(store->setDocument(u"users/bench/typing_records/seq"_s, record(++round), true));
-        samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-        state.SetIterationTime(samples.back() / 1e3);
-    }
-    state.counters["median_ms"] = median(samples);
-    countOver(
+    measure(
         state,
-        [](DocumentStore& counted, int i) {
-            awaitTask(counted.setDocument(u"users/bench/typing_records/seq"_s, record(i), true));
+        [](DocumentStore& store, int round) {
+            awaitTask(store.setDocument(u"users/bench/typing_records/seq"_s, record(round), true));
         },
         20);
 }
