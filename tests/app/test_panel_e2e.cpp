@@ -200,12 +200,10 @@ private Q_SLOTS:
 
     void fallBackToTheTrayWhenTheWatcherGoes()
     {
-        QProcess trayer;
-        startTrayer(trayer);
-        const auto stopTrayer = qScopeGuard([&trayer] {
-            trayer.kill();
-            trayer.waitForFinished();
-        });
+        Trayer trayer;
+        startTrayer(trayer.process);
+        if (QTest::currentTestFailed())
+            return;
         Tallyra tallyra;
         {
             FakeStatusNotifierWatcher watcher;
@@ -239,12 +237,10 @@ private Q_SLOTS:
 
     void xembedIconInTrayerFollowsTyping()
     {
-        QProcess trayer;
-        startTrayer(trayer);
-        const auto stopTrayer = qScopeGuard([&trayer] {
-            trayer.kill();
-            trayer.waitForFinished();
-        });
+        Trayer trayer;
+        startTrayer(trayer.process);
+        if (QTest::currentTestFailed())
+            return;
 
         Tallyra tallyra;
         tallyra.start();
@@ -274,6 +270,16 @@ private:
             qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
         return tip;
     }
+
+    // A trayer panel that goes away with the test.
+    struct Trayer {
+        QProcess process;
+        ~Trayer()
+        {
+            process.kill();
+            process.waitForFinished();
+        }
+    };
 
     static void startTrayer(QProcess& trayer)
     {
