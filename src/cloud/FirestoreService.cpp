@@ -116,14 +116,11 @@ FirestoreService::~FirestoreService() = default;
 QCoro::Task<void> FirestoreService::setDocument(FieldMap data, QString path, bool merge)
 {
     const QPointer<DocumentStore> db = m_db;
-    std::optional<DocumentStoreError> error;
     try {
         co_await store(db).setDocument(path, data, merge);
     } catch (const DocumentStoreError& failure) {
-        error = failure;
+        throw mapFirestoreError(failure);
     }
-    if (error)
-        throw mapFirestoreError(*error);
 }
 
 QCoro::Task<QList<FieldMap>> FirestoreService::queryDocuments(
@@ -136,14 +133,11 @@ QCoro::Task<QList<FieldMap>> FirestoreService::queryDocuments(
             query = query.where(filter.field, *op, filter.value);
     }
     QList<DocumentSnapshot> documents;
-    std::optional<DocumentStoreError> error;
     try {
         documents = co_await store(db).runQuery(query);
     } catch (const DocumentStoreError& failure) {
-        error = failure;
+        throw mapFirestoreError(failure);
     }
-    if (error)
-        throw mapFirestoreError(*error);
     QList<FieldMap> results;
     results.reserve(documents.size());
     for (const DocumentSnapshot& document : std::as_const(documents))
@@ -163,14 +157,11 @@ QCoro::Task<void> FirestoreService::commitBatch(QList<BatchOperation> operations
         else if (operation.type == u"delete")
             batch.remove(operation.path);
     }
-    std::optional<DocumentStoreError> error;
     try {
         co_await store(db).commit(batch);
     } catch (const DocumentStoreError& failure) {
-        error = failure;
+        throw mapFirestoreError(failure);
     }
-    if (error)
-        throw mapFirestoreError(*error);
 }
 
 void FirestoreService::fetchUserName(const QString& uid)
