@@ -94,8 +94,7 @@ void PanelItem::useForm(Form form)
 void PanelItem::showTrayIcon()
 {
     if (!m_trayIcon) {
-        m_trayIcon = new QSystemTrayIcon(PanelIcon::icon(m_count), this);
-        m_trayIcon->setToolTip(toolTipText(m_count));
+        m_trayIcon = new QSystemTrayIcon(this);
         m_trayIcon->setContextMenu(m_menu);
         // A left click opens the menu as well: it is the item's only content.
         connect(m_trayIcon, &QSystemTrayIcon::activated, this,
@@ -108,7 +107,14 @@ void PanelItem::showTrayIcon()
                 QDesktopServices::openUrl(m_balloonPage);
         });
     }
+    updateTrayIcon();
     m_trayIcon->show();
+}
+
+void PanelItem::updateTrayIcon()
+{
+    m_trayIcon->setIcon(PanelIcon::icon(m_count));
+    m_trayIcon->setToolTip(toolTipText(m_count));
 }
 
 void PanelItem::setCount(qint64 count)
@@ -118,10 +124,9 @@ void PanelItem::setCount(qint64 count)
     m_count = count;
     if (m_item)
         m_item->setCount(count);
-    if (m_trayIcon) {
-        m_trayIcon->setIcon(PanelIcon::icon(count));
-        m_trayIcon->setToolTip(toolTipText(count));
-    }
+    // A hidden tray icon is brought up to date when it is shown again.
+    if (m_trayIcon && m_form == Form::xembed)
+        updateTrayIcon();
 }
 
 void PanelItem::announce(const QString& version, const QUrl& downloadPage)

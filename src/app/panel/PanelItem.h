@@ -42,6 +42,7 @@ private:
     void lookForHost();
     void useForm(Form form);
     void showTrayIcon();
+    void updateTrayIcon();
 
     QMenu* m_menu;
     qint64 m_count = 0;
