@@ -74,7 +74,7 @@ QImage render(qint64 count, int size)
 QIcon icon(qint64 count)
 {
     QIcon icon;
-    for (const int size : { 16, 22, 24, 32, 48 })
+    for (const int size : sizes)
         icon.addPixmap(QPixmap::fromImage(render(count, size)));
     return icon;
 }

@@ -13,10 +13,13 @@ namespace PanelIcon {
 // A count as the label shows it: plain decimal, no grouping ("%lld").
 QString countText(qint64 count);
 
+// The pixel sizes panels ask for.
+inline constexpr int sizes[] = { 16, 22, 24, 32, 48 };
+
 // A size x size image of the icon with count drawn in.
 QImage render(qint64 count, int size);
 
-// The same at the sizes panels ask for (16 to 48 px).
+// The same at each of sizes.
 QIcon icon(qint64 count);
 
 } // namespace PanelIcon

@@ -63,7 +63,7 @@ void StatusNotifierItem::setCount(qint64 count)
     m_count = count;
     m_label = PanelIcon::countText(count);
     m_pixmaps.clear();
-    for (const int size : { 16, 22, 24, 32, 48 })
+    for (const int size : PanelIcon::sizes)
         m_pixmaps << SniPixmap::fromImage(PanelIcon::render(count, size));
     Q_EMIT NewIcon();
     Q_EMIT NewToolTip();
