@@ -25,8 +25,8 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <functional>
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
