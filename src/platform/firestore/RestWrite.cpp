@@ -18,6 +18,11 @@ struct Parts {
     QJsonArray transforms;
 };
 
+QJsonObject mapValue(const QJsonObject& fields)
+{
+    return QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, fields } } } };
+}
+
 // Fills `fields` from `data`, collecting the mask and the server-timestamp
 // transforms on the way.
 void collect(
@@ -38,15 +43,13 @@ void collect(
             QJsonObject nested;
             collect(*map, path, Mask::leaves, nested, parts);
             if (!nested.isEmpty())
-                fields.insert(it.key(),
-                    QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
+                fields.insert(it.key(), mapValue(nested));
             continue;
         }
         if (map) {
             QJsonObject nested;
             collect(*map, path, Mask::none, nested, parts);
-            fields.insert(it.key(),
-                QJsonObject { { u"mapValue"_s, QJsonObject { { u"fields"_s, nested } } } });
+            fields.insert(it.key(), mapValue(nested));
         } else {
             fields.insert(it.key(), RestValue::toJson(value));
         }
