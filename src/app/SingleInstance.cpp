@@ -2,6 +2,8 @@
 
 #include <QDataStream>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -22,7 +24,16 @@ QString runtimeDirectory(const QString& given)
     if (!given.isEmpty())
         return given;
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
+    if (!runtime.isEmpty())
+        return runtime;
+    // Qt gives none when the runtime directory it finds is not private. In a
+    // shared one such as /tmp another user could take the lock and the socket
+    // first and be handed the sign-in redirect, so use a directory of our own.
+    const QString own
+        = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + u"/tallyra"_s;
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return own;
 }
 
 QByteArray encode(const QStringList& arguments)
@@ -39,7 +50,7 @@ QByteArray encode(const QStringList& arguments)
 SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     : QObject(parent)
     , m_socketPath(runtimeDirectory(directory) + u"/tallyra.socket"_s)
-    , m_lock(runtimeDirectory(directory) + u"/tallyra.lock"_s)
+    , m_lock(QFileInfo(m_socketPath).path() + u"/tallyra.lock"_s)
 {
     // A lock is stale only when the process that took it is gone.
     m_lock.setStaleLockTime(0);

@@ -7,7 +7,11 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -58,6 +62,44 @@ private Q_SLOTS:
         SingleInstance instance;
         QCOMPARE(instance.claim({}), SingleInstance::Outcome::running);
         QVERIFY(QFile::exists(dir + u"/tallyra.lock"_s));
+    }
+
+    void withoutAPrivateRuntimeDirectoryNoSharedOneIsUsed()
+    {
+        // Without XDG_RUNTIME_DIR Qt falls back to <tmp>/runtime-<user>, and to
+        // none when that is not this user's directory (here a plain file, as
+        // another user could plant). The shared temporary directory must not
+        // take its place: whoever holds the lock there gets the redirect.
+        QTemporaryDir shared;
+        QVERIFY(QFile::setPermissions(shared.path(),
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther));
+        QFile planted(shared.filePath(
+            u"runtime-"_s + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name)));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.close();
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        const QByteArray temporary = qgetenv("TMPDIR");
+        const auto restore = qScopeGuard([&] {
+            for (const auto& [name, value] :
+                { std::pair("XDG_RUNTIME_DIR", runtime), std::pair("TMPDIR", temporary) }) {
+                if (value.isEmpty())
+                    qunsetenv(name);
+                else
+                    qputenv(name, value);
+            }
+        });
+        qunsetenv("XDG_RUNTIME_DIR");
+        qputenv("TMPDIR", QFile::encodeName(shared.path()));
+        QVERIFY(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+
+        SingleInstance instance;
+        const QFileInfo place(QFileInfo(instance.socketPath()).path());
+        QCOMPARE(place.ownerId(), uint(::geteuid()));
+        QCOMPARE(
+            place.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+        QCOMPARE(instance.claim({}), SingleInstance::Outcome::running);
     }
 
     void oversizedMessageIsRefused()
