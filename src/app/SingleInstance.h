@@ -17,7 +17,8 @@ class SingleInstance final : public QObject {
 public:
     enum class Outcome { running, handedOver, failed };
 
-    // directory: where the lock and the socket live (default: XDG_RUNTIME_DIR).
+    // directory: where the lock and the socket live (default: the runtime
+    // directory, or without a private one tallyra/ in the cache directory).
     explicit SingleInstance(const QString& directory = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
