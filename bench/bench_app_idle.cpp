@@ -47,26 +47,26 @@ QString firstLine(QProcess* process)
     return QString::fromUtf8(process->readLine()).trimmed();
 }
 
+// The number captured by `pattern` in the first matching line of
+// /proc/<pid>/<file>; -1 without one.
+qint64 procNumber(qint64 pid, const QString& file, const QString& pattern)
+{
+    QFile proc(u"/proc/%1/%2"_s.arg(pid).arg(file));
+    if (!proc.open(QIODevice::ReadOnly))
+        return -1;
+    const auto match = QRegularExpression(pattern, QRegularExpression::MultilineOption)
+                           .match(QString::fromLatin1(proc.readAll()));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
 qint64 smapsValue(qint64 pid, const QString& field)
 {
-    QFile file(u"/proc/%1/smaps_rollup"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression line(
-        u"^"_s + field + uR"(:\s+(\d+) kB)"_s, QRegularExpression::MultilineOption);
-    const auto match = line.match(QString::fromLatin1(file.readAll()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    return procNumber(pid, u"smaps_rollup"_s, u"^"_s + field + uR"(:\s+(\d+) kB)"_s);
 }
 
 int threadCount(qint64 pid)
 {
-    QFile file(u"/proc/%1/status"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const auto match
-        = QRegularExpression(uR"(^Threads:\s+(\d+))"_s, QRegularExpression::MultilineOption)
-              .match(QString::fromLatin1(file.readAll()));
-    return match.hasMatch() ? match.captured(1).toInt() : -1;
+    return int(procNumber(pid, u"status"_s, uR"(^Threads:\s+(\d+))"_s));
 }
 
 double cpuSeconds(qint64 pid)
