@@ -13,7 +13,8 @@ class AppDelegate final : public QObject {
 public:
     explicit AppDelegate(QObject* parent = nullptr);
 
-    // application:openURLs: — the first URL goes to the sign-in client's URL
-    // handler, the others are not looked at; an empty list does nothing.
+    // URLs the application was started with or handed by a second instance:
+    // the first goes to the sign-in client's URL handler, the others are not
+    // looked at; an empty list does nothing.
     void openURLs(const QList<QUrl>& urls);
 };
