@@ -110,6 +110,29 @@ private Q_SLOTS:
         QCOMPARE(items.first().properties.keys(), QStringList { u"label"_s });
     }
 
+    void unknownItemsAreRefused_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("knownItem");
+        QTest::addColumn<QString>("property");
+        QTest::newRow("layout of an unknown item") << u"GetLayout"_s << false << QString();
+        QTest::newRow("property of an unknown item") << u"GetProperty"_s << false << u"label"_s;
+        QTest::newRow("property the item lacks") << u"GetProperty"_s << true << u"icon-name"_s;
+    }
+
+    void unknownItemsAreRefused()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, knownItem);
+        QFETCH(QString, property);
+        const int id = knownItem ? childLabelled(layout(), u"Quit..."_s)->id : 1 << 20;
+        const QDBusMessage reply = method == u"GetLayout"
+            ? callMenu(m_host, m_service, method, id, -1, QStringList())
+            : callMenu(m_host, m_service, method, id, property);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QDBusError::errorString(QDBusError::InvalidArgs));
+    }
+
     void clickTriggersTheAction()
     {
         QSignalSpy triggered(m_open, &QAction::triggered);

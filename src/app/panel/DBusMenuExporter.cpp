@@ -223,7 +223,13 @@ DBusMenuItemList DBusMenuExporter::GetGroupProperties(
 
 QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
 {
-    return QDBusVariant(propertiesOf(id == 0 ? nullptr : actionOf(id)).value(name));
+    // An empty variant cannot go over the bus, so the caller would get no
+    // answer at all: unknown items and properties are errors instead.
+    const QVariant value
+        = id == 0 || actionOf(id) ? propertiesOf(actionOf(id)).value(name) : QVariant();
+    if (!value.isValid() && calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, u"unknown menu item or property"_s);
+    return QDBusVariant(value);
 }
 
 void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&, uint)
