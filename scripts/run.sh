@@ -23,22 +23,25 @@ stop() {
     rm -rf "$state"
 }
 trap stop EXIT
+# The display, bus and panel run in sessions of their own so that Ctrl+C reaches
+# only Tallyra and this script: Tallyra must end (and store its count) before
+# its display goes away.
 trap 'exit 0' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
+setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$state/display" >"$state/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$state/display" ]] && break; sleep 0.1; done
 [[ -s "$state/display" ]] || { echo "run.sh: Xvfb did not start (see $state/xvfb.log)" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$state/display")"
 unset WAYLAND_DISPLAY
 
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$state/bus" </dev/null >/dev/null 2>&1 &
+setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$state/bus" </dev/null >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s "$state/bus" ]] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$state/bus")
 
-trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$state/trayer.log" 2>&1 &
+setsid trayer --edge top --align right --widthtype request --height 24 --SetDockType true >"$state/trayer.log" 2>&1 &
 pids+=($!)
 sleep 0.5
 
