@@ -1,6 +1,7 @@
 // The real key capture and the real store: keys typed on a private X display
 // with xdotool end up in today's record, which the command line reads back.
 #include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QProcess>
@@ -11,15 +12,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-void xdotool(const QString& commands)
-{
-    QProcess process;
-    process.start(u"sh"_s, { u"-c"_s, commands });
-    QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
-}
 
 // The record as `tallyra defaults read` prints it from the standard store.
 std::optional<TypingRecord> readBack(const QString& key)
