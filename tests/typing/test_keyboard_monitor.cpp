@@ -50,10 +50,7 @@ private Q_SLOTS:
         useZone(newYork);
     }
 
-    void cleanup()
-    {
-        m_world.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void constructionStartsCountingWithoutStoring()
     {
