@@ -192,12 +192,19 @@ void BM_TallyraCapture(benchmark::State& state)
         state.SkipWithError("the monitor did not start");
         return;
     }
+    // One timer, restarted: a one-shot left over from an earlier iteration
+    // would end a later one early.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    giveUp.setInterval(30000);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
     for (auto _ : state) {
         count = 0;
         const double start = cpuSeconds();
         const pid_t typist = startTyping();
-        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        giveUp.start();
         loop.exec();
+        giveUp.stop();
         const double spent = cpuSeconds() - start;
         if (!finishTyping(typist) || count != keysPerIteration) {
             state.SkipWithError("not every key-down arrived");

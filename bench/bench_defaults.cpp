@@ -1,17 +1,13 @@
 // Cost of saving one typing record into the user-defaults store, with the
 // store holding 1 record and ten years of daily records. Prints the median
 // of each and their ratio: saving must not grow with the store.
+#include "StoreSizeRatio.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QTemporaryDir>
 
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -55,48 +51,9 @@ void saveRecord(benchmark::State& state, int storedRecords)
     state.counters["bytes"] = double(records[0].size());
 }
 
-// The console output plus the ratio of the two medians at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto small = m_medians.find("setData/1");
-        const auto large = m_medians.find("setData/3650");
-        if (small == m_medians.end() || large == m_medians.end() || small->second <= 0)
-            return;
-        std::printf("median setData, 1 record: %.2f us; 3650 records: %.2f us; ratio %.3f\n",
-            small->second, large->second, large->second / small->second);
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    for (const int records : { 1, 3650 }) {
-        benchmark::RegisterBenchmark(("setData/" + std::to_string(records)).c_str(),
-            [records](benchmark::State& state) { saveRecord(state, records); })
-            ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runAtStoreSizes(argc, argv, "setData", saveRecord);
 }

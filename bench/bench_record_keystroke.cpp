@@ -1,18 +1,13 @@
 // Cost of counting one key-down with its save into the user-defaults store,
 // with the store holding 1 record and ten years of daily records. Prints the
 // median of each and their ratio: counting must not slow down as days pile up.
+#include "StoreSizeRatio.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/time/Clock.h"
 #include "typing/KeyboardMonitor.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -54,49 +49,9 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
     UserDefaults::setStandard(nullptr);
 }
 
-// The console output plus the ratio of the two medians at the end.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                m_medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto small = m_medians.find("recordKeystroke/1");
-        const auto large = m_medians.find("recordKeystroke/3650");
-        if (small == m_medians.end() || large == m_medians.end() || small->second <= 0)
-            return;
-        std::printf("median recordKeystroke, 1 record: %.2f us; 3650 records: %.2f us; "
-                    "ratio %.3f\n",
-            small->second, large->second, large->second / small->second);
-    }
-
-private:
-    std::map<std::string, double> m_medians;
-};
-
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
-    for (const int records : { 1, 3650 }) {
-        benchmark::RegisterBenchmark(("recordKeystroke/" + std::to_string(records)).c_str(),
-            [records](benchmark::State& state) { recordKeystroke(state, records); })
-            ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runAtStoreSizes(argc, argv, "recordKeystroke", recordKeystroke);
 }

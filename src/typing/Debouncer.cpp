@@ -6,28 +6,32 @@
 
 Debouncer::Debouncer(QObject* parent)
     : QObject(parent)
+    , m_timer(new QTimer(this))
 {
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &Debouncer::fire);
 }
 
 Debouncer::~Debouncer() = default;
 
 void Debouncer::schedule(std::function<void()> block)
 {
-    cancel();
-    m_timer = new QTimer(this);
-    m_timer->setSingleShot(true);
+    m_block = std::move(block);
     m_timer->setInterval(
         std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(m_delay)));
-    connect(m_timer, &QTimer::timeout, this, std::move(block));
     m_timer->start();
 }
 
 void Debouncer::cancel()
 {
-    if (!m_timer)
-        return;
     m_timer->stop();
-    // Later, since this may run inside the timer's own timeout.
-    m_timer->deleteLater();
-    m_timer = nullptr;
+    m_block = nullptr;
+}
+
+void Debouncer::fire()
+{
+    // A copy: the block may schedule or cancel, replacing the stored one.
+    const std::function<void()> block = m_block;
+    if (block)
+        block();
 }

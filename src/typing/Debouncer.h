@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -20,16 +19,21 @@ public:
     double delay() const { return m_delay; }
     void setDelay(double seconds) { m_delay = seconds; }
 
-    // Invalidates the pending timer and starts a new one-shot timer in this
+    // Invalidates the pending run and starts a one-shot timer in this
     // object's thread that runs block after delay.
     void schedule(std::function<void()> block);
-    // Invalidates the pending timer and clears it.
+    // Invalidates the pending run and clears the timer.
     void cancel();
 
-    // The timer of the last schedule (it stays here after firing), or none.
-    QTimer* timer() const { return m_timer; }
+    // The timer of the last schedule (it stays here after firing), or none
+    // after a cancel.
+    QTimer* timer() const { return m_block ? m_timer : nullptr; }
 
 private:
+    void fire();
+
     double m_delay = defaultDelay;
-    QPointer<QTimer> m_timer;
+    // Made once and restarted: schedule runs after every key-down.
+    QTimer* m_timer;
+    std::function<void()> m_block;
 };

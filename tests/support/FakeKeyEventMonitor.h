@@ -1,8 +1,7 @@
 #pragma once
 
 #include "platform/input/KeyEventMonitor.h"
-
-#include <map>
+#include "platform/input/KeyHandlerRegistry.h"
 
 // A key source the test presses by hand; installed as the global key
 // monitor for its lifetime.
@@ -17,15 +16,14 @@ public:
 
     // One key-down, delivered to every installed handler in install order.
     void press(int times = 1);
-    qsizetype handlerCount() const { return qsizetype(m_handlers.size()); }
+    qsizetype handlerCount() const { return m_handlers.size(); }
     int installCalls() const { return m_installCalls; }
     int removeCalls() const { return m_removeCalls; }
     // Makes later installs fail (return none), as a system without access does.
     void setRefusing(bool refusing) { m_refusing = refusing; }
 
 private:
-    std::map<Token, Handler> m_handlers;
-    Token m_nextToken = 1;
+    KeyHandlerRegistry m_handlers;
     int m_installCalls = 0;
     int m_removeCalls = 0;
     bool m_refusing = false;

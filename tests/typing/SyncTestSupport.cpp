@@ -8,12 +8,6 @@ using namespace Qt::StringLiterals;
 
 namespace SyncTest {
 
-QDateTime at(const char* isoLocal, const QTimeZone& zone)
-{
-    const QDateTime local = QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate);
-    return QDateTime(local.date(), local.time(), zone).toUTC();
-}
-
 std::optional<CloudCounts> cloudCounts(
     const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey)
 {

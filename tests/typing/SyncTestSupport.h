@@ -17,9 +17,6 @@ namespace SyncTest {
 
 inline const AuthUser alice { QStringLiteral("alice"), QStringLiteral("Alice"), std::nullopt };
 
-// A wall-clock time in zone, as the UTC moment the clock reports.
-QDateTime at(const char* isoLocal, const QTimeZone& zone);
-
 // The counts of a stored cloud typing record.
 struct CloudCounts {
     qint64 daily = 0;

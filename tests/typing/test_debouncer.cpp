@@ -35,6 +35,23 @@ private Q_SLOTS:
         QCOMPARE(runs.size(), 1);
     }
 
+    void aRunMayScheduleTheNextOne()
+    {
+        Debouncer debouncer;
+        debouncer.setDelay(0.02);
+        QStringList runs;
+        // Captured by value: it goes with the block that schedule replaces.
+        const QString name = QStringLiteral("run");
+        std::function<void()> block = [&, name] {
+            if (runs.size() < 2)
+                debouncer.schedule(block);
+            runs << name;
+        };
+        debouncer.schedule(block);
+        QTRY_COMPARE(runs, QStringList(3, name));
+        QVERIFY(!debouncer.timer()->isActive());
+    }
+
     void cancelDropsThePendingRun()
     {
         Debouncer debouncer;

@@ -1,10 +1,6 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/time/Calendar.h"
-#include "support/FakeClock.h"
-#include "support/FakeKeyEventMonitor.h"
-#include "support/FixedHostName.h"
-#include "support/TemporaryStore.h"
-#include "support/TestNotificationCenters.h"
+#include "support/MonitorStandIns.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QSignalSpy>
@@ -16,12 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QDateTime at(const char* isoLocal, const QTimeZone& zone)
-{
-    QDateTime local = QDateTime::fromString(QString::fromLatin1(isoLocal), Qt::ISODate);
-    return QDateTime(local.date(), local.time(), zone).toUTC();
-}
-
 const QTimeZone tokyo("Asia/Tokyo");
 const QTimeZone newYork("America/New_York");
 
@@ -31,18 +21,9 @@ class TestKeyboardMonitor final : public QObject {
     Q_OBJECT
 
 private:
-    std::optional<TemporaryStore> m_store;
-    std::optional<FakeClock> m_clock;
-    std::optional<FakeKeyEventMonitor> m_keys;
-    std::optional<FixedHostName> m_host;
-    std::optional<Calendar> m_calendar;
-    std::optional<TestNotificationCenters> m_centers;
+    std::optional<MonitorStandIns> m_world;
 
-    void useZone(const QTimeZone& zone)
-    {
-        m_calendar.emplace(zone);
-        Calendar::setCurrent(&*m_calendar);
-    }
+    void useZone(const QTimeZone& zone) { m_world->useZone(zone); }
 
     std::unique_ptr<KeyboardMonitor> makeMonitor()
     {
@@ -52,49 +33,36 @@ private:
     // What a fresh process would read from the store file.
     std::optional<TypingRecord> storedRecord(const QString& key)
     {
-        SqliteUserDefaults reader(m_store->filePath());
+        SqliteUserDefaults reader(m_world->store.filePath());
         const auto data = reader.dataForKey(key);
         return data ? TypingRecord::fromJson(*data) : std::nullopt;
     }
 
     void store(const TypingRecord& record)
     {
-        m_store->store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
+        m_world->store.store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
     }
 
 private Q_SLOTS:
     void init()
     {
-        m_store.emplace();
-        m_centers.emplace();
-        m_clock.emplace(at("2024-05-01T14:20:00", newYork));
-        m_keys.emplace();
-        m_host.emplace(u"Studio"_s);
+        m_world.emplace(at("2024-05-01T14:20:00", newYork), u"Studio"_s);
         useZone(newYork);
     }
 
-    void cleanup()
-    {
-        Calendar::setCurrent(nullptr);
-        m_calendar.reset();
-        m_host.reset();
-        m_keys.reset();
-        m_clock.reset();
-        m_centers.reset();
-        m_store.reset();
-    }
+    void cleanup() { m_world.reset(); }
 
     void constructionStartsCountingWithoutStoring()
     {
         const auto monitor = makeMonitor();
         QVERIFY(monitor->isMonitoring());
-        QCOMPARE(m_keys->handlerCount(), 1);
+        QCOMPARE(m_world->keys.handlerCount(), 1);
         QCOMPARE(monitor->currentRecord().dailyCount(), 0);
         QCOMPARE(monitor->currentRecord().deviceId(), u"Studio"_s);
-        QVERIFY(m_store->store().dictionaryRepresentation().isEmpty());
+        QVERIFY(m_world->store.store().dictionaryRepresentation().isEmpty());
 
         monitor->startMonitoring();
-        QCOMPARE(m_keys->installCalls(), 1);
+        QCOMPARE(m_world->keys.installCalls(), 1);
         QVERIFY(monitor->isMonitoring());
     }
 
@@ -104,29 +72,29 @@ private Q_SLOTS:
         QSignalSpy changes(monitor.get(), &KeyboardMonitor::isMonitoringChanged);
         monitor->stopMonitoring();
         QVERIFY(!monitor->isMonitoring());
-        QCOMPARE(m_keys->handlerCount(), 0);
+        QCOMPARE(m_world->keys.handlerCount(), 0);
         monitor->stopMonitoring();
-        QCOMPARE(m_keys->removeCalls(), 1);
+        QCOMPARE(m_world->keys.removeCalls(), 1);
         QCOMPARE(changes.count(), 1);
 
-        m_keys->press(3);
+        m_world->keys.press(3);
         QCOMPARE(monitor->currentRecord().dailyCount(), 0);
         monitor->startMonitoring();
-        m_keys->press(2);
+        m_world->keys.press(2);
         QCOMPARE(monitor->currentRecord().dailyCount(), 2);
     }
 
     void refusedInstallIsRetriedAtTheNextStart()
     {
-        m_keys->setRefusing(true);
+        m_world->keys.setRefusing(true);
         const auto monitor = makeMonitor();
         QVERIFY(monitor->isMonitoring());
         monitor->stopMonitoring();
-        QCOMPARE(m_keys->removeCalls(), 0);
-        m_keys->setRefusing(false);
+        QCOMPARE(m_world->keys.removeCalls(), 0);
+        m_world->keys.setRefusing(false);
         monitor->startMonitoring();
-        QCOMPARE(m_keys->installCalls(), 2);
-        m_keys->press();
+        QCOMPARE(m_world->keys.installCalls(), 2);
+        m_world->keys.press();
         QCOMPARE(monitor->currentRecord().dailyCount(), 1);
     }
 
@@ -134,8 +102,8 @@ private Q_SLOTS:
     {
         auto monitor = makeMonitor();
         monitor.reset();
-        QCOMPARE(m_keys->handlerCount(), 0);
-        m_keys->press(); // must not reach the released monitor
+        QCOMPARE(m_world->keys.handlerCount(), 0);
+        m_world->keys.press(); // must not reach the released monitor
     }
 
     void keyDownGoesToTheLocalHourAndIsStored_data()
@@ -158,10 +126,10 @@ private Q_SLOTS:
         QFETCH(int, hour);
 
         useZone(zone);
-        m_clock->set(moment);
+        m_world->clock.set(moment);
         const auto monitor = makeMonitor();
         QSignalSpy changes(monitor.get(), &KeyboardMonitor::currentRecordChanged);
-        m_keys->press(3);
+        m_world->keys.press(3);
         QVERIFY(changes.count() >= 3);
 
         const TypingRecord& record = monitor->currentRecord();
@@ -176,14 +144,14 @@ private Q_SLOTS:
 
     void midnightWithoutSuspendKeepsTheRecord()
     {
-        m_clock->set(at("2024-05-01T09:00:00", newYork));
+        m_world->clock.set(at("2024-05-01T09:00:00", newYork));
         const auto monitor = makeMonitor();
-        m_keys->press(2);
+        m_world->keys.press(2);
         const QString id = monitor->currentRecord().id();
         const QString key = KeyboardMonitor::storageKey(monitor->currentRecord());
 
-        m_clock->set(at("2024-05-02T00:10:00", newYork));
-        m_keys->press();
+        m_world->clock.set(at("2024-05-02T00:10:00", newYork));
+        m_world->keys.press();
         const TypingRecord& record = monitor->currentRecord();
         QCOMPARE(record.id(), id);
         QCOMPARE(record.dateKey(), u"2024-05-01"_s);
@@ -215,18 +183,18 @@ private Q_SLOTS:
         QFETCH(bool, found);
 
         useZone(tokyo);
-        m_clock->set(created);
+        m_world->clock.set(created);
         TypingRecord earlier;
         {
             const auto first = makeMonitor();
-            m_keys->press(4);
+            m_world->keys.press(4);
             earlier = first->currentRecord();
         }
-        m_clock->set(constructed);
+        m_world->clock.set(constructed);
         const auto monitor = makeMonitor();
         if (found) {
             QCOMPARE(monitor->currentRecord(), earlier);
-            m_keys->press();
+            m_world->keys.press();
             QCOMPARE(storedRecord(KeyboardMonitor::storageKey(earlier))->dailyCount(), 5);
         } else {
             QCOMPARE(monitor->currentRecord().dailyCount(), 0);
@@ -238,25 +206,25 @@ private Q_SLOTS:
     void undecodableEntryIsIgnoredThenReplaced()
     {
         const QString key = u"typing_record_Studio_2024-05-01"_s;
-        m_store->store().setData(key, "not a record");
-        m_store->store().setString(u"typing_record_Studio_2024-05-02"_s, u"text"_s);
+        m_world->store.store().setData(key, "not a record");
+        m_world->store.store().setString(u"typing_record_Studio_2024-05-02"_s, u"text"_s);
         const auto monitor = makeMonitor();
         QCOMPARE(monitor->loadRecord(key), std::nullopt);
         QCOMPARE(monitor->loadRecord(u"typing_record_Studio_2024-05-02"_s), std::nullopt);
         QCOMPARE(monitor->currentRecord().dailyCount(), 0);
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(storedRecord(key)->dailyCount(), 1);
     }
 
     void shortStoredRecordIsPaddedAndCountsSaturate()
     {
         constexpr qint64 max = std::numeric_limits<qint64>::max();
-        const TypingRecord stored(u"S"_s, u"Studio"_s, m_clock->now().addSecs(-3600), max,
+        const TypingRecord stored(u"S"_s, u"Studio"_s, m_world->clock.now().addSecs(-3600), max,
             { max, 1, 2 }, DeviceInfo { u"Studio"_s, u"Studio"_s, u"os"_s });
         store(stored);
         const auto monitor = makeMonitor();
         QCOMPARE(monitor->currentRecord().hourlyCounts().size(), 24);
-        m_keys->press(2);
+        m_world->keys.press(2);
         const auto saved = storedRecord(KeyboardMonitor::storageKey(stored));
         QCOMPARE(saved->id(), u"S"_s);
         QCOMPARE(saved->dailyCount(), max);
@@ -266,15 +234,15 @@ private Q_SLOTS:
 
     void resumeTheSameDayKeepsTheRecord()
     {
-        m_clock->set(at("2024-05-01T10:15:00", newYork));
+        m_world->clock.set(at("2024-05-01T10:15:00", newYork));
         const auto monitor = makeMonitor();
-        m_keys->press(3);
+        m_world->keys.press(3);
         const TypingRecord before = monitor->currentRecord();
-        m_clock->set(at("2024-05-01T10:40:00", newYork));
+        m_world->clock.set(at("2024-05-01T10:40:00", newYork));
         monitor->checkDateChange(at("2024-05-01T10:15:00", newYork));
         QCOMPARE(monitor->currentRecord(), before);
         // Another hour the same day syncs but keeps the record as well.
-        m_clock->set(at("2024-05-01T11:05:00", newYork));
+        m_world->clock.set(at("2024-05-01T11:05:00", newYork));
         monitor->checkDateChange(at("2024-05-01T10:15:00", newYork));
         QCOMPARE(monitor->currentRecord(), before);
     }
@@ -282,20 +250,20 @@ private Q_SLOTS:
     void resumeOnANewDayStartsAStoredFreshRecord()
     {
         // Made at 09:00 New York time, so the next morning has another UTC date.
-        m_clock->set(at("2024-05-01T09:00:00", newYork));
+        m_world->clock.set(at("2024-05-01T09:00:00", newYork));
         const auto monitor = makeMonitor();
-        m_keys->press(5);
+        m_world->keys.press(5);
         const TypingRecord yesterday = monitor->currentRecord();
 
-        m_clock->set(at("2024-05-02T00:05:00", newYork));
+        m_world->clock.set(at("2024-05-02T00:05:00", newYork));
         monitor->checkDateChange(at("2024-05-01T23:50:00", newYork));
         const TypingRecord& today = monitor->currentRecord();
         QVERIFY(today.id() != yesterday.id());
         QCOMPARE(today.dailyCount(), 0);
-        QCOMPARE(today.date(), m_clock->now());
+        QCOMPARE(today.date(), m_world->clock.now());
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(today)), std::optional(today));
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(yesterday)), std::optional(yesterday));
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(today))->hourlyCounts()[0], 1);
     }
 
@@ -303,15 +271,15 @@ private Q_SLOTS:
     {
         // 10:00 in Tokyo is 01:00 UTC; 07:00 the next morning is still the same UTC date.
         useZone(tokyo);
-        m_clock->set(at("2024-05-01T10:00:00", tokyo));
+        m_world->clock.set(at("2024-05-01T10:00:00", tokyo));
         const auto monitor = makeMonitor();
-        m_keys->press(6);
+        m_world->keys.press(6);
         const TypingRecord previous = monitor->currentRecord();
 
-        m_clock->set(at("2024-05-02T07:00:00", tokyo));
+        m_world->clock.set(at("2024-05-02T07:00:00", tokyo));
         monitor->checkDateChange(at("2024-05-01T23:00:00", tokyo));
         QCOMPARE(monitor->currentRecord(), previous);
-        m_keys->press();
+        m_world->keys.press();
         const auto stored = storedRecord(KeyboardMonitor::storageKey(previous));
         QCOMPARE(stored->id(), previous.id());
         QCOMPARE(stored->dailyCount(), 7);
@@ -321,28 +289,28 @@ private Q_SLOTS:
 
     void repeatedResumeKeepsWhatWasCounted()
     {
-        m_clock->set(at("2024-05-01T22:00:00", tokyo));
+        m_world->clock.set(at("2024-05-01T22:00:00", tokyo));
         useZone(tokyo);
         const auto monitor = makeMonitor();
         const QDateTime suspended = at("2024-05-01T23:40:00", tokyo);
 
-        m_clock->set(at("2024-05-02T10:15:00", tokyo));
+        m_world->clock.set(at("2024-05-02T10:15:00", tokyo));
         monitor->checkDateChange(suspended); // wake
-        m_keys->press(3);
+        m_world->keys.press(3);
         const TypingRecord afterWake = monitor->currentRecord();
-        m_clock->advance(60);
+        m_world->clock.advance(60);
         monitor->checkDateChange(suspended); // unlock, no suspend in between
         QCOMPARE(monitor->currentRecord(), afterWake);
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(storedRecord(KeyboardMonitor::storageKey(afterWake))->dailyCount(), 4);
     }
 
     void startNewDayMakesAFreshRecord()
     {
         const auto monitor = makeMonitor();
-        m_keys->press();
+        m_world->keys.press();
         const TypingRecord first = monitor->currentRecord();
-        m_clock->advance(24 * 3600);
+        m_world->clock.advance(24 * 3600);
         monitor->startNewDay();
         QVERIFY(monitor->currentRecord().id() != first.id());
         QCOMPARE(monitor->currentRecord().dailyCount(), 0);
@@ -353,10 +321,10 @@ private Q_SLOTS:
     void twoMonitorsCountEachKeyDownOnce()
     {
         const auto label = makeMonitor();
-        m_keys->press(2);
+        m_world->keys.press(2);
         const auto menu = makeMonitor();
         QCOMPARE(menu->currentRecord(), label->currentRecord());
-        m_keys->press(3);
+        m_world->keys.press(3);
         const QString key = KeyboardMonitor::storageKey(label->currentRecord());
         QCOMPARE(storedRecord(key)->dailyCount(), 5);
         QCOMPARE(label->currentRecord().dailyCount(), 5);
@@ -369,7 +337,7 @@ private Q_SLOTS:
         const auto label = makeMonitor();
         const auto menu = makeMonitor();
         QVERIFY(label->currentRecord().id() != menu->currentRecord().id());
-        m_keys->press(3);
+        m_world->keys.press(3);
         QCOMPARE(menu->currentRecord(), label->currentRecord());
         const auto stored = storedRecord(KeyboardMonitor::storageKey(label->currentRecord()));
         QCOMPARE(stored, std::optional(label->currentRecord()));
@@ -381,14 +349,14 @@ private Q_SLOTS:
         const auto label = makeMonitor();
         const auto menu = makeMonitor();
         const QString key = KeyboardMonitor::storageKey(label->currentRecord());
-        m_keys->press(2);
+        m_world->keys.press(2);
         menu->stopMonitoring();
-        m_keys->press(4); // only the label counts these
+        m_world->keys.press(4); // only the label counts these
         menu->startMonitoring();
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(storedRecord(key)->dailyCount(), 7);
         QCOMPARE(menu->currentRecord().dailyCount(), 7);
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(storedRecord(key)->dailyCount(), 8);
         QCOMPARE(label->currentRecord().dailyCount(), 8);
         QCOMPARE(storedRecord(key)->hourlyCounts()[14], 8);
@@ -396,14 +364,14 @@ private Q_SLOTS:
 
     void twoMonitorsShareTheNewDaysRecord()
     {
-        m_clock->set(at("2024-05-01T23:50:00", newYork));
+        m_world->clock.set(at("2024-05-01T23:50:00", newYork));
         const auto label = makeMonitor();
         const auto menu = makeMonitor();
-        m_clock->set(at("2024-05-02T07:00:00", newYork));
+        m_world->clock.set(at("2024-05-02T07:00:00", newYork));
         label->checkDateChange(at("2024-05-01T23:50:00", newYork));
         menu->checkDateChange(at("2024-05-01T23:50:00", newYork));
         QCOMPARE(menu->currentRecord(), label->currentRecord());
-        m_keys->press(2);
+        m_world->keys.press(2);
         QCOMPARE(
             storedRecord(KeyboardMonitor::storageKey(label->currentRecord()))->dailyCount(), 2);
     }

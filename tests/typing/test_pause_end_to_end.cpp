@@ -3,12 +3,12 @@
 // saver services on private buses. Keys typed while asleep or locked are not
 // counted; the store, read back through the command line, agrees.
 #include "platform/notifications/DBusNameOwner.h"
+#include "support/DefaultsRead.h"
 #include "support/FakeLogind.h"
 #include "support/FakeScreenSaver.h"
-#include "support/TestEnvironment.h"
+#include "support/Xdotool.h"
 #include "typing/KeyboardMonitor.h"
 
-#include <QProcess>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -17,21 +17,13 @@ namespace {
 
 void type(const QString& keys)
 {
-    QProcess process;
-    process.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"20"_s, keys });
-    QVERIFY2(process.waitForFinished(30000) && process.exitCode() == 0,
-        qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+    xdotool(u"xdotool type --delay 20 "_s + keys);
 }
 
 qint64 storedCount(const QString& key)
 {
-    QProcess process;
-    process.start(
-        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return -1;
-    const std::optional<TypingRecord> record
-        = TypingRecord::fromJson(process.readAllStandardOutput().trimmed());
+    const std::optional<QByteArray> json = defaultsRead(key);
+    const std::optional<TypingRecord> record = json ? TypingRecord::fromJson(*json) : std::nullopt;
     return record ? record->dailyCount() : -1;
 }
 

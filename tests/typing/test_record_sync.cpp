@@ -3,14 +3,10 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/firestore/DocumentStore.h"
 #include "platform/time/Calendar.h"
-#include "support/FakeClock.h"
 #include "support/FakeIdentityClient.h"
-#include "support/FakeKeyEventMonitor.h"
 #include "support/FirestoreEmulator.h"
-#include "support/FixedHostName.h"
+#include "support/MonitorStandIns.h"
 #include "support/RequestCounter.h"
-#include "support/TemporaryStore.h"
-#include "support/TestNotificationCenters.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 
@@ -33,12 +29,7 @@ class TestRecordSync final : public QObject {
 private:
     FirestoreEmulator m_emulator { u"record-sync"_s };
     std::optional<RequestCounter> m_requests;
-    std::optional<TemporaryStore> m_store;
-    std::optional<TestNotificationCenters> m_centers;
-    std::optional<FakeClock> m_clock;
-    std::optional<FakeKeyEventMonitor> m_keys;
-    std::optional<FixedHostName> m_host;
-    std::optional<Calendar> m_calendar;
+    std::optional<MonitorStandIns> m_world;
     std::optional<FakeIdentityClient> m_identity;
 
     std::unique_ptr<KeyboardMonitor> makeMonitor()
@@ -62,10 +53,10 @@ private:
 
     TypingRecord storedRecord(int daysBack, qint64 daily, QList<qint64> hourly)
     {
-        const QDateTime date = m_calendar->addingDays(m_clock->now(), -daysBack);
+        const QDateTime date = m_world->calendar->addingDays(m_world->clock.now(), -daysBack);
         const TypingRecord record(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
             u"Studio"_s, date, daily, std::move(hourly), DeviceInfo::current());
-        m_store->store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
+        m_world->store.store().setData(KeyboardMonitor::storageKey(record), *record.toJson());
         return record;
     }
 
@@ -96,13 +87,8 @@ private Q_SLOTS:
         m_emulator.useAsDefault();
         m_emulator.reset();
         m_requests->clear();
-        m_store.emplace();
-        m_centers.emplace();
-        m_clock.emplace(at("2024-05-01T14:20:00", newYork));
-        m_keys.emplace();
-        m_host.emplace(u"Studio"_s);
-        m_calendar.emplace(newYork);
-        Calendar::setCurrent(&*m_calendar);
+        m_world.emplace(at("2024-05-01T14:20:00", newYork), u"Studio"_s);
+        m_world->useZone(newYork);
         m_identity.emplace();
     }
 
@@ -111,13 +97,7 @@ private Q_SLOTS:
         // Let writes of released monitors end before the next test resets.
         QTest::qWait(int(shortDelay * 1000));
         m_identity.reset();
-        Calendar::setCurrent(nullptr);
-        m_calendar.reset();
-        m_host.reset();
-        m_keys.reset();
-        m_clock.reset();
-        m_centers.reset();
-        m_store.reset();
+        m_world.reset();
     }
 
     void aBurstIsWrittenOnceAfterItsLastKeyDown()
@@ -129,8 +109,8 @@ private Q_SLOTS:
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
         for (int i = 0; i < 6; ++i) {
-            m_keys->press();
-            m_clock->advance(1);
+            m_world->keys.press();
+            m_world->clock.advance(1);
             QTest::qWait(100);
         }
         QCOMPARE(m_requests->requests(), QStringList());
@@ -154,7 +134,7 @@ private Q_SLOTS:
     void signedOutReportsAuthErrorAndWritesNothing()
     {
         const auto monitor = makeMonitor();
-        m_keys->press(3);
+        m_world->keys.press(3);
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::authError);
         QCOMPARE(monitor->syncStatus(), SyncStatus::idle);
@@ -167,7 +147,7 @@ private Q_SLOTS:
     {
         const auto monitor = makeSignedInMonitor();
         m_emulator.useAsDefault(nullptr); // no credential: the rules refuse the write
-        m_keys->press(2);
+        m_world->keys.press(2);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::failed);
         QVERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
@@ -176,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(cloud(monitor->currentRecord()), std::nullopt);
 
         m_emulator.useAsDefault();
-        m_keys->press();
+        m_world->keys.press();
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
         QCOMPARE(cloud(monitor->currentRecord()), (CloudCounts { 3, hours({ { 14, 3 } }) }));
@@ -198,7 +178,7 @@ private Q_SLOTS:
         const TypingRecord otherDevice(u"z"_s, u"Laptop"_s, yesterday.date(), 99,
             hours({ { 9, 99 } }), DeviceInfo { u"Laptop"_s, u"Laptop"_s, u"Debian 12"_s });
         putCloud(otherDevice);
-        const QVariantMap before = m_store->store().dictionaryRepresentation();
+        const QVariantMap before = m_world->store.store().dictionaryRepresentation();
 
         const auto monitor = makeMonitor();
         m_identity->report(alice);
@@ -213,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(cloud(otherDevice), (CloudCounts { 99, hours({ { 9, 99 } }) }));
         QCOMPARE(cloudDocuments().size(), 5);
         // Merged counts go to the cloud only.
-        QCOMPARE(m_store->store().dictionaryRepresentation(), before);
+        QCOMPARE(m_world->store.store().dictionaryRepresentation(), before);
         QCOMPARE(monitor->syncStatus(), SyncStatus::idle);
         QVERIFY(!monitor->error());
     }
@@ -238,7 +218,7 @@ private Q_SLOTS:
         QTRY_COMPARE(m_requests->count(u"commit"_s), 2);
         QCOMPARE(m_requests->count(u"runQuery"_s), 2);
         m_identity->report(std::nullopt);
-        m_keys->press();
+        m_world->keys.press();
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::authError);
     }
@@ -260,7 +240,7 @@ private Q_SLOTS:
     void releaseWritesTheRecordWithoutTheMonitor()
     {
         auto monitor = makeSignedInMonitor();
-        m_keys->press(4);
+        m_world->keys.press(4);
         const TypingRecord record = monitor->currentRecord();
         monitor.reset();
         QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
@@ -269,9 +249,9 @@ private Q_SLOTS:
 
     void aComputerNameWithASlashStaysOneDocument()
     {
-        m_host->set(u"Kitchen/Mac"_s);
+        m_world->host.set(u"Kitchen/Mac"_s);
         const auto monitor = makeSignedInMonitor();
-        m_keys->press(2);
+        m_world->keys.press(2);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
         QCOMPARE(cloudDocuments(),
             QStringList { u"users/alice/typing_records/Kitchen%2FMac_2024-05-01"_s });

@@ -4,14 +4,10 @@
 #include "platform/firestore/DocumentStore.h"
 #include "platform/notifications/NotificationNames.h"
 #include "platform/time/Calendar.h"
-#include "support/FakeClock.h"
 #include "support/FakeIdentityClient.h"
-#include "support/FakeKeyEventMonitor.h"
 #include "support/FirestoreEmulator.h"
-#include "support/FixedHostName.h"
+#include "support/MonitorStandIns.h"
 #include "support/RequestCounter.h"
-#include "support/TemporaryStore.h"
-#include "support/TestNotificationCenters.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 
@@ -54,19 +50,13 @@ class TestSystemObservers final : public QObject {
 private:
     FirestoreEmulator m_emulator { u"system-observers"_s };
     std::optional<RequestCounter> m_requests;
-    std::optional<TemporaryStore> m_store;
-    std::optional<TestNotificationCenters> m_centers;
-    std::optional<FakeClock> m_clock;
-    std::optional<FakeKeyEventMonitor> m_keys;
-    std::optional<FixedHostName> m_host;
-    std::optional<Calendar> m_calendar;
+    std::optional<MonitorStandIns> m_world;
     std::optional<FakeIdentityClient> m_identity;
 
     std::unique_ptr<KeyboardMonitor> makeMonitor(const QTimeZone& zone, const char* start)
     {
-        m_calendar.emplace(zone);
-        Calendar::setCurrent(&*m_calendar);
-        m_clock->set(at(start, zone));
+        m_world->useZone(zone);
+        m_world->clock.set(at(start, zone));
         auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
         // Only the immediate writes of suspend and resume are looked at here.
         monitor->syncDebouncer().setDelay(3600);
@@ -79,14 +69,14 @@ private:
     void post(QLatin1StringView notification)
     {
         NotificationCenter& center = notification == willSleep || notification == didWake
-            ? m_centers->workspace
-            : m_centers->distributed;
+            ? m_world->centers.workspace
+            : m_world->centers.distributed;
         center.post(notification);
     }
 
     std::optional<TypingRecord> stored(const TypingRecord& record)
     {
-        SqliteUserDefaults reader(m_store->filePath());
+        SqliteUserDefaults reader(m_world->store.filePath());
         const auto data = reader.dataForKey(KeyboardMonitor::storageKey(record));
         return data ? TypingRecord::fromJson(*data) : std::nullopt;
     }
@@ -110,11 +100,7 @@ private Q_SLOTS:
     {
         m_emulator.reset();
         m_requests->clear();
-        m_store.emplace();
-        m_centers.emplace();
-        m_clock.emplace(QDateTime::currentDateTimeUtc());
-        m_keys.emplace();
-        m_host.emplace(u"Studio"_s);
+        m_world.emplace(QDateTime::currentDateTimeUtc(), u"Studio"_s);
         m_identity.emplace(alice);
     }
 
@@ -122,13 +108,7 @@ private Q_SLOTS:
     {
         settle();
         m_identity.reset();
-        Calendar::setCurrent(nullptr);
-        m_calendar.reset();
-        m_host.reset();
-        m_keys.reset();
-        m_clock.reset();
-        m_centers.reset();
-        m_store.reset();
+        m_world.reset();
     }
 
     void suspendAndResume_data()
@@ -183,24 +163,24 @@ private Q_SLOTS:
         QFETCH(bool, newDay);
 
         const auto monitor = makeMonitor(zone, start.toLatin1().constData());
-        m_keys->press(5);
+        m_world->keys.press(5);
         const TypingRecord before = monitor->currentRecord();
         const QDateTime constructed = monitor->lastActiveDate();
         int writes = 0;
         for (const Step& step : std::as_const(steps)) {
-            m_clock->set(at(step.at, zone));
+            m_world->clock.set(at(step.at, zone));
             post(step.notification);
             writes += step.writes;
             QTRY_COMPARE(m_requests->count(u"commit"_s), writes);
             if (isSuspend(step.notification)) {
                 QVERIFY(!monitor->isMonitoring());
-                QCOMPARE(monitor->lastActiveDate(), m_clock->now());
+                QCOMPARE(monitor->lastActiveDate(), m_world->clock.now());
                 const TypingRecord asleep = monitor->currentRecord();
-                m_keys->press(2); // not counted while suspended
+                m_world->keys.press(2); // not counted while suspended
                 QCOMPARE(monitor->currentRecord(), asleep);
             } else {
                 QVERIFY(monitor->isMonitoring());
-                QVERIFY(monitor->lastActiveDate() != m_clock->now() || steps.size() == 1);
+                QVERIFY(monitor->lastActiveDate() != m_world->clock.now() || steps.size() == 1);
             }
         }
         settle();
@@ -220,7 +200,7 @@ private Q_SLOTS:
             QCOMPARE(after, before);
         }
         // Counting goes on into the record current after the resume.
-        m_keys->press();
+        m_world->keys.press();
         QCOMPARE(stored(after)->dailyCount(), after.dailyCount() + 1);
     }
 
@@ -229,19 +209,19 @@ private Q_SLOTS:
         // 10:00 in Tokyo is 01:00 UTC, and 07:00 the next morning is still
         // the same UTC date: the new day's record has the stored key.
         const auto monitor = makeMonitor(tokyo, "2024-05-01T10:00:00");
-        m_keys->press(6);
+        m_world->keys.press(6);
         const TypingRecord before = monitor->currentRecord();
-        m_clock->set(at("2024-05-01T23:00:00", tokyo));
+        m_world->clock.set(at("2024-05-01T23:00:00", tokyo));
         post(locked);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 1);
-        m_clock->set(at("2024-05-02T07:00:00", tokyo));
+        m_world->clock.set(at("2024-05-02T07:00:00", tokyo));
         post(unlocked);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 3);
         settle();
         QCOMPARE(cloud(before), (CloudCounts { 6, hours({ { 10, 6 } }) }));
 
-        m_keys->press();
-        m_clock->set(at("2024-05-02T07:05:00", tokyo));
+        m_world->keys.press();
+        m_world->clock.set(at("2024-05-02T07:05:00", tokyo));
         post(locked);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 4);
         QTRY_COMPARE(cloud(before), (CloudCounts { 7, hours({ { 7, 1 }, { 10, 6 } }) }));

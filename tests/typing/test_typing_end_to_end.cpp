@@ -1,9 +1,9 @@
 // The real key capture and the real store: keys typed on a private X display
 // with xdotool end up in today's record, which the command line reads back.
-#include "support/TestEnvironment.h"
+#include "support/DefaultsRead.h"
+#include "support/Xdotool.h"
 #include "typing/KeyboardMonitor.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <numeric>
@@ -12,29 +12,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void xdotool(const QString& commands)
-{
-    QProcess process;
-    process.start(u"sh"_s, { u"-c"_s, commands });
-    QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
-}
-
-// The record as `tallyra defaults read` prints it from the standard store.
+// The record as the command line reads it from the standard store.
 std::optional<TypingRecord> readBack(const QString& key)
 {
-    QProcess process;
-    process.start(
-        TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"defaults"_s, u"read"_s, key });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
-        qWarning() << "tallyra defaults read failed:" << process.readAllStandardError();
-        return std::nullopt;
-    }
-    QByteArray out = process.readAllStandardOutput();
-    if (out.endsWith('\n'))
-        out.chop(1);
-    return TypingRecord::fromJson(out);
+    const std::optional<QByteArray> json = defaultsRead(key);
+    return json ? TypingRecord::fromJson(*json) : std::nullopt;
 }
 
 qint64 hourSum(const TypingRecord& record)

@@ -27,6 +27,12 @@ struct OpenedDevice {
     libevdev* device = nullptr;
 };
 
+void closeDevice(const OpenedDevice& opened)
+{
+    libevdev_free(opened.device);
+    ::close(opened.fd);
+}
+
 OpenedDevice openKeyboard(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -34,8 +40,7 @@ OpenedDevice openKeyboard(const QString& path)
         return {};
     libevdev* device = nullptr;
     if (libevdev_new_from_fd(fd, &device) < 0 || !EvdevCapabilities::of(device).isKeyboard()) {
-        libevdev_free(device);
-        ::close(fd);
+        closeDevice({ fd, device });
         return {};
     }
     return { fd, device };
@@ -63,8 +68,7 @@ struct EvdevKeyEventMonitor::Keyboard {
         // Later: this may run inside the notifier's own activation.
         notifier->setEnabled(false);
         notifier->deleteLater();
-        libevdev_free(opened.device);
-        ::close(opened.fd);
+        closeDevice(opened);
     }
 };
 
@@ -91,8 +95,7 @@ bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
         const OpenedDevice opened = openKeyboard(path);
         if (!opened.device)
             return false;
-        libevdev_free(opened.device);
-        ::close(opened.fd);
+        closeDevice(opened);
         return true;
     });
 }

@@ -14,6 +14,7 @@ public:
     // False when token is unknown.
     bool remove(KeyEventMonitor::Token token);
     bool isEmpty() const { return m_entries.empty(); }
+    qsizetype size() const { return qsizetype(m_entries.size()); }
 
     // Calls every handler once per key-down. Handlers may install or remove
     // handlers while they run; one added meanwhile is first called for the

@@ -23,9 +23,19 @@ Centers& centers()
     return all;
 }
 
-NotificationCenter* makeCenter()
+// The swapped-in center, else the built-in one, made on first use and,
+// with an application running, fed by its system source.
+NotificationCenter& centerOf(const QPointer<NotificationCenter>& swapped,
+    QPointer<NotificationCenter>& builtIn, void (*listen)(NotificationCenter* center))
 {
-    return new NotificationCenter(QCoreApplication::instance());
+    if (swapped)
+        return *swapped;
+    if (!builtIn) {
+        builtIn = new NotificationCenter(QCoreApplication::instance());
+        if (QCoreApplication::instance())
+            listen(builtIn);
+    }
+    return *builtIn;
 }
 
 } // namespace
@@ -33,29 +43,18 @@ NotificationCenter* makeCenter()
 NotificationCenter& NotificationCenter::workspace()
 {
     Centers& all = centers();
-    if (all.workspace)
-        return *all.workspace;
-    if (!all.builtInWorkspace) {
-        all.builtInWorkspace = makeCenter();
-        if (QCoreApplication::instance())
-            new LogindSleepSource(
-                QDBusConnection::systemBus(), all.builtInWorkspace, all.builtInWorkspace);
-    }
-    return *all.builtInWorkspace;
+    return centerOf(all.workspace, all.builtInWorkspace, [](NotificationCenter* center) {
+        new LogindSleepSource(QDBusConnection::systemBus(), center, center);
+    });
 }
 
 NotificationCenter& NotificationCenter::distributed()
 {
     Centers& all = centers();
-    if (all.distributed)
-        return *all.distributed;
-    if (!all.builtInDistributed) {
-        all.builtInDistributed = makeCenter();
-        if (QCoreApplication::instance())
-            new ScreenLockSource(QDBusConnection::systemBus(), QDBusConnection::sessionBus(),
-                all.builtInDistributed, all.builtInDistributed);
-    }
-    return *all.builtInDistributed;
+    return centerOf(all.distributed, all.builtInDistributed, [](NotificationCenter* center) {
+        new ScreenLockSource(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), center, center);
+    });
 }
 
 void NotificationCenter::setWorkspace(NotificationCenter* center)

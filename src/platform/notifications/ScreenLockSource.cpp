@@ -87,21 +87,23 @@ void ScreenLockSource::followSession(const QString& path)
 {
     if (path == m_sessionPath)
         return;
-    if (!m_sessionPath.isEmpty()) {
-        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface, u"Lock"_s,
-            this, SLOT(sessionLocked(QDBusMessage)));
-        m_systemBus.disconnect(Logind::service, m_sessionPath, Logind::sessionInterface,
-            u"Unlock"_s, this, SLOT(sessionUnlocked(QDBusMessage)));
-        m_systemBus.disconnect(Logind::service, m_sessionPath, propertiesInterface,
-            u"PropertiesChanged"_s, this,
-            SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
-    }
+    if (!m_sessionPath.isEmpty())
+        listenToSession(m_sessionPath, false);
     m_sessionPath = path;
-    m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Lock"_s, this,
-        SLOT(sessionLocked(QDBusMessage)));
-    m_systemBus.connect(Logind::service, path, Logind::sessionInterface, u"Unlock"_s, this,
-        SLOT(sessionUnlocked(QDBusMessage)));
-    m_systemBus.connect(Logind::service, path, propertiesInterface, u"PropertiesChanged"_s, this,
+    listenToSession(path, true);
+}
+
+void ScreenLockSource::listenToSession(const QString& path, bool listen)
+{
+    const auto signal = [&](const QString& interface, const QString& name, const char* slot) {
+        if (listen)
+            m_systemBus.connect(Logind::service, path, interface, name, this, slot);
+        else
+            m_systemBus.disconnect(Logind::service, path, interface, name, this, slot);
+    };
+    signal(Logind::sessionInterface, u"Lock"_s, SLOT(sessionLocked(QDBusMessage)));
+    signal(Logind::sessionInterface, u"Unlock"_s, SLOT(sessionUnlocked(QDBusMessage)));
+    signal(propertiesInterface, u"PropertiesChanged"_s,
         SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
 }
 

@@ -38,6 +38,8 @@ private Q_SLOTS:
 private:
     void findSession();
     void followSession(const QString& path);
+    // Connects (or, with listen false, disconnects) the session's lock signals.
+    void listenToSession(const QString& path, bool listen);
     bool fromSession(const QDBusMessage& message) const;
     void setLocked(bool locked);
 

@@ -1,7 +1,7 @@
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/input/X11KeyEventMonitor.h"
+#include "support/Xdotool.h"
 
-#include <QProcess>
 #include <QWindow>
 #include <QtTest>
 
@@ -10,16 +10,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Runs one xdotool command line (through the shell, for sleeps in between).
-void xdotool(const QString& commands)
-{
-    QProcess process;
-    process.start(u"sh"_s, { u"-c"_s, commands });
-    QVERIFY2(process.waitForFinished(30000), qPrintable(commands));
-    QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
-        qPrintable(commands + u": "_s + QString::fromLocal8Bit(process.readAllStandardError())));
-}
 
 // Counts the key-downs one handler sees.
 struct Counter {
