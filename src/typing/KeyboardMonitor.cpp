@@ -101,6 +101,9 @@ void KeyboardMonitor::setCurrentRecord(const TypingRecord& record)
     if (key != m_currentKey) {
         m_currentKey = key;
         m_storedCopyChanged = false;
+        // A read that failed when the record was loaded must not let the
+        // first save under the key replace what is stored there.
+        m_firstSaveUnderKey = true;
     }
     Q_EMIT currentRecordChanged();
 }

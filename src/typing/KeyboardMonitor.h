@@ -94,6 +94,9 @@ private:
     void setCurrentRecord(const TypingRecord& record);
     void setMonitoring(bool monitoring);
     void storeValueChanged(const QString& key);
+    // Brings in counts that the stored copy of the current key holds and the
+    // current record lacks.
+    void mergeStoredCopy();
 
     // Record sync (KeyboardMonitorSync.cpp).
     void registerAccountStateListener();
@@ -146,5 +149,8 @@ private:
     // Another writer (the other monitor of this process) stored our key since
     // we last looked; our next save takes the larger counts.
     bool m_storedCopyChanged = false;
+    // Nothing saved under the current key yet; the first save merges what is
+    // stored there, in case loading it failed.
+    bool m_firstSaveUnderKey = false;
     bool m_saving = false;
 };

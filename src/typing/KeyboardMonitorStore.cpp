@@ -21,27 +21,38 @@ void KeyboardMonitor::saveCurrentRecord()
 {
     if (!m_userDefaults)
         return;
-    // Both monitors of the process count the same key-downs, each into its own
-    // copy of the day's record. When the other one stored our key since we
-    // last did, its copy may be ahead (it was made or loaded earlier, or saw a
-    // key-down we did not); the larger counts are the true ones. This runs
-    // after our own count, so a key-down both have seen is still counted once.
-    if (m_storedCopyChanged) {
-        m_storedCopyChanged = false;
-        const std::optional<TypingRecord> stored = loadRecord(m_currentKey);
-        if (stored && storageKey(*stored) == m_currentKey) {
-            // The stored record's identity, so both copies settle on one id.
-            TypingRecord merged = *stored;
-            merged.takeLargerCounts(m_currentRecord);
-            if (!(merged == m_currentRecord))
-                setCurrentRecord(merged);
-        }
-    }
+    if (m_storedCopyChanged || m_firstSaveUnderKey)
+        mergeStoredCopy();
     const std::optional<QByteArray> json = m_currentRecord.toJson();
     if (!json)
         return;
     const QScopedValueRollback saving(m_saving, true);
     m_userDefaults->setData(m_currentKey, *json);
+}
+
+void KeyboardMonitor::mergeStoredCopy()
+{
+    const bool otherWriter = m_storedCopyChanged;
+    m_storedCopyChanged = m_firstSaveUnderKey = false;
+    const std::optional<TypingRecord> stored = loadRecord(m_currentKey);
+    if (!stored || storageKey(*stored) != m_currentKey)
+        return;
+    // The stored record's identity, so both copies settle on one id.
+    TypingRecord merged = *stored;
+    if (otherWriter || stored->id() == m_currentRecord.id()) {
+        // Both monitors of the process count the same key-downs, each into its
+        // own copy of the day's record; the other one's copy may be ahead (it
+        // was made or loaded earlier, or saw a key-down we did not), so the
+        // larger counts are the true ones. This runs after our own count, so a
+        // key-down both have seen is still counted once.
+        merged.takeLargerCounts(m_currentRecord);
+    } else {
+        // A record of our key that we could not read when we took the key (a
+        // busy or failing store): what we counted since comes on top of it.
+        merged.addCounts(m_currentRecord);
+    }
+    if (!(merged == m_currentRecord))
+        setCurrentRecord(merged);
 }
 
 std::optional<TypingRecord> KeyboardMonitor::loadRecord(const QString& key) const

@@ -16,6 +16,12 @@ void addOne(qint64& count)
         ++count;
 }
 
+void add(qint64& count, qint64 more)
+{
+    if (__builtin_add_overflow(count, more, &count))
+        count = more > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 } // namespace
 
 TypingRecord::TypingRecord(QString id, QString deviceId, QDateTime date, qint64 dailyCount,
@@ -60,6 +66,15 @@ void TypingRecord::padHours()
 {
     if (m_hourlyCounts.size() < hoursPerDay)
         m_hourlyCounts.resize(hoursPerDay, 0);
+}
+
+void TypingRecord::addCounts(const TypingRecord& other)
+{
+    add(m_dailyCount, other.m_dailyCount);
+    if (m_hourlyCounts.size() < other.m_hourlyCounts.size())
+        m_hourlyCounts.resize(other.m_hourlyCounts.size(), 0);
+    for (qsizetype h = 0; h < other.m_hourlyCounts.size(); ++h)
+        add(m_hourlyCounts[h], other.m_hourlyCounts[h]);
 }
 
 void TypingRecord::takeLargerCounts(const TypingRecord& other)

@@ -46,6 +46,8 @@ public:
     void padHours();
     // Raises every count to at least the other record's.
     void takeLargerCounts(const TypingRecord& other);
+    // Adds the other record's counts to this one's (key-downs it alone saw).
+    void addCounts(const TypingRecord& other);
 
     // The local JSON form; none when the record cannot be encoded.
     std::optional<QByteArray> toJson() const;

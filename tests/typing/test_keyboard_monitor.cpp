@@ -1,4 +1,5 @@
 #include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/time/Calendar.h"
 #include "support/MonitorStandIns.h"
 #include "typing/KeyboardMonitor.h"
@@ -14,6 +15,30 @@ namespace {
 
 const QTimeZone tokyo("Asia/Tokyo");
 const QTimeZone newYork("America/New_York");
+
+// Forwards to the real store, but its reads can fail as those of a busy or
+// failing disk do.
+class FailingReads final : public UserDefaults {
+public:
+    explicit FailingReads(UserDefaults& real)
+        : m_real(real)
+    {
+        connect(&real, &UserDefaults::valueChanged, this, &UserDefaults::valueChanged);
+    }
+
+    bool failReads = true;
+
+    QVariant value(const QString& key) const override
+    {
+        return failReads ? QVariant() : m_real.value(key);
+    }
+    void setValue(const QString& key, const QVariant& value) override { m_real.setValue(key, value); }
+    void removeObject(const QString& key) override { m_real.removeObject(key); }
+    QVariantMap dictionaryRepresentation() const override { return m_real.dictionaryRepresentation(); }
+
+private:
+    UserDefaults& m_real;
+};
 
 } // namespace
 
@@ -230,6 +255,30 @@ private Q_SLOTS:
         QCOMPARE(saved->dailyCount(), max);
         QCOMPARE(saved->hourlyCounts().mid(0, 3), (QList<qint64> { max, 1, 2 }));
         QCOMPARE(saved->hourlyCounts()[14], 2);
+    }
+
+    void failedLoadAtStartLosesNothing()
+    {
+        QList<qint64> hours(24, 0);
+        hours[13] = 5;
+        const TypingRecord earlier(u"E"_s, u"Studio"_s, m_world->clock.now().addSecs(-3600), 5,
+            hours, DeviceInfo { u"Studio"_s, u"Studio"_s, u"os"_s });
+        store(earlier);
+        FailingReads failing(m_world->store.store());
+        UserDefaults::setStandard(&failing);
+        {
+            const auto monitor = makeMonitor();
+            QCOMPARE(monitor->currentRecord().dailyCount(), 0);
+            failing.failReads = false;
+            m_world->keys.press();
+            QCOMPARE(monitor->currentRecord().dailyCount(), 6);
+        }
+        UserDefaults::setStandard(&m_world->store.store());
+        const auto saved = storedRecord(KeyboardMonitor::storageKey(earlier));
+        QCOMPARE(saved->id(), u"E"_s);
+        QCOMPARE(saved->dailyCount(), 6);
+        QCOMPARE(saved->hourlyCounts()[13], 5);
+        QCOMPARE(saved->hourlyCounts()[14], 1);
     }
 
     void resumeTheSameDayKeepsTheRecord()
