@@ -6,20 +6,30 @@ class QIcon;
 class QImage;
 class QString;
 
-// The panel item's picture: the "MenubarIcon" asset with today's count drawn
-// over it, for panels that show an icon but no text.
+// The panel item's picture: the "MenubarIcon" asset, alone or with today's
+// count drawn over it for panels that show an icon but no text.
 namespace PanelIcon {
 
 // A count as the label shows it: plain decimal, no grouping ("%lld").
 QString countText(qint64 count);
 
+// A count as it fits into an icon: exact up to three digits, then "1.2k",
+// "12k", "123k", "1.2M"... Never more than the count: 1999 is "1.9k".
+QString compactText(qint64 count);
+
 // The pixel sizes panels ask for.
 inline constexpr int sizes[] = { 16, 22, 24, 32, 48 };
 
-// A size x size image of the icon with count drawn in.
+// A size x size image of the asset alone.
+QImage plain(int size);
+
+// A size x size image of the asset with text drawn in, as large as fits.
+QImage render(const QString& text, int size);
+
+// The same with a count in its compact form.
 QImage render(qint64 count, int size);
 
-// The same at each of sizes.
+// The count drawn in, at each of sizes.
 QIcon icon(qint64 count);
 
 } // namespace PanelIcon

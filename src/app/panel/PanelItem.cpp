@@ -1,12 +1,15 @@
 #include "app/panel/PanelItem.h"
 
 #include "app/panel/PanelIcon.h"
+#include "app/panel/PanelLog.h"
 #include "app/panel/StatusNotifierItem.h"
+#include "app/panel/UpdateThrottle.h"
+#include "app/panel/dbuspropertiesproxy.h"
+#include "app/panel/statusnotifierwatcherproxy.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/DesktopNotifier.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusError>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -15,12 +18,16 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
 const auto watcherPath = u"/StatusNotifierWatcher"_s;
+constexpr auto watcherTimeout = 5s;
 
 QString toolTipText(qint64 count)
 {
@@ -33,34 +40,72 @@ QString toolTipText(qint64 count)
 PanelItem::PanelItem(QMenu* menu, QObject* parent)
     : QObject(parent)
     , m_menu(menu)
+    , m_place(PanelCountPlaces::current())
+    , m_trayThrottle(new UpdateThrottle(
+          StatusNotifierItem::updateInterval, [this] { updateTrayIcon(); }, this))
     , m_notifier(new DesktopNotifier(this))
 {
-    auto bus = QDBusConnection::sessionBus();
+    const auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         useForm(Form::xembed);
         return;
     }
-    m_watcher = new QDBusServiceWatcher(
-        watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &PanelItem::lookForHost);
-    // A host that comes or goes behind a running watcher changes the answer too.
-    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostRegistered"_s,
-        this, SLOT(lookForHost()));
-    bus.connect(watcherService, watcherPath, watcherService, u"StatusNotifierHostUnregistered"_s,
-        this, SLOT(lookForHost()));
+    followWatcher(bus);
     lookForHost();
 }
 
 PanelItem::~PanelItem() = default;
 
+void PanelItem::followWatcher(const QDBusConnection& bus)
+{
+    m_watcher = new QDBusServiceWatcher(
+        watcherService, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    // A new watcher (a panel restart) knows nothing of the items before it.
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](const QString&, const QString&, const QString& owner) {
+            if (!owner.isEmpty())
+                registerItem();
+            lookForHost();
+        });
+    m_watcherProxy = new StatusNotifierWatcherProxy(watcherService, watcherPath, bus, this);
+    m_watcherProxy->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
+    connect(
+        m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostRegistered, this, [this] {
+            registerItem();
+            lookForHost();
+        });
+    connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostUnregistered, this,
+        &PanelItem::lookForHost);
+    m_watcherProperties = new DBusPropertiesProxy(watcherService, watcherPath, bus, this);
+    m_watcherProperties->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
+}
+
+void PanelItem::registerItem()
+{
+    if (!m_item) {
+        m_item = new StatusNotifierItem(m_menu, m_watcherProxy->connection(), m_place, this);
+        m_item->setCount(m_count);
+    }
+    if (m_item->serviceName().isEmpty())
+        return;
+    auto* pending = new QDBusPendingCallWatcher(
+        m_watcherProxy->RegisterStatusNotifierItem(m_item->serviceName()), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<> reply = *w;
+        // A watcher that went away meanwhile is followed by its owner change.
+        if (reply.isError() && reply.error().type() != QDBusError::ServiceUnknown) {
+            qCWarning(lcPanel, "The panel did not take the item: %s",
+                qPrintable(reply.error().message()));
+        }
+    });
+}
+
 void PanelItem::lookForHost()
 {
     const quint64 lookup = ++m_lookup;
-    auto call = QDBusMessage::createMethodCall(
-        watcherService, watcherPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    call << watcherService << u"IsStatusNotifierHostRegistered"_s;
-    auto* pending
-        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
+    auto* pending = new QDBusPendingCallWatcher(
+        m_watcherProperties->Get(watcherService, u"IsStatusNotifierHostRegistered"_s), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
         [this, lookup](QDBusPendingCallWatcher* w) {
             w->deleteLater();
@@ -68,19 +113,16 @@ void PanelItem::lookForHost()
                 return;
             const QDBusPendingReply<QDBusVariant> reply = *w;
             const bool hosted = reply.isValid() && reply.value().variant().toBool();
-            if (hosted && m_item && m_form == Form::statusNotifier)
-                m_item->registerWithWatcher(); // a restarted watcher forgets its items
+            // On the way back from the tray icon, or at start: the watcher may never have
+            // heard of the item.
+            if (hosted && (m_form != Form::statusNotifier || !m_item))
+                registerItem();
             useForm(hosted ? Form::statusNotifier : Form::xembed);
         });
 }
 
 void PanelItem::useForm(Form form)
 {
-    if (form == Form::statusNotifier && !m_item) {
-        m_item = new StatusNotifierItem(m_menu, QDBusConnection::sessionBus(), this);
-        m_item->setCount(m_count);
-        m_item->registerWithWatcher();
-    }
     if (form == m_form)
         return;
     m_form = form;
@@ -113,7 +155,14 @@ void PanelItem::showTrayIcon()
 
 void PanelItem::updateTrayIcon()
 {
-    m_trayIcon->setIcon(PanelIcon::icon(m_count));
+    if (!m_trayIcon)
+        return;
+    // The picture changes far less often than the count once it is compact.
+    const QString text = PanelIcon::compactText(m_count);
+    if (text != m_trayIconText) {
+        m_trayIconText = text;
+        m_trayIcon->setIcon(PanelIcon::icon(m_count));
+    }
     m_trayIcon->setToolTip(toolTipText(m_count));
 }
 
@@ -126,7 +175,7 @@ void PanelItem::setCount(qint64 count)
         m_item->setCount(count);
     // A hidden tray icon is brought up to date when it is shown again.
     if (m_trayIcon && m_form == Form::xembed)
-        updateTrayIcon();
+        m_trayThrottle->request();
 }
 
 void PanelItem::announce(const QString& version, const QUrl& downloadPage)

@@ -1,20 +1,27 @@
 #pragma once
 
+#include "app/panel/PanelCountPlace.h"
 #include "platform/updater/UpdateNotifier.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
 
+class DBusPropertiesProxy;
+class QDBusConnection;
 class DesktopNotifier;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 class StatusNotifierItem;
+class StatusNotifierWatcherProxy;
+class UpdateThrottle;
 
 // The one item of ours in the desktop panel. Published as a
 // StatusNotifierItem while a StatusNotifierWatcher with a registered host
-// runs; otherwise an XEmbed tray icon takes over. Both show today's count.
+// runs, and registered again with every watcher that appears and every host
+// that registers (panels restart); an XEmbed tray icon takes over only while
+// no host exists. Both show today's count.
 class PanelItem final : public QObject, public UpdateNotifier {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PanelItem)
@@ -28,6 +35,8 @@ public:
     ~PanelItem() override;
 
     Form form() const { return m_form; }
+    // Where the StatusNotifierItem shows the count; the tray icon has no label.
+    PanelCountPlace countPlace() const { return m_place; }
     void setCount(qint64 count);
     qint64 count() const { return m_count; }
 
@@ -39,16 +48,23 @@ Q_SIGNALS:
     void formChanged(PanelItem::Form form);
 
 private:
+    void followWatcher(const QDBusConnection& bus);
+    void registerItem();
     void lookForHost();
     void useForm(Form form);
     void showTrayIcon();
     void updateTrayIcon();
 
     QMenu* m_menu;
+    PanelCountPlace m_place;
     qint64 m_count = 0;
     Form m_form = Form::none;
     QDBusServiceWatcher* m_watcher = nullptr;
+    StatusNotifierWatcherProxy* m_watcherProxy = nullptr;
+    DBusPropertiesProxy* m_watcherProperties = nullptr;
     StatusNotifierItem* m_item = nullptr;
+    UpdateThrottle* m_trayThrottle;
+    QString m_trayIconText; // what the tray icon's picture shows
     QSystemTrayIcon* m_trayIcon = nullptr;
     DesktopNotifier* m_notifier;
     QUrl m_balloonPage;

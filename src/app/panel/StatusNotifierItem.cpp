@@ -2,11 +2,14 @@
 
 #include "app/panel/DBusMenuExporter.h"
 #include "app/panel/PanelIcon.h"
+#include "app/panel/PanelIconTheme.h"
+#include "app/panel/PanelLog.h"
+#include "app/panel/UpdateThrottle.h"
+#include "app/panel/statusnotifieritemadaptor.h"
 #include "platform/properties/ApplicationProperties.h"
 
 #include <QCoreApplication>
-#include <QDBusMessage>
-#include <QDBusPendingCall>
+#include <QCursor>
 #include <QImage>
 #include <QMenu>
 
@@ -28,32 +31,38 @@ QString uniqueServiceName()
 
 } // namespace
 
-StatusNotifierItem::StatusNotifierItem(QMenu* menu, QDBusConnection bus, QObject* parent)
+StatusNotifierItem::StatusNotifierItem(
+    QMenu* menu, QDBusConnection bus, PanelCountPlace place, QObject* parent)
     : QObject(parent)
     , m_menu(menu)
     , m_bus(std::move(bus))
-    , m_serviceName(uniqueServiceName())
+    , m_place(place)
     , m_exporter(new DBusMenuExporter(menu, m_bus, menuObjectPath, this))
+    , m_throttle(new UpdateThrottle(
+          updateInterval, [this] { publish(); }, this))
 {
     registerPanelDBusTypes();
-    setCount(0);
-    m_bus.registerObject(itemPath, this, QDBusConnection::ExportScriptableContents);
-    m_bus.registerService(m_serviceName);
+    // Hosts that draw only themed icons need a name and a place to find it;
+    // with the count in the icon a themed icon would hide it, so there is none.
+    if (!PanelCountPlaces::inIcon(place))
+        m_iconThemePath = PanelIconTheme::path();
+    drawIcon();
+    m_label = PanelCountPlaces::inLabel(place) ? PanelIcon::countText(0) : QString();
+    new StatusNotifierItemAdaptor(this);
+    const QString service = uniqueServiceName();
+    if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors))
+        qCWarning(lcPanel, "Cannot publish the panel item at %s", qPrintable(itemPath));
+    else if (!m_bus.registerService(service))
+        qCWarning(lcPanel, "Cannot take the bus name %s for the panel item", qPrintable(service));
+    else
+        m_serviceName = service;
 }
 
 StatusNotifierItem::~StatusNotifierItem()
 {
-    m_bus.unregisterService(m_serviceName);
+    if (!m_serviceName.isEmpty())
+        m_bus.unregisterService(m_serviceName);
     m_bus.unregisterObject(itemPath);
-}
-
-void StatusNotifierItem::registerWithWatcher()
-{
-    auto call = QDBusMessage::createMethodCall(u"org.kde.StatusNotifierWatcher"_s,
-        u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s,
-        u"RegisterStatusNotifierItem"_s);
-    call << m_serviceName;
-    m_bus.asyncCall(call);
 }
 
 void StatusNotifierItem::setCount(qint64 count)
@@ -61,13 +70,37 @@ void StatusNotifierItem::setCount(qint64 count)
     if (count == m_count)
         return;
     m_count = count;
-    m_label = PanelIcon::countText(count);
-    m_pixmaps.clear();
-    for (const int size : PanelIcon::sizes)
-        m_pixmaps << SniPixmap::fromImage(PanelIcon::render(count, size));
-    Q_EMIT NewIcon();
+    m_throttle->request();
+}
+
+void StatusNotifierItem::publish()
+{
+    if (m_count == m_shownCount)
+        return;
+    m_shownCount = m_count;
+    // The picture changes far less often than the count once it is compact.
+    if (drawIcon())
+        Q_EMIT NewIcon();
     Q_EMIT NewToolTip();
-    Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
+    if (PanelCountPlaces::inLabel(m_place)) {
+        m_label = PanelIcon::countText(m_shownCount);
+        Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
+    }
+}
+
+bool StatusNotifierItem::drawIcon()
+{
+    const bool withCount = PanelCountPlaces::inIcon(m_place);
+    const QString text = withCount ? PanelIcon::compactText(m_shownCount) : QString();
+    if (!m_pixmaps.isEmpty() && text == m_iconText)
+        return false;
+    m_iconText = text;
+    m_pixmaps.clear();
+    for (const int size : PanelIcon::sizes) {
+        m_pixmaps << SniPixmap::fromImage(
+            withCount ? PanelIcon::render(text, size) : PanelIcon::plain(size));
+    }
+    return true;
 }
 
 QString StatusNotifierItem::category() const
@@ -90,9 +123,20 @@ QString StatusNotifierItem::status() const
     return u"Active"_s;
 }
 
+QString StatusNotifierItem::iconName() const
+{
+    return m_iconThemePath.isEmpty() ? QString() : PanelIconTheme::iconName();
+}
+
+QString StatusNotifierItem::accessibleDescription() const
+{
+    return tr("%1 key-down count").arg(title());
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    return SniToolTip { {}, {}, title(), tr("%1 key-downs today").arg(m_label) };
+    return SniToolTip { {}, {}, title(),
+        tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount)) };
 }
 
 QDBusObjectPath StatusNotifierItem::menuPath() const
@@ -106,23 +150,23 @@ QString StatusNotifierItem::labelGuide() const
     return QString(m_label.size(), u'0');
 }
 
-void StatusNotifierItem::ContextMenu(int x, int y)
+void StatusNotifierItem::ContextMenu(int, int)
 {
-    popUpMenu(x, y);
+    popUpMenu();
 }
 
-void StatusNotifierItem::Activate(int x, int y)
+void StatusNotifierItem::Activate(int, int)
 {
-    popUpMenu(x, y);
+    popUpMenu();
 }
 
 void StatusNotifierItem::SecondaryActivate(int, int) { }
 
 void StatusNotifierItem::Scroll(int, const QString&) { }
 
-void StatusNotifierItem::popUpMenu(int x, int y)
+void StatusNotifierItem::popUpMenu()
 {
     // After the reply, so the host is not kept waiting while the menu is open.
     QMetaObject::invokeMethod(
-        m_menu, [menu = m_menu, x, y] { menu->popup(QPoint(x, y)); }, Qt::QueuedConnection);
+        m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); }, Qt::QueuedConnection);
 }

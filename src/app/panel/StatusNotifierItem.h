@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panel/DBusTypes.h"
+#include "app/panel/PanelCountPlace.h"
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -8,42 +9,49 @@
 
 class DBusMenuExporter;
 class QMenu;
+class UpdateThrottle;
 
-// The panel item as an org.kde.StatusNotifierItem on the session bus: the
-// icon with the count drawn in, the count as XAyatanaLabel, a tooltip, and
-// its menu over com.canonical.dbusmenu.
+// The panel item as an org.kde.StatusNotifierItem on the session bus (the
+// adaptor is generated from its interface XML): the icon, the count as
+// XAyatanaLabel or drawn into the icon, a tooltip with the exact count, and
+// its menu over com.canonical.dbusmenu. Count changes reach the bus at most
+// once per updateInterval, the last one always.
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusNotifierItem)
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category SCRIPTABLE true)
-    Q_PROPERTY(QString Id READ id SCRIPTABLE true)
-    Q_PROPERTY(QString Title READ title SCRIPTABLE true)
-    Q_PROPERTY(QString Status READ status SCRIPTABLE true)
-    Q_PROPERTY(int WindowId READ windowId SCRIPTABLE true)
-    Q_PROPERTY(QString IconThemePath READ emptyText SCRIPTABLE true)
-    Q_PROPERTY(QString IconName READ emptyText SCRIPTABLE true)
-    Q_PROPERTY(SniPixmapList IconPixmap READ iconPixmap SCRIPTABLE true)
-    Q_PROPERTY(QString OverlayIconName READ emptyText SCRIPTABLE true)
-    Q_PROPERTY(SniPixmapList OverlayIconPixmap READ noPixmaps SCRIPTABLE true)
-    Q_PROPERTY(QString AttentionIconName READ emptyText SCRIPTABLE true)
-    Q_PROPERTY(SniPixmapList AttentionIconPixmap READ noPixmaps SCRIPTABLE true)
-    Q_PROPERTY(QString AttentionMovieName READ emptyText SCRIPTABLE true)
-    Q_PROPERTY(SniToolTip ToolTip READ toolTip SCRIPTABLE true)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu SCRIPTABLE true)
-    Q_PROPERTY(QDBusObjectPath Menu READ menuPath SCRIPTABLE true)
-    Q_PROPERTY(QString XAyatanaLabel READ label SCRIPTABLE true)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide SCRIPTABLE true)
-    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex SCRIPTABLE true)
+    // Read by name by the generated adaptor.
+    Q_PROPERTY(QString Category READ category CONSTANT)
+    Q_PROPERTY(QString Id READ id CONSTANT)
+    Q_PROPERTY(QString Title READ title CONSTANT)
+    Q_PROPERTY(QString Status READ status CONSTANT)
+    Q_PROPERTY(int WindowId READ windowId CONSTANT)
+    Q_PROPERTY(QString IconThemePath READ iconThemePath CONSTANT)
+    Q_PROPERTY(QString IconName READ iconName CONSTANT)
+    Q_PROPERTY(SniPixmapList IconPixmap READ iconPixmap NOTIFY NewIcon)
+    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription CONSTANT)
+    Q_PROPERTY(QString OverlayIconName READ emptyText CONSTANT)
+    Q_PROPERTY(SniPixmapList OverlayIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionIconName READ emptyText CONSTANT)
+    Q_PROPERTY(SniPixmapList AttentionIconPixmap READ noPixmaps CONSTANT)
+    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription CONSTANT)
+    Q_PROPERTY(QString AttentionMovieName READ emptyText CONSTANT)
+    Q_PROPERTY(SniToolTip ToolTip READ toolTip NOTIFY NewToolTip)
+    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu CONSTANT)
+    Q_PROPERTY(QDBusObjectPath Menu READ menuPath CONSTANT)
+    Q_PROPERTY(QString XAyatanaLabel READ label)
+    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
+    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
-    StatusNotifierItem(QMenu* menu, QDBusConnection bus, QObject* parent = nullptr);
+    static constexpr std::chrono::milliseconds updateInterval { 100 };
+
+    StatusNotifierItem(
+        QMenu* menu, QDBusConnection bus, PanelCountPlace place, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
-    // The bus name the item is published under.
+    // The bus name the item is published under; empty when it could not be.
     QString serviceName() const { return m_serviceName; }
-    // Asks the watcher to show the item; again after a watcher restart.
-    void registerWithWatcher();
+    PanelCountPlace place() const { return m_place; }
 
     void setCount(qint64 count);
 
@@ -52,6 +60,9 @@ public:
     QString title() const;
     QString status() const;
     int windowId() const { return 0; }
+    QString iconThemePath() const { return m_iconThemePath; }
+    QString iconName() const;
+    QString accessibleDescription() const;
     QString emptyText() const { return {}; }
     SniPixmapList iconPixmap() const { return m_pixmaps; }
     SniPixmapList noPixmaps() const { return {}; }
@@ -62,29 +73,38 @@ public:
     QString labelGuide() const;
     uint orderingIndex() const { return 0; }
 
-public Q_SLOTS:
-    Q_SCRIPTABLE void ContextMenu(int x, int y);
-    Q_SCRIPTABLE void Activate(int x, int y);
-    Q_SCRIPTABLE void SecondaryActivate(int x, int y);
-    Q_SCRIPTABLE void Scroll(int delta, const QString& orientation);
+    // Both open the menu where the user clicked: some hosts send coordinates
+    // that are not the item's, so the pointer decides.
+    void ContextMenu(int x, int y);
+    void Activate(int x, int y);
+    void SecondaryActivate(int x, int y);
+    void Scroll(int delta, const QString& orientation);
 
 Q_SIGNALS:
-    Q_SCRIPTABLE void NewTitle();
-    Q_SCRIPTABLE void NewIcon();
-    Q_SCRIPTABLE void NewAttentionIcon();
-    Q_SCRIPTABLE void NewOverlayIcon();
-    Q_SCRIPTABLE void NewToolTip();
-    Q_SCRIPTABLE void NewStatus(const QString& status);
-    Q_SCRIPTABLE void XAyatanaNewLabel(const QString& label, const QString& guide);
+    void NewTitle();
+    void NewIcon();
+    void NewAttentionIcon();
+    void NewOverlayIcon();
+    void NewToolTip();
+    void NewStatus(const QString& status);
+    void XAyatanaNewLabel(const QString& label, const QString& guide);
 
 private:
-    void popUpMenu(int x, int y);
+    void publish();
+    bool drawIcon();
+    void popUpMenu();
 
     QMenu* m_menu;
     QDBusConnection m_bus;
+    PanelCountPlace m_place;
     QString m_serviceName;
+    QString m_iconThemePath;
     DBusMenuExporter* m_exporter;
-    qint64 m_count = -1;
+    UpdateThrottle* m_throttle;
+    qint64 m_count = 0;
+    // What the bus has been told: the count, the label and the text in the icon.
+    qint64 m_shownCount = 0;
     QString m_label;
+    QString m_iconText;
     SniPixmapList m_pixmaps;
 };
