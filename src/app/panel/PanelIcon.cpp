@@ -3,7 +3,6 @@
 #include "platform/properties/ApplicationProperties.h"
 
 #include <QFont>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
 #include <QImage>
@@ -12,6 +11,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QSvgRenderer>
+#include <QTransform>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +19,12 @@ namespace {
 
 // Mid grey shows on light and dark panels; a drawn number carries the contrast.
 const QColor glyphColour(0x90, 0x90, 0x90);
+
+// The dark edge that keeps white digits readable on a light panel.
+qreal outlineWidth(int size)
+{
+    return qMax(1.0, size / 12.0);
+}
 
 // The asset is one colour; it is drawn once per size in the colour panels need.
 const QImage& tintedGlyph(int size)
@@ -38,27 +44,34 @@ const QImage& tintedGlyph(int size)
     return *cache.insert(size, glyph);
 }
 
-QFont numberFont(qreal pixels)
+// The text as large as the icon allows: the lower part of its height and all
+// of its width, squeezed sideways a little before it has to get smaller.
+QPainterPath textPath(const QString& text, int size)
 {
     QFont font(u"DejaVu Sans"_s);
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
-    font.setPixelSize(qMax(1, qRound(pixels)));
-    return font;
-}
-
-// The text as large as the icon allows: most of its height, all of its width.
-QPainterPath textPath(const QString& text, int size)
-{
-    constexpr qreal reference = 100;
-    const qreal width = QFontMetricsF(numberFont(reference)).horizontalAdvance(text);
-    const qreal pixels = qMin(size * 0.72, reference * (size - 1) / qMax<qreal>(width, 1));
-    const QFont font = numberFont(pixels);
-    const QFontMetricsF metrics(font);
+    font.setPixelSize(100);
     QPainterPath path;
-    const qreal x = (size - metrics.horizontalAdvance(text)) / 2;
-    path.addText(x, size - metrics.descent() * 0.5, font, text);
-    return path;
+    path.addText(0, 0, font, text);
+    const QRectF ink = path.boundingRect();
+    if (ink.isEmpty())
+        return {};
+    constexpr qreal heightShare = 0.62;
+    constexpr qreal narrowest = 0.6;
+    const qreal outline = outlineWidth(size);
+    const qreal room = size - outline;
+    qreal scale = size * heightShare / ink.height();
+    qreal squeeze = 1;
+    if (ink.width() * scale > room) {
+        squeeze = qMax(narrowest, room / (ink.width() * scale));
+        scale = qMin(scale, room / (ink.width() * squeeze));
+    }
+    QTransform transform;
+    transform.translate(size / 2.0, size - outline / 2);
+    transform.scale(scale * squeeze, scale);
+    transform.translate(-ink.center().x(), -ink.bottom());
+    return transform.map(path);
 }
 
 } // namespace
@@ -106,8 +119,8 @@ QImage render(const QString& text, int size)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawImage(0, -size / 8, tintedGlyph(size));
     const QPainterPath path = textPath(text, size);
-    painter.setPen(QPen(QColor(0x10, 0x10, 0x10), qMax(1.5, size / 10.0), Qt::SolidLine,
-        Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(
+        QColor(0x10, 0x10, 0x10), outlineWidth(size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);
     painter.fillPath(path, Qt::white);
     return image;
