@@ -89,9 +89,15 @@ QString artifactPath(const QString& name)
 struct Tallyra {
     QProcess process;
 
-    void start(const QStringList& arguments = {})
+    void start(const QStringList& arguments = {}, const QString& desktop = {})
     {
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The desktop decides whether the count is the label or drawn into the icon.
+        if (!desktop.isEmpty()) {
+            auto environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
+            process.setProcessEnvironment(environment);
+        }
         process.start(tallyraPath(), arguments);
         QVERIFY(process.waitForStarted());
     }
@@ -149,7 +155,7 @@ private Q_SLOTS:
         storeTodayCount(1234);
 
         Tallyra tallyra;
-        tallyra.start();
+        tallyra.start({}, u"GNOME"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
             watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -161,10 +167,14 @@ private Q_SLOTS:
         QVERIFY(!item.property("IconPixmap").isNull());
         // Hosts read these by their wire types.
         const QString xml = introspect(watcher.firstItemService(), u"/StatusNotifierItem"_s);
-        for (const char* property :
-            { "name=\"IconPixmap\" type=\"a(iiay)\"", "name=\"ToolTip\" type=\"(sa(iiay)ss)\"",
-                "name=\"Menu\" type=\"o\"", "name=\"XAyatanaLabel\" type=\"s\"" })
-            QVERIFY2(xml.contains(QLatin1String(property)), property);
+        for (const auto& [name, type] : { std::pair { "IconPixmap", "a(iiay)" },
+                 { "ToolTip", "(sa(iiay)ss)" }, { "Menu", "o" }, { "XAyatanaLabel", "s" } }) {
+            // Whatever the attributes' order.
+            const QRegularExpression element(
+                u"<property [^>]*name=\"%1\"[^>]*>"_s.arg(QLatin1String(name)));
+            const QString declared = element.match(xml).captured();
+            QVERIFY2(declared.contains(u"type=\"%1\""_s.arg(QLatin1String(type))), name);
+        }
         QVERIFY(xml.contains(u"<signal name=\"XAyatanaNewLabel\">"_s));
         QCOMPARE(toolTipOf(item).title, u"Tallyra"_s);
         QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
@@ -179,11 +189,49 @@ private Q_SLOTS:
         QCOMPARE(storedTodayCount(), 1237);
     }
 
+    // Where panels show no label the number is drawn into the icon, and only there.
+    void iconOnlyDesktopsGetTheNumberInTheIcon()
+    {
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.isRunning());
+        storeTodayCount(1234);
+        Tallyra tallyra;
+        tallyra.start({}, u"XFCE"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
+        QDBusInterface item(
+            watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+        QCOMPARE(item.property("XAyatanaLabel").toString(), QString());
+        QCOMPARE(item.property("IconName").toString(), QString());
+        QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
+            qPrintable(toolTipOf(item).description));
+        typeKeys(2);
+        QTRY_VERIFY_WITH_TIMEOUT(toolTipOf(item).description.contains(u"1236"_s), launchTimeout);
+        QCOMPARE(tallyra.stop(), 0);
+    }
+
+    // A panel restart is a new watcher that knows nothing of the items before it.
+    void registerAgainWithARestartedWatcher()
+    {
+        Tallyra tallyra;
+        QString first;
+        {
+            FakeStatusNotifierWatcher watcher;
+            QVERIFY(watcher.isRunning());
+            tallyra.start();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !(first = watcher.firstItemService()).isEmpty(), launchTimeout);
+        }
+        FakeStatusNotifierWatcher restarted;
+        QVERIFY(restarted.isRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(restarted.firstItemService(), first, launchTimeout);
+        QCOMPARE(tallyra.stop(), 0);
+    }
+
     void moveToAWatcherThatAppearsLater()
     {
         storeTodayCount(42);
         Tallyra tallyra;
-        tallyra.start();
+        tallyra.start({}, u"GNOME"_s);
         // Nothing hosts items yet: the tray icon waits for a tray, counting goes on.
         // Nothing shows when counting starts either, so type until a key-down counts.
         QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 42), launchTimeout);
