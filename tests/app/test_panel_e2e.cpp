@@ -3,10 +3,7 @@
 // docked in trayer, looked at in screenshots.
 #include "app/panel/DBusTypes.h"
 #include "support/FakeStatusNotifierWatcher.h"
-#include "support/TestEnvironment.h"
-#include "typing/DeviceInfo.h"
-#include "typing/KeyboardMonitor.h"
-#include "typing/TypingRecord.h"
+#include "support/TallyraProcess.h"
 
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -24,98 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int launchTimeout = 20000;
-
-QString tallyraPath()
-{
-    return TestEnvironment::binaryPath(u"src/app/tallyra"_s);
-}
-
-QString todayKey()
-{
-    return KeyboardMonitor::storageKey(
-        DeviceInfo::current().id, TypingRecord::dateKey(QDateTime::currentDateTimeUtc()));
-}
-
-QByteArray run(const QString& program, const QStringList& arguments, int* status = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(20000))
-        qWarning() << program << arguments << "did not finish";
-    if (status)
-        *status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return process.readAllStandardOutput();
-}
-
-// A stored record of today with the given count, as an earlier run leaves it.
-void storeTodayCount(qint64 count)
-{
-    const TypingRecord fresh = TypingRecord::makeNew();
-    QList<qint64> hours(TypingRecord::hoursPerDay, 0);
-    hours[0] = count;
-    const TypingRecord record(
-        fresh.id(), fresh.deviceId(), fresh.date(), count, hours, fresh.deviceInfo());
-    int status = -1;
-    run(tallyraPath(),
-        { u"defaults"_s, u"write"_s, todayKey(), u"--data"_s, QString::fromUtf8(*record.toJson()) },
-        &status);
-    QCOMPARE(status, 0);
-}
-
-qint64 storedTodayCount()
-{
-    const QByteArray json = run(tallyraPath(), { u"defaults"_s, u"read"_s, todayKey() }).trimmed();
-    const auto record = TypingRecord::fromJson(json);
-    return record ? record->dailyCount() : -1;
-}
-
-void typeKeys(int count)
-{
-    QStringList arguments { u"key"_s, u"--delay"_s, u"30"_s };
-    for (int i = 0; i < count; ++i)
-        arguments << u"x"_s;
-    int status = -1;
-    run(u"xdotool"_s, arguments, &status);
-    QCOMPARE(status, 0);
-}
-
-QString artifactPath(const QString& name)
-{
-    const QString dir = TestEnvironment::binaryPath(u"test-artifacts"_s);
-    QDir().mkpath(dir);
-    return dir + u'/' + name;
-}
-
-struct Tallyra {
-    QProcess process;
-
-    void start(const QStringList& arguments = {}, const QString& desktop = {})
-    {
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The desktop decides whether the count is the label or drawn into the icon.
-        if (!desktop.isEmpty()) {
-            auto environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
-            process.setProcessEnvironment(environment);
-        }
-        process.start(tallyraPath(), arguments);
-        QVERIFY(process.waitForStarted());
-    }
-    int stop()
-    {
-        ::kill(pid_t(process.processId()), SIGTERM);
-        if (!process.waitForFinished(20000))
-            return -2;
-        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    }
-    ~Tallyra()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished();
-        }
-    }
-};
 
 // Number of pixels that differ from the picture's most common colour.
 int drawnPixels(const QImage& image)
@@ -142,11 +47,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(tallyraPath()));
     }
 
-    void init()
-    {
-        int status = -1;
-        run(tallyraPath(), { u"defaults"_s, u"delete"_s, todayKey() }, &status);
-    }
+    void init() { deleteTodayCount(); }
 
     void statusNotifierLabelFollowsTyping()
     {
@@ -154,7 +55,7 @@ private Q_SLOTS:
         QVERIFY(watcher.isRunning());
         storeTodayCount(1234);
 
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         tallyra.start({}, u"GNOME"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
@@ -195,7 +96,7 @@ private Q_SLOTS:
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
         storeTodayCount(1234);
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         tallyra.start({}, u"XFCE"_s);
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
@@ -212,7 +113,7 @@ private Q_SLOTS:
     // A panel restart is a new watcher that knows nothing of the items before it.
     void registerAgainWithARestartedWatcher()
     {
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         QString first;
         {
             FakeStatusNotifierWatcher watcher;
@@ -230,7 +131,7 @@ private Q_SLOTS:
     void moveToAWatcherThatAppearsLater()
     {
         storeTodayCount(42);
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         tallyra.start({}, u"GNOME"_s);
         // Nothing hosts items yet: the tray icon waits for a tray, counting goes on.
         // Nothing shows when counting starts either, so type until a key-down counts.
@@ -252,7 +153,7 @@ private Q_SLOTS:
         startTrayer(trayer.process);
         if (QTest::currentTestFailed())
             return;
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         {
             FakeStatusNotifierWatcher watcher;
             tallyra.start();
@@ -274,7 +175,7 @@ private Q_SLOTS:
     void signalsQuitThroughTheNormalPath()
     {
         QFETCH(int, signal);
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         tallyra.start();
         QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 0), launchTimeout);
         ::kill(pid_t(tallyra.process.processId()), signal);
@@ -290,17 +191,17 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        Tallyra tallyra;
+        TallyraProcess tallyra;
         tallyra.start();
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
 
-        const QImage before = screenshot(window, u"xembed-0.png"_s);
+        const QImage before = windowShot(window, u"xembed-0.png"_s);
         QVERIFY2(drawnPixels(before) > 20, "the docked icon is blank");
         typeKeys(7);
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 7, launchTimeout);
         // The icon is redrawn with the new number.
-        QTRY_VERIFY_WITH_TIMEOUT(screenshot(window, u"xembed-7.png"_s) != before, launchTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(windowShot(window, u"xembed-7.png"_s) != before, launchTimeout);
 
         QCOMPARE(tallyra.stop(), 0);
         QCOMPARE(storedTodayCount(), 7);
@@ -336,7 +237,8 @@ private:
                 u"--height"_s, u"24"_s, u"--SetDockType"_s, u"true"_s });
         QVERIFY(trayer.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
-            run(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""), launchTimeout);
+            runProgram(u"xwininfo"_s, { u"-root"_s, u"-tree"_s }).contains("\"panel\""),
+            launchTimeout);
     }
 
     static QString introspect(const QString& service, const QString& path)
@@ -347,7 +249,7 @@ private:
         return reply.isValid() ? reply.value() : QString();
     }
 
-    static void quitThroughMenu(const QString& service, Tallyra& tallyra)
+    static void quitThroughMenu(const QString& service, TallyraProcess& tallyra)
     {
         QDBusInterface menu(service, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s);
         QDBusMessage reply = menu.call(u"GetLayout"_s, 0, -1, QStringList());
@@ -376,17 +278,17 @@ private:
     static QString embeddedWindow()
     {
         const QString tree
-            = QString::fromUtf8(run(u"xwininfo"_s, { u"-name"_s, u"panel"_s, u"-tree"_s }));
+            = QString::fromUtf8(runProgram(u"xwininfo"_s, { u"-name"_s, u"panel"_s, u"-tree"_s }));
         static const QRegularExpression docked(uR"((0x[0-9a-f]+) .*\("tallyra" "tallyra"\))"_s);
         const auto match = docked.match(tree);
         return match.hasMatch() ? match.captured(1) : QString();
     }
 
-    static QImage screenshot(const QString& window, const QString& name)
+    static QImage windowShot(const QString& window, const QString& name)
     {
         const QString path = artifactPath(name);
         int status = -1;
-        run(u"import"_s, { u"-window"_s, window, path }, &status);
+        runProgram(u"import"_s, { u"-window"_s, window, path }, &status);
         return status == 0 ? QImage(path).convertToFormat(QImage::Format_RGB32) : QImage();
     }
 };

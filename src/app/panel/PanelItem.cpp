@@ -28,6 +28,7 @@ namespace {
 const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
 const auto watcherPath = u"/StatusNotifierWatcher"_s;
 constexpr auto watcherTimeout = 5s;
+constexpr auto hostReturnGrace = 1500ms;
 
 QString toolTipText(qint64 count)
 {
@@ -45,6 +46,12 @@ PanelItem::PanelItem(QMenu* menu, QObject* parent)
           StatusNotifierItem::updateInterval, [this] { updateTrayIcon(); }, this))
     , m_notifier(new DesktopNotifier(this))
 {
+    m_fallback.setSingleShot(true);
+    m_fallback.setInterval(hostReturnGrace);
+    connect(&m_fallback, &QTimer::timeout, this, [this] {
+        m_confirmingLoss = true;
+        lookForHost();
+    });
     const auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
         useForm(Form::xembed);
@@ -112,13 +119,36 @@ void PanelItem::lookForHost()
             if (lookup != m_lookup)
                 return;
             const QDBusPendingReply<QDBusVariant> reply = *w;
-            const bool hosted = reply.isValid() && reply.value().variant().toBool();
-            // On the way back from the tray icon, or at start: the watcher may never have
-            // heard of the item.
-            if (hosted && (m_form != Form::statusNotifier || !m_item))
-                registerItem();
-            useForm(hosted ? Form::statusNotifier : Form::xembed);
+            if (reply.isValid() && reply.value().variant().toBool())
+                useHost();
+            else
+                lostHost();
         });
+}
+
+void PanelItem::useHost()
+{
+    m_fallback.stop();
+    m_confirmingLoss = false;
+    // On the way back from the tray icon, or at start: the watcher may never have
+    // heard of the item.
+    if (m_form != Form::statusNotifier || !m_item)
+        registerItem();
+    useForm(Form::statusNotifier);
+}
+
+void PanelItem::lostHost()
+{
+    // A panel that restarts is back within moments: wait for it rather than
+    // flash a tray icon, and ask once more before giving up on it.
+    if (m_form == Form::statusNotifier && !m_fallback.isActive() && !m_confirmingLoss) {
+        m_fallback.start();
+        return;
+    }
+    if (m_fallback.isActive())
+        return;
+    m_confirmingLoss = false;
+    useForm(Form::xembed);
 }
 
 void PanelItem::useForm(Form form)

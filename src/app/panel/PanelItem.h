@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 class DBusPropertiesProxy;
@@ -51,6 +52,8 @@ private:
     void followWatcher(const QDBusConnection& bus);
     void registerItem();
     void lookForHost();
+    void useHost();
+    void lostHost();
     void useForm(Form form);
     void showTrayIcon();
     void updateTrayIcon();
@@ -69,4 +72,6 @@ private:
     DesktopNotifier* m_notifier;
     QUrl m_balloonPage;
     quint64 m_lookup = 0; // only the latest host lookup may decide
+    QTimer m_fallback;
+    bool m_confirmingLoss = false;
 };

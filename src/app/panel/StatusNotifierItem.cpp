@@ -25,7 +25,8 @@ const auto menuObjectPath = u"/MenuBar"_s;
 QString uniqueServiceName()
 {
     static std::atomic<int> serial { 0 };
-    return u"org.kde.StatusNotifierItem-%1-%2"_s.arg(QCoreApplication::applicationPid())
+    // Not the form Qt's own tray icon uses, which may share the process.
+    return u"org.kde.StatusNotifierItem-%1-tallyra-%2"_s.arg(QCoreApplication::applicationPid())
         .arg(++serial);
 }
 
