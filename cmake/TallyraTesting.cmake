@@ -1,18 +1,35 @@
 # tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|firestore|auth ...]
-#                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds])
+#                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds]
+#                  [ARGS argument...])
 #
 # Every test runs through tests/support/isolated.sh: a temporary HOME and XDG
 # directories, fixed LANG and TZ, and only the services named with WITH.
 function(tallyra_add_test name)
-    cmake_parse_arguments(T "" "TZ;TIMEOUT" "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS" ${ARGN})
+    cmake_parse_arguments(T "" "TZ;TIMEOUT" "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test tallyra_test_support ${T_LIBS})
+    set(run_args)
+    foreach(keyword TZ TIMEOUT WITH FIXTURES ENV LABELS ARGS)
+        if(DEFINED T_${keyword})
+            list(APPEND run_args ${keyword} ${T_${keyword}})
+        endif()
+    endforeach()
+    tallyra_add_test_run(${name} ${name} ${run_args})
+endfunction()
+
+# tallyra_add_test_run(NAME TARGET [WITH ...] [FIXTURES ...] [ENV ...] [TZ zone]
+#                      [TIMEOUT seconds] [ARGS argument...])
+#
+# One more CTest test of an existing test program, e.g. one data row on a
+# display and bus of its own.
+function(tallyra_add_test_run name target)
+    cmake_parse_arguments(T "" "TZ;TIMEOUT" "WITH;FIXTURES;ENV;LABELS;ARGS" ${ARGN})
     set(with_args)
     foreach(service ${T_WITH})
         list(APPEND with_args --with ${service})
     endforeach()
     add_test(NAME ${name}
-        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated.sh ${with_args} -- $<TARGET_FILE:${name}>)
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated.sh ${with_args} -- $<TARGET_FILE:${target}> ${T_ARGS})
     if(NOT T_TZ)
         set(T_TZ UTC)
     endif()

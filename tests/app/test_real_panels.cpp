@@ -1,0 +1,255 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The real tallyra binary in real desktop panels from Debian packages, each
+// with its window manager on a private display and session bus: the item is
+// registered, its number shows and follows typing, and it is back after the
+// panel restarts. Screenshots of the panel are kept as test artefacts.
+#include "app/panel/DBusTypes.h"
+#include "support/TallyraProcess.h"
+
+#include <QApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int startTimeout = 20000;
+constexpr int panelRows = 40; // every panel here sits at the top, lower than this
+const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QString configPath(const QString& relative)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
+        + relative;
+}
+
+// One panel at the top with nothing but the item area.
+const QByteArray xfcePanel = R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="icon-size" type="uint" value="22"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+
+const QByteArray lxqtPanel = R"([General]
+panels=panel1
+
+[panel1]
+plugins=statusnotifier
+position=Top
+panelSize=30
+iconSize=22
+
+[statusnotifier]
+type=statusnotifier
+)";
+
+struct Panel {
+    QString desktop;
+    QString windowManager;
+    QStringList windowManagerArguments;
+    QString program;
+    // How its users restart it; empty: end it and start it again.
+    QStringList restart;
+};
+
+Panel panelNamed(const QString& name)
+{
+    if (name == u"xfce"_s) {
+        writeFile(configPath(u"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"_s), xfcePanel);
+        return { u"XFCE"_s, u"xfwm4"_s, { u"--compositor=off"_s }, u"xfce4-panel"_s,
+            { u"xfce4-panel"_s, u"-r"_s } };
+    }
+    writeFile(configPath(u"lxqt/panel.conf"_s), lxqtPanel);
+    return { u"LXQt"_s, u"openbox"_s, {}, u"lxqt-panel"_s, {} };
+}
+
+// A program of the desktop session that goes away with the test.
+struct SessionProgram {
+    QProcess process;
+    void start(const QString& program, const QStringList& arguments = {})
+    {
+        auto environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"NO_AT_BRIDGE"_s, u"1"_s); // no accessibility bus to start
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+    }
+    ~SessionProgram()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+};
+
+QVariant watcherProperty(const char* name)
+{
+    QDBusInterface watcher(watcherService, u"/StatusNotifierWatcher"_s, watcherService);
+    return watcher.isValid() ? watcher.property(name) : QVariant();
+}
+
+bool hostRegistered()
+{
+    return watcherProperty("IsStatusNotifierHostRegistered").toBool();
+}
+
+// The watcher's entry for the item of the process pid, if it has one.
+QString registeredItemOf(qint64 pid)
+{
+    const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(pid);
+    const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
+    for (const QString& item : items) {
+        if (item.startsWith(prefix))
+            return item;
+    }
+    return {};
+}
+
+uint watcherPid()
+{
+    const auto reply = QDBusConnection::sessionBus().interface()->servicePid(watcherService);
+    return reply.isValid() ? reply.value() : 0;
+}
+
+QString toolTipDescription(const QString& service)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        service, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    call << u"org.kde.StatusNotifierItem"_s << u"ToolTip"_s;
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(call);
+    SniToolTip tip;
+    if (reply.isValid())
+        qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
+    return tip.description;
+}
+
+} // namespace
+
+class TestRealPanels final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { registerPanelDBusTypes(); }
+
+    // Each row runs as a test of its own (the row's name is the program's argument).
+    void itemShowsLiveAndComesBackAfterARestart_data()
+    {
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("xfce4-panel") << u"xfce"_s;
+        QTest::newRow("lxqt-panel") << u"lxqt"_s;
+    }
+
+    void itemShowsLiveAndComesBackAfterARestart()
+    {
+        QFETCH(QString, panel);
+        const Panel setup = panelNamed(panel);
+        for (const QString& program : { setup.windowManager, setup.program }) {
+            if (QStandardPaths::findExecutable(program).isEmpty())
+                QFAIL(qPrintable(program + u" is missing (scripts/deps.sh test)"_s));
+        }
+        SessionProgram windowManager;
+        windowManager.start(setup.windowManager, setup.windowManagerArguments);
+        auto host = std::make_unique<SessionProgram>();
+        host->start(setup.program);
+        QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
+        // The panel settles (first layout, struts) before it is the picture to compare with.
+        QTest::qWait(1000);
+        const QImage empty = screenshot(panel + u"-empty.png"_s, panelRows);
+        QVERIFY(!empty.isNull());
+
+        deleteTodayCount();
+        storeTodayCount(7);
+        TallyraProcess tallyra;
+        tallyra.start({}, setup.desktop);
+        const qint64 pid = tallyra.process.processId();
+        QString item;
+        QTRY_VERIFY_WITH_TIMEOUT(!(item = registeredItemOf(pid)).isEmpty(), startTimeout);
+        const QString service = item.section(u'/', 0, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            differentPixels(screenshot(panel + u"-7.png"_s, panelRows), empty) > 30, startTimeout);
+        const QImage seven = screenshot(panel + u"-7.png"_s, panelRows);
+
+        typeKeys(5);
+        QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 12, startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            toolTipDescription(service), u"12 key-downs today"_s, startTimeout);
+        // The number drawn into the icon changed with it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            differentPixels(screenshot(panel + u"-12.png"_s, panelRows), seven) > 10, startTimeout);
+        const QImage twelve = screenshot(panel + u"-12.png"_s, panelRows);
+
+        const uint before = watcherPid();
+        if (setup.restart.isEmpty()) {
+            host.reset();
+            host = std::make_unique<SessionProgram>();
+            host->start(setup.program);
+        } else {
+            int status = -1;
+            runProgram(setup.restart.first(), setup.restart.mid(1), &status);
+            QCOMPARE(status, 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(watcherPid() != 0 && watcherPid() != before, startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(registeredItemOf(pid), item, startTimeout);
+        // The same picture as before the restart: the panel with the item showing 12.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            differentPixels(screenshot(panel + u"-restarted.png"_s, panelRows), twelve) < 10,
+            startTimeout);
+        QCOMPARE(tallyra.stop(), 0);
+        QCOMPARE(storedTodayCount(), 12);
+        // A restarted xfce4-panel is a process of its own now; end it by its bus name.
+        if (const uint restarted = watcherPid(); restarted != 0 && !setup.restart.isEmpty())
+            ::kill(pid_t(restarted), SIGTERM);
+    }
+};
+
+// The argument names the row, e.g. "lxqt-panel".
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestRealPanels test;
+    QStringList arguments = app.arguments().mid(0, 1);
+    if (argc > 1)
+        arguments << u"itemShowsLiveAndComesBackAfterARestart:"_s + app.arguments().at(1);
+    return QTest::qExec(&test, arguments);
+}
+#include "test_real_panels.moc"
