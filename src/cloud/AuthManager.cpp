@@ -94,13 +94,16 @@ void AuthManager::exchangeGoogleTokens(const QString& idToken, const QString& ac
                 self->setLoggedIn(true);
             if (self)
                 self->setCurrentUser(user);
-            if (self) {
-                if (FirestoreService* service = self->m_firestoreService.get())
-                    service->fetchUserName(user->uid);
-            }
+            if (AuthManager* manager = self.data())
+                manager->fetchUserName(user->uid);
             DiagnosticLog::writeLine(
                 u"ユーザー名 - "_s + user->displayName.value_or(u"名前なし"_s));
         });
+}
+
+void AuthManager::fetchUserName(const QString& uid)
+{
+    m_firestoreService->fetchUserName(uid);
 }
 
 void AuthManager::signOut()

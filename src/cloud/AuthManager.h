@@ -45,6 +45,7 @@ private:
     void setLoggedIn(bool loggedIn);
     void setCurrentUser(const std::optional<AuthUser>& user);
     void exchangeGoogleTokens(const QString& idToken, const QString& accessToken);
+    void fetchUserName(const QString& uid);
 
     bool m_isLoggedIn = false;
     std::optional<AuthUser> m_currentUser;
