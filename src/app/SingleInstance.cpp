@@ -79,13 +79,13 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
     for (;;) {
         QString error;
         switch (m_lock.tryLock(&error)) {
-        case InstanceLock::State::failed:
+        case FileLock::State::failed:
             QTextStream(stderr) << "tallyra: cannot take the lock " << m_lock.path() << ": "
                                 << error << Qt::endl;
             return Outcome::failed;
-        case InstanceLock::State::acquired:
+        case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
-        case InstanceLock::State::heldElsewhere:
+        case FileLock::State::heldElsewhere:
             break;
         }
         // The holder may still be starting up and not listen yet: ask again briefly.

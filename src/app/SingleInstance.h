@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/InstanceLock.h"
+#include "platform/files/FileLock.h"
 
 #include <QObject>
 #include <QStringList>
@@ -41,7 +41,7 @@ private:
     void serve(QLocalSocket* socket);
 
     QString m_socketPath;
-    InstanceLock m_lock;
+    FileLock m_lock;
     QLocalServer* m_server = nullptr;
     int m_clients = 0;
 };

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/InstanceLock.h"
+#include "platform/files/FileLock.h"
 
 #include "platform/files/RegularFile.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSysInfo>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -16,6 +18,8 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+constexpr unsigned long retryPauseMs = 50;
 
 QString systemError()
 {
@@ -52,18 +56,18 @@ void writeOwner(int fd)
 
 } // namespace
 
-InstanceLock::InstanceLock(QString path)
+FileLock::FileLock(QString path)
     : m_path(std::move(path))
 {
 }
 
-InstanceLock::~InstanceLock()
+FileLock::~FileLock()
 {
     if (m_fd >= 0)
         ::close(m_fd);
 }
 
-int InstanceLock::openLockFile(QString* error) const
+int FileLock::openLockFile(QString* error) const
 {
     const QByteArray encoded = QFile::encodeName(m_path);
     // Two tries: the first may find something in the way and remove it.
@@ -85,7 +89,7 @@ int InstanceLock::openLockFile(QString* error) const
     return -1;
 }
 
-InstanceLock::State InstanceLock::tryLock(QString* error)
+FileLock::State FileLock::tryLock(QString* error)
 {
     if (m_fd >= 0)
         return State::acquired;
@@ -116,7 +120,20 @@ InstanceLock::State InstanceLock::tryLock(QString* error)
     return State::failed;
 }
 
-QString InstanceLock::describeHolder() const
+bool FileLock::lockWithin(std::chrono::milliseconds timeout, QString* error)
+{
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        const State state = tryLock(error);
+        if (state != State::heldElsewhere)
+            return state == State::acquired;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(retryPauseMs);
+    }
+}
+
+QString FileLock::describeHolder() const
 {
     const std::optional<QByteArray> text = RegularFile::read(m_path, 4096, nullptr);
     if (!text)
