@@ -93,8 +93,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             return Outcome::handedOver;
         if (patience.hasExpired())
             break;
-        QThread::msleep(ulong(
-            std::min<qint64>(retryPause.count(), std::max<qint64>(patience.remainingTime(), 0))));
+        QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
     const QString holder = m_lock.describeHolder();
     QTextStream(stderr) << "tallyra: another instance"
