@@ -256,7 +256,6 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(
 
     QNetworkRequest request(
         QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
-    BoundedReply::prepare(request, m_limits);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
@@ -272,6 +271,9 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(
     case BoundedReply::Outcome::tooLarge:
         throw DocumentStoreError::store(StoreErrorCode::resourceExhausted,
             u"The server's response is larger than %1 bytes."_s.arg(limits.maximumResponseSize));
+    case BoundedReply::Outcome::stalled:
+        throw DocumentStoreError::store(StoreErrorCode::unavailable,
+            u"The server sent nothing for %1 ms."_s.arg(limits.idleTimeout.count()));
     case BoundedReply::Outcome::deadlineExceeded:
         throw DocumentStoreError::store(StoreErrorCode::unavailable,
             u"The server did not complete the request within %1 ms."_s.arg(

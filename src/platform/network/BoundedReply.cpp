@@ -9,11 +9,17 @@
 #include <memory>
 
 namespace BoundedReply {
+namespace {
 
-void prepare(QNetworkRequest& request, const RequestLimits& limits)
+QTimer* singleShot(QNetworkReply* reply, std::chrono::milliseconds interval)
 {
-    request.setTransferTimeout(int(limits.idleTimeout.count()));
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    timer->start(interval);
+    return timer;
 }
+
+} // namespace
 
 QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
 {
@@ -26,9 +32,17 @@ QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
         *outcome = why;
         reply->abort();
     };
+    QTimer* idle = singleShot(reply, limits.idleTimeout);
+    QTimer* deadline = singleShot(reply, limits.deadline);
+    QObject::connect(idle, &QTimer::timeout, reply, [stop] { stop(Outcome::stalled); });
+    QObject::connect(
+        deadline, &QTimer::timeout, reply, [stop] { stop(Outcome::deadlineExceeded); });
+
     const qint64 limit = limits.maximumResponseSize;
+    const auto moved = [idle] { idle->start(); };
     // The declared length is known with the headers, before any of the body.
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, stop] {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, limit, stop, moved] {
+        moved();
         bool known = false;
         const qint64 declared
             = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
@@ -36,16 +50,14 @@ QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
             stop(Outcome::tooLarge);
     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-        [limit, stop](qint64 received, qint64 total) {
+        [limit, stop, moved](qint64 received, qint64 total) {
+            moved();
             if (received > limit || total > limit)
                 stop(Outcome::tooLarge);
         });
-    auto* deadline = new QTimer(reply);
-    deadline->setSingleShot(true);
-    QObject::connect(
-        deadline, &QTimer::timeout, reply, [stop] { stop(Outcome::deadlineExceeded); });
-    deadline->start(limits.deadline);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
     co_await reply;
+    idle->stop();
     deadline->stop();
     co_return *outcome;
 }

@@ -28,14 +28,14 @@ struct Body {
 
 QCoro::Task<Body> download(QNetworkAccessManager& network, const QUrl& url)
 {
-    QNetworkRequest request(url);
-    BoundedReply::prepare(request, feedLimits);
+    const QNetworkRequest request(url);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
     const BoundedReply::Outcome outcome = co_await BoundedReply::finish(reply.get(), feedLimits);
     switch (outcome) {
     case BoundedReply::Outcome::tooLarge:
         co_return Body { std::nullopt, u"it is larger than %1 bytes"_s.arg(maximumSize) };
+    case BoundedReply::Outcome::stalled:
     case BoundedReply::Outcome::deadlineExceeded:
         co_return Body {}; // a slow network, not the feed's fault
     case BoundedReply::Outcome::finished:
