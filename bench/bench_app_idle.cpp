@@ -1,6 +1,8 @@
 // Resident memory, threads, idle CPU and time to the panel of the running
 // application, next to a bare QSystemTrayIcon program, each docked in trayer
 // on a private Xvfb with a private session bus and a temporary home.
+#include "ProcessCpu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -67,18 +69,6 @@ qint64 smapsValue(qint64 pid, const QString& field)
 int threadCount(qint64 pid)
 {
     return int(procNumber(pid, u"status"_s, uR"(^Threads:\s+(\d+))"_s));
-}
-
-double cpuSeconds(qint64 pid)
-{
-    QFile file(u"/proc/%1/stat"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QString stat = QString::fromLatin1(file.readAll());
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QStringList fields = stat.mid(stat.lastIndexOf(u')') + 2).split(u' ');
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble(); // utime, stime
-    return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
 // trayer's panel window as xwininfo lists it with its children; empty before it exists.
@@ -176,11 +166,12 @@ int main(int argc, char* argv[])
         program.sample.rssKiB = smapsValue(pid, u"Rss"_s);
         program.sample.pssKiB = smapsValue(pid, u"Pss"_s);
         program.sample.threads = threadCount(pid);
-        cpuBefore.push_back(cpuSeconds(pid));
+        cpuBefore.push_back(processCpuSeconds(pid));
     }
     QThread::sleep(measureSeconds);
     for (size_t i = 0; i < programs.size(); ++i)
-        programs[i].sample.cpuSeconds = cpuSeconds(programs[i].process->processId()) - cpuBefore[i];
+        programs[i].sample.cpuSeconds
+            = processCpuSeconds(programs[i].process->processId()) - cpuBefore[i];
 
     out << Qt::left << qSetFieldWidth(24) << "program" << qSetFieldWidth(12) << "docked ms"
         << "RSS KiB"

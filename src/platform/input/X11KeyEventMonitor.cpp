@@ -9,6 +9,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
+#include <chrono>
 
 namespace {
 
@@ -27,6 +28,9 @@ bool hasRecord(Display* display)
 }
 
 enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
+
+// Quiet this long after key-downs means a burst has ended.
+constexpr std::chrono::milliseconds burstEndDelay { 50 };
 
 } // namespace
 
@@ -54,6 +58,9 @@ public:
 X11KeyEventMonitor::X11KeyEventMonitor(QObject* parent)
     : QObject(parent)
 {
+    m_burstEnd.setSingleShot(true);
+    m_burstEnd.setInterval(burstEndDelay);
+    connect(&m_burstEnd, &QTimer::timeout, this, &X11KeyEventMonitor::collectHeldEvents);
 }
 
 X11KeyEventMonitor::~X11KeyEventMonitor()
@@ -169,6 +176,7 @@ void X11KeyEventMonitor::stop()
             *notifier = nullptr;
         }
     }
+    m_burstEnd.stop();
     m_session.reset();
     m_pressed.clear();
 }
@@ -186,7 +194,10 @@ void X11KeyEventMonitor::readRecordedEvents()
     } while (m_pressed.size() != seen);
 
     const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
-    if (pressed.empty() || OwnWindowFocus::hasFocus())
+    if (pressed.empty())
+        return;
+    m_burstEnd.start();
+    if (OwnWindowFocus::hasFocus())
         return;
     // A mapping change Xlib queued during an earlier lookup wakes no notifier.
     if (XEventsQueued(m_session->control.get(), QueuedAlready) > 0)
@@ -195,6 +206,19 @@ void X11KeyEventMonitor::readRecordedEvents()
     for (const unsigned char keycode : pressed)
         keyDowns += isModifierKeycode(keycode) ? 0 : 1;
     m_handlers.dispatch(keyDowns);
+}
+
+void X11KeyEventMonitor::collectHeldEvents()
+{
+    if (!m_session)
+        return;
+    // The server sends recorded events only when it flushes output to some
+    // client; after the last key of a burst nothing may make it do so, and
+    // that key-down would wait for the next one. A round trip is output.
+    Display* control = m_session->control.get();
+    XSync(control, False);
+    if (XEventsQueued(control, QueuedAlready) > 0)
+        readControlEvents();
 }
 
 void X11KeyEventMonitor::readControlEvents()

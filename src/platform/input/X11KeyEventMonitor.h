@@ -4,6 +4,7 @@
 #include "platform/input/KeyHandlerRegistry.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <array>
 #include <memory>
@@ -36,12 +37,15 @@ private:
     void stop();
     void readRecordedEvents();
     void readControlEvents();
+    void collectHeldEvents();
     bool isModifierKeycode(unsigned char keycode);
 
     KeyHandlerRegistry m_handlers;
     std::unique_ptr<X11RecordSession> m_session;
     QSocketNotifier* m_dataNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
+    // Restarted by every burst; when it ends, the server is made to send what it still holds.
+    QTimer m_burstEnd;
     std::vector<unsigned char> m_pressed;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
     std::array<unsigned char, 256> m_keycodeKinds {};

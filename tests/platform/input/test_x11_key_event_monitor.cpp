@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
 
@@ -83,14 +84,35 @@ private Q_SLOTS:
         QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
     }
 
+    void burstArrivesWhole_data()
+    {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("handlerMicroseconds");
+        QTest::newRow("500 keys") << 500 << 0;
+        // A handler as slow as the whole application's makes the server queue for us.
+        QTest::newRow("5000 keys, slow handler") << 5000 << 100;
+    }
+
     void burstArrivesWhole()
     {
+        QFETCH(int, keys);
+        QFETCH(int, handlerMicroseconds);
         X11KeyEventMonitor monitor;
-        Counter counter;
-        QVERIFY(monitor.install(counter.handler()).has_value());
+        quint64 count = 0;
+        QVERIFY(monitor
+                    .install([&count, handlerMicroseconds] {
+                        ++count;
+                        const auto end = std::chrono::steady_clock::now()
+                            + std::chrono::microseconds(handlerMicroseconds);
+                        while (std::chrono::steady_clock::now() < end) { }
+                    })
+                    .has_value());
+        QString text;
+        for (int i = 0; i < keys; ++i)
+            text += QChar(char16_t(u'a' + i % 26));
         // No key follows the burst: its last key-downs must not wait for one.
-        xdotool(u"xdotool type --delay 0 "_s + QString(500, u'k'));
-        QTRY_COMPARE(counter.count, quint64(500));
+        xdotool(u"xdotool type --delay 0 "_s + text);
+        QTRY_COMPARE_WITH_TIMEOUT(count, quint64(keys), 30000);
     }
 
     void everyHandlerOncePerKeyDown()
