@@ -150,16 +150,6 @@ Run typeAndCount(Tallyra& tallyra, ItemHostProxy& item, long keys)
         spinUntil([] { return false; }, 2s);
         counted = tallyra.stored();
     }
-    if (qgetenv("BENCH_NUDGE") == "1" && counted - before < keys) {
-        const qint64 stuck = counted - before;
-        QProcess::execute(u"xdotool"_s, { u"getmouselocation"_s });
-        spinUntil([] { return false; }, 1s);
-        out << "  stuck at " << stuck
-            << ", after another client's request: " << tallyra.stored() - before << Qt::endl;
-        QProcess::execute(u"xdotool"_s, { u"key"_s, u"x"_s });
-        spinUntil([] { return false; }, 1s);
-        out << "  after one more key: " << tallyra.stored() - before << Qt::endl;
-    }
     // The last count reaches the panel one interval later.
     spinUntil([] { return false; }, 500ms);
     run.cpu = processCpuSeconds(tallyra.process.processId()) - cpuBefore;
