@@ -1,5 +1,8 @@
 #include "app/SettingsScene.h"
 
+#include "ui/SettingsView.h"
+
+#include <QVBoxLayout>
 #include <QWidget>
 
 SettingsScene::SettingsScene(QObject* parent)
@@ -18,6 +21,11 @@ void SettingsScene::open()
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(tr("Settings"));
+        auto* layout = new QVBoxLayout(m_window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        // The window is as tall as its content and follows it.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(new SettingsView(m_window));
     }
     m_window->show();
     m_window->raise();

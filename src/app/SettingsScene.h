@@ -4,9 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
-// The settings scene: one window titled "Settings", made when first opened
-// and kept while it is open. Its content view comes with the settings view;
-// until then nothing in the program opens the scene.
+// The settings scene: one window titled "Settings" showing the settings
+// view, made when first opened and kept while it is open.
 class SettingsScene final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsScene)

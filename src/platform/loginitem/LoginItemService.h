@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Why registering or unregistering the login item failed; the description
+// names the file or folder concerned.
+struct LoginItemError {
+    QString localizedDescription;
+};
+
+// This application as an item the desktop starts at login.
+class LoginItemService {
+public:
+    virtual ~LoginItemService() = default;
+
+    // The service standing for this application: the XDG autostart entry
+    // unless a test set another.
+    static LoginItemService& mainAppService();
+    // Replaces the process-wide service (not owned); nullptr restores the
+    // built-in one.
+    static void setMainAppService(LoginItemService* service);
+
+    // Makes the desktop start the application at login; none on success.
+    virtual std::optional<LoginItemError> registerItem() = 0;
+    // Stops the desktop starting it; an item that is not registered is success.
+    virtual std::optional<LoginItemError> unregisterItem() = 0;
+};
