@@ -34,6 +34,24 @@ constexpr int minimumListHeight = 120;
 
 constexpr int signOutButtonIndex = 1;
 
+// Drops every size a layout under this one remembers, so sizes asked for
+// next are those of the content as it is now, not after the next event.
+void forgetSizes(QLayout* layout)
+{
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* widget = item->widget()) {
+            // Also clears the size its layout item keeps for it.
+            widget->updateGeometry();
+            if (widget->layout())
+                forgetSizes(widget->layout());
+        } else if (item->layout()) {
+            forgetSizes(item->layout());
+        }
+    }
+}
+
 } // namespace
 
 SettingsView::SettingsView(QWidget* parent)
@@ -196,7 +214,13 @@ void SettingsView::setShowingSignOutConfirmation(bool showing)
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The records were read as the list appeared; the window takes its size
+    // from them before it is mapped, not one event later.
     fitListToScreen();
+    if (QLayout* top = window()->layout()) {
+        forgetSizes(top);
+        top->activate();
+    }
 }
 
 void SettingsView::fitListToScreen()
@@ -207,6 +231,9 @@ void SettingsView::fitListToScreen()
     const QWidget* top = window();
     const int frame = top->isVisible() ? top->frameGeometry().height() - top->height() : 0;
     const int available = screen->availableGeometry().height() - qMax(frame, windowFrameAllowance);
+    forgetSizes(m_localData->layout());
+    if (QLayout* layout = top->layout())
+        forgetSizes(layout);
     // Everything but the list keeps its height; the list gets what is left.
     const int others = sizeHint().height() - m_localDataScroller->sizeHint().height();
     m_localDataScroller->setHeightLimit(qMax(minimumListHeight, available - others));
