@@ -15,6 +15,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -40,14 +43,13 @@ QWidget* makeDivider(QWidget* parent)
     return divider;
 }
 
-QList<RecordRows::Row> rowsFor(const QList<TypingRecord>& records)
+// Reading the store held every stored record's text at once; hand the
+// freed pages back, or the process keeps ten years' worth of them resident.
+void releaseFreedMemory()
 {
-    QList<RecordRows::Row> rows;
-    rows.reserve(records.size());
-    for (const TypingRecord& record : records)
-        rows.append({ LocalDataView::formatRecordDate(record.dateKey()),
-            QString::number(record.dailyCount()) });
-    return rows;
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 } // namespace
@@ -104,8 +106,10 @@ bool LocalDataView::launchAtLogin() const
 void LocalDataView::showEvent(QShowEvent* event)
 {
     // A window coming back from the taskbar is not a new appearance.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         loadTypingRecords();
+        releaseFreedMemory();
+    }
     QWidget::showEvent(event);
 }
 
@@ -121,8 +125,18 @@ void LocalDataView::loadTypingRecords()
         if (!entry.key().startsWith(recordKeyPrefix)
             || entry.value().typeId() != QMetaType::QByteArray)
             continue;
-        if (auto record = TypingRecord::fromJson(entry.value().toByteArray()))
-            found.push_back({ record->dateKey(), std::move(*record) });
+        auto record = TypingRecord::fromJson(entry.value().toByteArray());
+        if (!record)
+            continue;
+        // One device's records, next to each other by key, share its texts
+        // instead of keeping a copy each.
+        if (!found.empty()) {
+            const TypingRecord& last = found.back().record;
+            if (last.deviceId() == record->deviceId() && last.deviceInfo() == record->deviceInfo())
+                record = TypingRecord(record->id(), last.deviceId(), record->date(),
+                    record->dailyCount(), record->hourlyCounts(), last.deviceInfo());
+        }
+        found.push_back({ record->dateKey(), std::move(*record) });
     }
     // Newest day first; one day's records of several devices in a fixed order.
     std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
@@ -140,7 +154,7 @@ void LocalDataView::setTypingRecords(QList<TypingRecord> records)
 {
     m_typingRecords = std::move(records);
     const bool empty = m_typingRecords.isEmpty();
-    m_rows->setRows(rowsFor(m_typingRecords));
+    m_rows->setRecords(m_typingRecords);
     m_emptyText->setVisible(empty);
     m_rows->setVisible(!empty);
     m_divider->setVisible(!empty);

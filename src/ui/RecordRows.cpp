@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/RecordRows.h"
 
+#include "ui/LocalDataView.h"
 #include "ui/ViewStyle.h"
 
 #include <QEvent>
@@ -24,10 +25,17 @@ RecordRows::RecordRows(int spacing, QWidget* parent)
     updateMetrics();
 }
 
-void RecordRows::setRows(QList<Row> rows)
+void RecordRows::setRecords(QList<TypingRecord> records)
 {
-    m_rows = std::move(rows);
+    m_records = std::move(records);
     updateMetrics();
+}
+
+RecordRows::Row RecordRows::row(int index) const
+{
+    const TypingRecord& record = m_records.at(index);
+    return { LocalDataView::formatRecordDate(record.dateKey()),
+        QString::number(record.dailyCount()) };
 }
 
 int RecordRows::rowHeight() const
@@ -49,9 +57,10 @@ void RecordRows::updateMetrics()
     const QFontMetrics metrics = fontMetrics();
     m_widestDay = 0;
     m_widestCount = 0;
-    for (const Row& row : std::as_const(m_rows)) {
-        m_widestDay = qMax(m_widestDay, metrics.horizontalAdvance(row.day));
-        m_widestCount = qMax(m_widestCount, metrics.horizontalAdvance(row.count));
+    for (int i = 0; i < rowCount(); ++i) {
+        const Row texts = row(i);
+        m_widestDay = qMax(m_widestDay, metrics.horizontalAdvance(texts.day));
+        m_widestCount = qMax(m_widestCount, metrics.horizontalAdvance(texts.count));
     }
     updateGeometry();
     update();
@@ -61,7 +70,7 @@ QSize RecordRows::sizeHint() const
 {
     const int width
         = ViewStyle::symbolFrameWidth + itemSpacing + m_widestDay + itemSpacing + m_widestCount;
-    const int rows = int(m_rows.size());
+    const int rows = rowCount();
     const int height = rows == 0 ? 0 : rows * rowHeight() + (rows - 1) * m_spacing;
     return { width, height };
 }
@@ -73,12 +82,12 @@ QSize RecordRows::minimumSizeHint() const
 
 void RecordRows::paintEvent(QPaintEvent* event)
 {
-    if (m_rows.isEmpty())
+    if (m_records.isEmpty())
         return;
     QPainter painter(this);
     const int pitch = rowHeight() + m_spacing;
     const int first = qMax(0, event->rect().top() / pitch);
-    const int last = qMin(int(m_rows.size()) - 1, event->rect().bottom() / pitch);
+    const int last = qMin(rowCount() - 1, event->rect().bottom() / pitch);
     const QColor secondary = ViewStyle::secondaryLabelColor(palette());
     const QSize symbolSize = m_symbol.deviceIndependentSize().toSize();
     for (int i = first; i <= last; ++i) {
@@ -87,10 +96,11 @@ void RecordRows::paintEvent(QPaintEvent* event)
         const QRect symbol(QPoint(), symbolSize);
         painter.drawPixmap(symbol.translated(frame.center() - symbol.center()), m_symbol);
         const QRect text = row.adjusted(ViewStyle::symbolFrameWidth + itemSpacing, 0, 0, 0);
+        const Row texts = this->row(i);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_rows[i].day);
+        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, texts.day);
         painter.setPen(secondary);
-        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, m_rows[i].count);
+        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, texts.count);
     }
 }
 

@@ -20,8 +20,8 @@ void collectWidget(const QWidget* top, const QWidget* widget, QStringList& out)
     if (!widget->isVisibleTo(top))
         return;
     if (const auto* rows = qobject_cast<const RecordRows*>(widget)) {
-        for (const RecordRows::Row& row : rows->rows())
-            out << row.day + u" | "_s + row.count;
+        for (int i = 0; i < rows->rowCount(); ++i)
+            out << rows->row(i).day + u" | "_s + rows->row(i).count;
     } else if (const auto* label = qobject_cast<const QLabel*>(widget)) {
         if (label->pixmap().isNull())
             out << label->text();
