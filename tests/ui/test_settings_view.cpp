@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 
@@ -185,6 +186,7 @@ private Q_SLOTS:
         FakeSignInClient signIn;
         WidgetApplication application;
         Application::setShared(&application);
+        const auto restore = qScopeGuard([] { Application::setShared(nullptr); });
         BackendConfiguration::configure(BackendOptions { u"p"_s, u"k"_s, u"client"_s, u"s"_s });
         SettingsView view;
         view.show();
@@ -196,7 +198,6 @@ private Q_SLOTS:
         QTRY_VERIFY(view.signOutButton()->isVisible());
         QCOMPARE(viewTexts(view.cards()[1]).last(), u"fake@example.com | [Sign Out]"_s);
         QVERIFY(alerts.shown.isEmpty());
-        Application::setShared(nullptr);
     }
 
     void theToggleAndTheStatusRowMoveTogether()
