@@ -86,6 +86,9 @@ private Q_SLOTS:
         SettingsScene scene;
         scene.open();
         QWidget* window = scene.window();
+        // Mapped at its final size: the records were read before. (The account
+        // arrives from the identity client's listener, after.)
+        const QSize mapped = window->size();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         scene.open();
         QCOMPARE(scene.window(), window);
@@ -94,6 +97,8 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE(view->signOutButton()->isVisible(), user.has_value());
         QTest::qWait(200);
+        if (!user)
+            QCOMPARE(window->size(), mapped);
 
         const int screenHeight = window->screen()->availableGeometry().height();
         QVERIFY(window->frameGeometry().height() <= screenHeight);
