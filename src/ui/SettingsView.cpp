@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -70,8 +71,9 @@ SettingsView::SettingsView(QWidget* parent)
     m_root->addStretch();
 
     connect(m_launchAtLogin, &BoolPreference::valueChanged, this, [this](bool enabled) {
-        if (m_toggle->isChecked() != enabled)
-            m_toggle->setChecked(enabled);
+        // Following the store is no flip of the user's.
+        const QSignalBlocker quiet(m_toggle);
+        m_toggle->setChecked(enabled);
         // Only a change while the window is shown acts on the login item.
         if (isVisible())
             setLaunchAtLogin(enabled);
@@ -172,8 +174,10 @@ void SettingsView::launchAtLoginFlipped(bool enabled)
 {
     m_launchAtLogin->setValue(enabled);
     // A store that refused the write keeps the toggle where the preference is.
-    if (m_launchAtLogin->value() != enabled)
+    if (m_launchAtLogin->value() != enabled) {
+        const QSignalBlocker quiet(m_toggle);
         m_toggle->setChecked(m_launchAtLogin->value());
+    }
 }
 
 void SettingsView::setLaunchAtLogin(bool enabled)
