@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <QWindow>
 
 using namespace Qt::StringLiterals;
 
@@ -225,6 +226,10 @@ void SettingsView::showEvent(QShowEvent* event)
         forgetSizes(top);
         top->activate();
     }
+    // Moved to a screen of another height: the list fits that one.
+    if (QWindow* handle = window()->windowHandle())
+        connect(handle, &QWindow::screenChanged, this, &SettingsView::fitListToScreen,
+            Qt::UniqueConnection);
 }
 
 void SettingsView::fitListToScreen()
