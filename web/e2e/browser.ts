@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import { execFileSync } from "node:child_process";
-import { mkdtempSync } from "node:fs";
+import { mkdtempSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import puppeteer, { type Browser, type Page } from "puppeteer-core";
@@ -36,6 +36,21 @@ export async function launchBrowser(): Promise<Browser> {
         userDataDir: mkdtempSync(join(tmpdir(), "tallyra-chromium-")),
         args,
     });
+}
+
+const gapiScript = "https://apis.google.com/js/api.js";
+const gapiStandIn = readFileSync(join(import.meta.dirname, "gapi-iframes-stand-in.js"), "utf8");
+
+/** A page whose requests for Google's iframe library get the local stand-in; all else goes through. */
+export async function newPage(browser: Browser): Promise<Page> {
+    const page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on("request", (request) => {
+        if (request.url().startsWith(gapiScript))
+            void request.respond({ status: 200, contentType: "text/javascript", body: gapiStandIn });
+        else void request.continue();
+    });
+    return page;
 }
 
 /** Each row of a table as the texts of its cells (header row first). */

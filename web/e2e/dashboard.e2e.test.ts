@@ -8,7 +8,7 @@ import { join } from "node:path";
 import type { Browser, Page } from "puppeteer-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { eventually, launchBrowser, tableText, text } from "./browser";
+import { eventually, launchBrowser, newPage, tableText, text } from "./browser";
 import {
     authHost,
     createAccount,
@@ -117,7 +117,7 @@ beforeAll(async () => {
     await resetEmulators();
     hosting = await HostingEmulator.start();
     browser = await launchBrowser();
-    page = await browser.newPage();
+    page = await newPage(browser);
     await page.setViewport({ width: 1100, height: 900 });
     bobUid = await createAccount("bob@example.com");
     await writeRecord(bobUid, bobRecord);
