@@ -12,3 +12,6 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# The web dashboard: build, unit tests, end to end in Chromium against emulators.
+web/test.sh

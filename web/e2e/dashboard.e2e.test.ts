@@ -109,6 +109,7 @@ async function idToken(): Promise<string> {
     );
 }
 
+const visible = (selector: string) => page.$eval(selector, (node) => node.checkVisibility());
 const figures = async () => [await text(page, "#today-total"), await text(page, "#best-day"), await text(page, "#daily-average")];
 
 beforeAll(async () => {
@@ -134,7 +135,8 @@ describe("dashboard", () => {
         await page.waitForSelector("#signed-out:not([hidden])");
         expect(await text(page, "#sign-in")).toBe("Sign in with Google");
         expect(await text(page, "#signed-out p")).toMatch(/keystroke counts from every device/);
-        expect(await page.$eval("#dashboard", (n) => (n as HTMLElement).hidden)).toBe(true);
+        expect(await visible("#dashboard")).toBe(false);
+        expect(await visible("#sign-out")).toBe(false);
         await screenshot("signed-out");
     });
 
@@ -168,6 +170,7 @@ describe("dashboard", () => {
         expect(await eventually(() => tableText(page, "#daily-data"), daily)).toEqual(daily);
         expect(await figures()).toEqual(["200", `300 on ${key(1)}`, "107"]);
         expect(await text(page, "#account-name")).toBe(alice);
+        expect(await visible("#sign-in")).toBe(false);
 
         const hoursOfToday = await tableText(page, "#hours-data");
         expect(hoursOfToday[0]).toEqual(["Hour", "Desk PC", "Laptop"]);
@@ -276,6 +279,7 @@ describe("dashboard", () => {
     it("signs out back to the sign-in button", async () => {
         await page.click("#sign-out");
         await page.waitForSelector("#signed-out:not([hidden])");
-        expect(await page.$eval("#dashboard", (n) => (n as HTMLElement).hidden)).toBe(true);
+        expect(await visible("#dashboard")).toBe(false);
+        expect(await visible("#sign-out")).toBe(false);
     });
 });

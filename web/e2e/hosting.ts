@@ -10,6 +10,8 @@ import { join, relative, resolve } from "node:path";
 export const projectId = "demo-tallyra";
 export const repoRoot = resolve(import.meta.dirname, "../..");
 const startTimeoutMs = 60_000;
+// An emulator whose test run was killed ends by itself, as the CTest fixtures' do.
+const lifetimeSeconds = process.env.TALLYRA_EMULATOR_LIFETIME ?? "7200";
 
 export function freePort(): Promise<number> {
     return new Promise((done, fail) => {
@@ -61,7 +63,7 @@ export class HostingEmulator {
         mkdirSync(join(dir, "home"));
         const cli = join(repoRoot, "tests/emulators/node_modules/.bin/firebase");
         const args = ["emulators:start", "--only", "hosting", "--project", projectId, "--config", join(dir, "firebase.json")];
-        const child = spawn(cli, args, {
+        const child = spawn("timeout", [lifetimeSeconds, cli, ...args], {
             cwd: dir,
             detached: true,
             stdio: ["ignore", "pipe", "pipe"],

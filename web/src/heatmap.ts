@@ -12,7 +12,9 @@ export function drawHeatmap(table: HTMLTableElement, grid: number[][]): void {
         "tr",
         {},
         element("th", { scope: "col" }, element("span", { className: "visually-hidden" }, "Weekday")),
-        ...Array.from({ length: hoursPerDay }, (_, h) => element("th", { scope: "col" }, hourLabel(h))),
+        ...Array.from({ length: hoursPerDay }, (_, h) =>
+            element("th", { scope: "col", className: h % 3 ? "minor" : "" }, hourLabel(h)),
+        ),
     );
     const rows = grid.map((counts, day) =>
         element(
