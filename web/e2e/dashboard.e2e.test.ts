@@ -210,8 +210,8 @@ describe("dashboard", () => {
     it("widens the range to 30 and 365 days from the keyboard", async () => {
         await page.focus('input[name="range"][value="7"]');
         await page.keyboard.press("ArrowRight");
-        await eventually(() => text(page, "#best-day"), `1,000 on ${key(10)}`);
-        expect(await figures()).toEqual(["200", `1,000 on ${key(10)}`, "58"]);
+        await eventually(() => text(page, "#best-day"), `1000 on ${key(10)}`);
+        expect(await figures()).toEqual(["200", `1000 on ${key(10)}`, "58"]);
         expect((await tableText(page, "#daily-data")).length).toBe(31);
 
         await page.keyboard.press("ArrowRight");

@@ -3,13 +3,15 @@ import { describe, expect, it } from "vitest";
 
 import { emulatorHosts, loadFirebaseOptions } from "./config";
 
-const query = "?authEmulator=127.0.0.1:9099&firestoreEmulator=127.0.0.1:8080";
+const query = "?authEmulator=127.0.0.1:9099&firestoreEmulator=localhost:8080";
+const local = { authUrl: "http://127.0.0.1:9099", firestore: { host: "localhost", port: 8080 } };
 
 describe("emulatorHosts", () => {
     it.each([
-        ["127.0.0.1", query, { auth: "127.0.0.1:9099", firestore: "127.0.0.1:8080" }],
-        ["localhost", "?authEmulator=localhost:1&firestoreEmulator=[::1]:2", { auth: "localhost:1", firestore: "[::1]:2" }],
-        ["::1", query, { auth: "127.0.0.1:9099", firestore: "127.0.0.1:8080" }],
+        ["127.0.0.1", query, local],
+        ["localhost", "?authEmulator=[::1]:1&firestoreEmulator=[::1]:2", { authUrl: "http://[::1]:1", firestore: { host: "::1", port: 2 } }],
+        ["[::1]", query, local],
+        ["::1", query, local],
         // The deployed site never takes them, whatever its link says.
         ["demo.web.app", query, null],
         ["127.0.0.1.example.com", query, null],

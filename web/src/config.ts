@@ -5,17 +5,18 @@ import type { FirebaseOptions } from "firebase/app";
 export const hostingConfigPath = "/__/firebase/init.json";
 
 export interface EmulatorHosts {
-    auth: string;
-    firestore: string;
+    /** The Auth emulator's origin, `http://host:port`. */
+    authUrl: string;
+    firestore: { host: string; port: number };
 }
 
 const loopbackHosts = new Set(["127.0.0.1", "localhost", "[::1]"]);
 const hostAndPort = /^(127\.0\.0\.1|localhost|\[::1\]):(\d{1,5})$/;
 
-function loopbackAddress(text: string | null): string | null {
-    if (!text) return null;
-    const match = hostAndPort.exec(text);
-    return match && Number(match[2]) > 0 && Number(match[2]) < 65536 ? text : null;
+function loopbackAddress(text: string | null): { host: string; port: number } | null {
+    const match = hostAndPort.exec(text ?? "");
+    const port = Number(match?.[2]);
+    return match && port > 0 && port < 65536 ? { host: match[1], port } : null;
 }
 
 /**
@@ -32,7 +33,12 @@ export function emulatorHosts(location: { hostname: string; search: string }): E
     const query = new URLSearchParams(location.search);
     const auth = loopbackAddress(query.get("authEmulator"));
     const firestore = loopbackAddress(query.get("firestoreEmulator"));
-    return auth && firestore ? { auth, firestore } : null;
+    if (!auth || !firestore) return null;
+    // The Firestore SDK takes an IPv6 host without its brackets.
+    return {
+        authUrl: `http://${auth.host}:${auth.port}`,
+        firestore: { host: firestore.host.replace(/^\[(.*)\]$/, "$1"), port: firestore.port },
+    };
 }
 
 export async function loadFirebaseOptions(fetcher: typeof fetch = fetch): Promise<FirebaseOptions> {

@@ -22,7 +22,8 @@ import {
 export const rangeChoices = [7, 30, 365] as const;
 export type RangeDays = (typeof rangeChoices)[number];
 
-const counts = new Intl.NumberFormat("en-US", { maximumFractionDigits: 0 });
+// Counts read as in the desktop app: plain decimal, no grouping.
+const count = (n: number) => String(Math.round(n));
 
 export class Dashboard {
     #records: TypingRecord[] = [];
@@ -116,12 +117,12 @@ export class Dashboard {
 
     #drawFigures(today: string): void {
         const summary = summarize(this.#rows, today);
-        byId("today-total").textContent = counts.format(summary.today);
+        byId("today-total").textContent = count(summary.today);
         byId("best-day").textContent = summary.best
-            ? `${counts.format(summary.best.total)} on ${summary.best.dateKey}`
+            ? `${count(summary.best.total)} on ${summary.best.dateKey}`
             : "–";
         byId("average-label").textContent = `Daily average over ${this.#rangeDays} days`;
-        byId("daily-average").textContent = counts.format(summary.average);
+        byId("daily-average").textContent = count(summary.average);
     }
 
     #drawDays(shown: Device[]): void {

@@ -54,9 +54,8 @@ async function start(): Promise<void> {
     const db = getFirestore(app);
     const emulators = emulatorHosts(window.location);
     if (emulators) {
-        connectAuthEmulator(auth, `http://${emulators.auth}`, { disableWarnings: true });
-        const [host, port] = [emulators.firestore.replace(/:\d+$/, ""), emulators.firestore.replace(/^.*:/, "")];
-        connectFirestoreEmulator(db, host.replace(/^\[|\]$/g, ""), Number(port));
+        connectAuthEmulator(auth, emulators.authUrl, { disableWarnings: true });
+        connectFirestoreEmulator(db, emulators.firestore.host, emulators.firestore.port);
     }
 
     const feed = new RecordFeed(db, {
