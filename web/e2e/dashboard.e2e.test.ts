@@ -110,6 +110,11 @@ async function idToken(): Promise<string> {
 }
 
 const visible = (selector: string) => page.$eval(selector, (node) => node.checkVisibility());
+const heatmapTotal = async () =>
+    (await tableText(page, "#heatmap"))
+        .slice(1)
+        .flatMap((row) => row.slice(1).map(Number))
+        .reduce((a, b) => a + b, 0);
 const figures = async () => [await text(page, "#today-total"), await text(page, "#best-day"), await text(page, "#daily-average")];
 
 beforeAll(async () => {
@@ -144,6 +149,13 @@ describe("dashboard", () => {
         const root = await fetch(`${hosting.origin}/`, { redirect: "manual" });
         expect(root.status).toBe(302);
         expect(new URL(root.headers.get("location") ?? "", hosting.origin).pathname).toBe("/dashboard");
+        // The page is checked on every visit, so it never names assets that a newer deploy removed.
+        const page = await fetch(`${hosting.origin}/dashboard`);
+        expect(page.headers.get("cache-control")).toBe("no-cache");
+        const script = /src="(\/assets\/[^"]+\.js)"/.exec(await page.text())?.[1];
+        const asset = await fetch(`${hosting.origin}${script}`);
+        expect(asset.status).toBe(200);
+        expect(asset.headers.get("cache-control")).toMatch(/immutable/);
     });
 
     it("signs in and draws the signed-in user's records of the last 7 days", async () => {
@@ -203,8 +215,7 @@ describe("dashboard", () => {
         expect(cell(key(0), 9)).toBe("130");
         expect(cell(key(1), 14)).toBe("300");
         expect(cell(key(2), 11)).toBe("200");
-        const total = grid.slice(1).flatMap((row) => row.slice(1).map(Number)).reduce((a, b) => a + b, 0);
-        expect(total).toBe(750);
+        expect(await heatmapTotal()).toBe(750);
     });
 
     it("widens the range to 30 and 365 days from the keyboard", async () => {
@@ -228,6 +239,7 @@ describe("dashboard", () => {
         await eventually(() => text(page, "#today-total"), "120");
         expect((await tableText(page, "#daily-data"))[0]).toEqual(["Date (UTC)", "Desk PC"]);
         expect((await tableText(page, "#days"))[0]).toEqual(["Date (UTC)", "Desk PC", "Total"]);
+        expect(await heatmapTotal()).toBe(470);
         await page.click('input[name="device"][value="alice-laptop"]');
         await eventually(() => text(page, "#today-total"), "200");
     });
