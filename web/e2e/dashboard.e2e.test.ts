@@ -29,20 +29,17 @@ const key = (daysAgo: number) => new Date(Date.now() - daysAgo * dayMs).toISOStr
 const today = key(0);
 const alice = "alice@example.com";
 
-const desk = (dateKey: string, dailyCount: number, hourly: number[]): SeedRecord => ({
-    deviceId: "alice-desk",
-    deviceName: "Desk PC",
-    dateKey,
-    dailyCount,
-    hourlyCounts: hourly,
-});
-const laptop = (dateKey: string, dailyCount: number, hourly: number[]): SeedRecord => ({
-    deviceId: "alice-laptop",
-    deviceName: "Laptop",
-    dateKey,
-    dailyCount,
-    hourlyCounts: hourly,
-});
+const recordOf =
+    (deviceId: string, deviceName: string) =>
+    (dateKey: string, dailyCount: number, hourlyCounts: number[]): SeedRecord => ({
+        deviceId,
+        deviceName,
+        dateKey,
+        dailyCount,
+        hourlyCounts,
+    });
+const desk = recordOf("alice-desk", "Desk PC");
+const laptop = recordOf("alice-laptop", "Laptop");
 
 const aliceRecords = [
     desk(key(0), 120, hours({ 9: 100, 10: 20 })),
@@ -54,13 +51,7 @@ const aliceRecords = [
     laptop(key(2), 200, hours({ 11: 200 }, 12)),
     laptop(key(400), 5000, hours({ 12: 5000 })),
 ];
-const bobRecord: SeedRecord = {
-    deviceId: "bob-pc",
-    deviceName: "Bob's PC",
-    dateKey: today,
-    dailyCount: 777,
-    hourlyCounts: hours({ 9: 777 }),
-};
+const bobRecord = recordOf("bob-pc", "Bob's PC")(today, 777, hours({ 9: 777 }));
 
 let hosting: HostingEmulator;
 let browser: Browser;
@@ -286,6 +277,11 @@ describe("dashboard", () => {
         const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
         expect(overflow).toBeLessThanOrEqual(0);
         await screenshot("phone");
+        await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+        await page.reload();
+        await eventually(() => text(page, "#today-total"), "205");
+        await screenshot("phone-dark");
+        await page.emulateMediaFeatures([]);
     });
 
     it("signs out back to the sign-in button", async () => {

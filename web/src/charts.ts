@@ -16,6 +16,11 @@ import { fillTable } from "./dom";
 
 Chart.register(BarController, BarElement, CategoryScale, LinearScale, Legend, Tooltip);
 
+// Axis texts and grid lines follow the page's (light or dark) colors.
+const pageStyle = getComputedStyle(document.documentElement);
+Chart.defaults.color = pageStyle.getPropertyValue("--muted").trim() || Chart.defaults.color;
+Chart.defaults.borderColor = pageStyle.getPropertyValue("--line").trim() || Chart.defaults.borderColor;
+
 export interface BarSeries {
     label: string;
     values: number[];

@@ -61,6 +61,13 @@ export class Dashboard {
         return this.#keys()[0];
     }
 
+    /** Forgets the last account's records and choices. */
+    clear(): void {
+        this.#hidden.clear();
+        this.#chosenDay = null;
+        this.showRecords([]);
+    }
+
     showRecords(records: TypingRecord[]): void {
         this.#records = records;
         this.render();

@@ -79,9 +79,9 @@ async function start(): Promise<void> {
 
     onAuthStateChanged(auth, (user) => {
         showSignedIn(user);
+        dashboard.clear();
         if (user) {
             setStatus("Loading your records…");
-            dashboard.showRecords([]);
             feed.start(user.uid, dashboard.firstKey());
         } else {
             feed.stop();
