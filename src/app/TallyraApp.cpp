@@ -17,16 +17,18 @@ TallyraApp::TallyraApp(QObject* parent)
 
 TallyraApp::~TallyraApp()
 {
-    // Scenes go before the delegate and the updater, in reverse order of building.
-    delete m_settingsScene;
+    // Scenes go before the delegate and the updater, in reverse order of
+    // building: the menu content, which opens the settings scene, goes first.
     delete m_menuBarExtra;
+    delete m_settingsScene;
 }
 
 void TallyraApp::buildScenes()
 {
     if (m_menuBarExtra)
         return;
+    // The settings scene comes first, so the menu content can open it.
+    m_settingsScene = new SettingsScene(this);
     m_menuBarExtra = new MenuBarExtra(
         [](QMenu* menu, QObject* owner) { return new ShellMenuContent(menu, owner); }, this);
-    m_settingsScene = new SettingsScene(this);
 }
