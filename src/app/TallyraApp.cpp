@@ -4,8 +4,10 @@
 #include "app/FirebaseBootstrapper.h"
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
-#include "app/ShellMenuContent.h"
 #include "platform/updater/UpdaterController.h"
+#include "ui/MenuContentView.h"
+
+#include <QPointer>
 
 TallyraApp::TallyraApp(QObject* parent)
     : QObject(parent)
@@ -30,5 +32,14 @@ void TallyraApp::buildScenes()
     // The settings scene comes first, so the menu content can open it.
     m_settingsScene = new SettingsScene(this);
     m_menuBarExtra = new MenuBarExtra(
-        [](QMenu* menu, QObject* owner) { return new ShellMenuContent(menu, owner); }, this);
+        [scene = QPointer<SettingsScene>(m_settingsScene)](QMenu* menu, QObject* owner) {
+            return new MenuContentView(
+                menu,
+                [scene] {
+                    if (scene)
+                        scene->open();
+                },
+                owner);
+        },
+        this);
 }
