@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
@@ -95,6 +96,8 @@ Alert::Presenter& presenter()
 QPixmap Alert::accessoryPixmap(const Alert& alert, qreal devicePixelRatio)
 {
     // An SVG is drawn at the accessory's size, sharp on any screen.
+    if (!QFileInfo::exists(alert.accessoryImage))
+        return {};
     const QSize size(alert.accessoryWidth, alert.accessoryHeight);
     QPixmap picture = QIcon(alert.accessoryImage).pixmap(size, devicePixelRatio);
     return picture.isNull() ? QPixmap() : picture;
