@@ -68,6 +68,8 @@ MenuContentView::MenuContentView(QMenu* menu, SettingsLink settingsLink, QObject
     , m_menuStyle(std::make_unique<TwoLineMenuStyle>())
 {
     m_menu->setStyle(m_menuStyle.get());
+    // The menu begins with a separator even when no input-access item is above it.
+    m_menu->setSeparatorsCollapsible(false);
     observe();
     rebuild();
 }
