@@ -10,7 +10,9 @@
 #include "app/panel/PanelItem.h"
 #include "platform/application/Application.h"
 #include "support/FakeIdentityClient.h"
+#include "support/FakeKeyEventMonitor.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/ScriptedAlerts.h"
 #include "support/TestEnvironment.h"
 #include "support/Xdotool.h"
 #include "ui/WidgetApplication.h"
@@ -179,6 +181,37 @@ private Q_SLOTS:
         tallyra.settingsScene()->window()->close();
     }
 
+    // Without input access the host shows the prompt first and the tooltip
+    // says what is missing.
+    void withoutInputAccessThePromptAndTooltipSaySo()
+    {
+        FakeKeyEventMonitor keys;
+        keys.setSeesKeyDowns(false);
+        FakeIdentityClient identity;
+        FakeStatusNotifierWatcher watcher;
+        TallyraApp tallyra;
+        tallyra.buildScenes();
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), appearTimeout);
+        Host host(watcher.firstItemService());
+        QCOMPARE(host.lines().mid(0, 3),
+            QStringList({ u"Enable Accessibility [icon]"_s, u"---"_s, u"Sign In with Google"_s }));
+
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher.firstItemService(),
+            u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.kde.StatusNotifierItem"_s << u"ToolTip"_s;
+        QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(get);
+        QTRY_VERIFY(pending.isFinished());
+        const QDBusPendingReply<QDBusVariant> reply = pending;
+        SniToolTip tip;
+        qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
+        QVERIFY2(
+            tip.description.contains(u"Input access is needed"_s), qPrintable(tip.description));
+
+        ScriptedAlerts alerts({ 1 });
+        host.click(u"Enable Accessibility"_s);
+        QTRY_COMPARE(alerts.titles(), QStringList({ u"Enable Keyboard Monitoring"_s }));
+    }
+
     // Typing changes the label, not the menu: a closed menu sends no
     // LayoutUpdated.
     void typingSendsNoLayoutUpdates()
@@ -232,8 +265,17 @@ private Q_SLOTS:
         QMenu* menu = tallyra.menuBarExtra()->menu();
         QTRY_VERIFY(!menu->actions().isEmpty() && menu->actions().at(1)->menu());
 
-        const QPoint centre = icon->geometry().center();
-        xdotool(u"xdotool mousemove %1 %2 sleep 0.2 click 1"_s.arg(centre.x()).arg(centre.y()));
+        // trayer may still move the icon as it docks: click where it is now
+        // until the menu opens.
+        const auto clickIcon = [icon] {
+            const QPoint centre = icon->geometry().center();
+            xdotool(u"xdotool mousemove %1 %2 sleep 0.2 click 1"_s.arg(centre.x()).arg(centre.y()));
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            clickIcon();
+            if (QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000))
+                break;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), appearTimeout);
         QVERIFY2(!menu->actionGeometry(menu->actions().first()).isEmpty(),
             "the first separator is drawn");

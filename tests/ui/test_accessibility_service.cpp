@@ -6,10 +6,10 @@
 #include "support/FakeKeyEventMonitor.h"
 #include "support/RecordingApplication.h"
 #include "support/RecordingWorkspace.h"
+#include "support/ScriptedAlerts.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "ui/AccessibilityService.h"
-#include "ui/ScriptedAlerts.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

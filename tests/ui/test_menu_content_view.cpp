@@ -7,10 +7,10 @@
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
 #include "support/RecordingWorkspace.h"
+#include "support/ScriptedAlerts.h"
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
 #include "ui/MenuContentView.h"
-#include "ui/ScriptedAlerts.h"
 
 #include <QAction>
 #include <QMenu>
