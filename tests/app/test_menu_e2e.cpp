@@ -241,8 +241,24 @@ private Q_SLOTS:
         QCOMPARE(updates.size(), 0);
     }
 
+    void menuFromTheIconDockedInTrayer_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<std::optional<AuthUser>>("user");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("signed in") << true << std::optional(ada) << u"User\nada@example.com"_s;
+        QTest::newRow("no input access")
+            << false << std::optional<AuthUser>() << u"Enable Accessibility"_s;
+    }
+
     void menuFromTheIconDockedInTrayer()
     {
+        QFETCH(bool, trusted);
+        QFETCH(std::optional<AuthUser>, user);
+        QFETCH(QString, first);
+        std::optional<FakeKeyEventMonitor> keys;
+        if (!trusted)
+            keys.emplace().setSeesKeyDowns(false);
         QProcess trayer;
         trayer.start(u"trayer"_s,
             { u"--edge"_s, u"top"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
@@ -252,7 +268,7 @@ private Q_SLOTS:
             trayer.kill();
             trayer.waitForFinished();
         });
-        FakeIdentityClient identity(ada);
+        FakeIdentityClient identity(user);
         TallyraApp tallyra;
         tallyra.buildScenes();
         PanelItem* item = tallyra.menuBarExtra()->panelItem();
@@ -263,7 +279,7 @@ private Q_SLOTS:
             icon->geometry().isValid() && icon->geometry().y() >= 0 && icon->geometry().width() > 0,
             appearTimeout);
         QMenu* menu = tallyra.menuBarExtra()->menu();
-        QTRY_VERIFY(!menu->actions().isEmpty() && menu->actions().at(1)->menu());
+        QTRY_COMPARE(menu->actions().value(trusted ? 1 : 0)->text(), first);
 
         // trayer may still move the icon as it docks: click where it is now
         // until the menu opens.
@@ -277,19 +293,22 @@ private Q_SLOTS:
                 break;
         }
         QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), appearTimeout);
-        QVERIFY2(!menu->actionGeometry(menu->actions().first()).isEmpty(),
+        QVERIFY2(!menu->actionGeometry(menu->actions().value(trusted ? 0 : 1)).isEmpty(),
             "the first separator is drawn");
-        QAction* account = menu->actions().at(1);
-        QCOMPARE(account->text(), u"User\nada@example.com"_s);
-        // The account's submenu open too, so the picture shows every item.
-        const QPoint over = menu->mapToGlobal(menu->actionGeometry(account).center());
-        xdotool(u"xdotool mousemove %1 %2"_s.arg(over.x()).arg(over.y()));
-        QTRY_VERIFY_WITH_TIMEOUT(account->menu()->isVisible(), appearTimeout);
+        QRect shown = menu->geometry();
+        if (QMenu* account = menu->actions().at(1)->menu()) {
+            // The account's submenu open too, so the picture shows every item.
+            const QPoint over
+                = menu->mapToGlobal(menu->actionGeometry(menu->actions().at(1)).center());
+            xdotool(u"xdotool mousemove %1 %2"_s.arg(over.x()).arg(over.y()));
+            QTRY_VERIFY_WITH_TIMEOUT(account->isVisible(), appearTimeout);
+            shown = shown.united(account->geometry());
+        }
         QTest::qWait(300);
 
-        const QRect shown
-            = menu->geometry().united(account->menu()->geometry()).adjusted(-4, -12, 4, 4);
-        const QString path = artifactPath(u"menu-in-trayer.png"_s);
+        shown.adjust(-4, -12, 4, 4);
+        const QString path = artifactPath(u"menu-in-trayer-%1.png"_s.arg(
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
         QProcess import;
         import.start(u"import"_s,
             { u"-window"_s, u"root"_s, u"-crop"_s,
