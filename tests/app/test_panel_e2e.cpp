@@ -306,6 +306,13 @@ private:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         DBusMenuLayoutItem root;
         qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> root;
+        // The whole menu of a signed-out user with input access.
+        QStringList labels;
+        for (const auto& child : root.children)
+            labels << child.properties.value(u"label"_s, u"---"_s).toString();
+        QCOMPARE(labels,
+            QStringList({ u"---"_s, u"Sign In with Google"_s, u"About Tallyra"_s, u"Settings"_s,
+                u"---"_s, u"Quit..."_s }));
         int quitId = -1;
         for (const auto& child : root.children) {
             if (child.properties.value(u"label"_s).toString() == u"Quit..."_s)
