@@ -139,6 +139,28 @@ private Q_SLOTS:
         QCOMPARE(describe(menu), expected);
     }
 
+    // "User" and the address as two lines of the account item, the address
+    // the larger one and black.
+    void accountItemShowsTwoLines()
+    {
+        m_identity->report(withEmail);
+        QMenu menu;
+        MenuContentView content(&menu, {});
+        QTRY_VERIFY(item(menu, u"Sign Out"_s));
+        QAction* account = menu.actions().at(1);
+        QVERIFY(account->menu());
+        const QRect accountRect = menu.actionGeometry(account);
+        const QRect aboutRect = menu.actionGeometry(item(menu, u"About Tallyra"_s));
+        QVERIFY2(accountRect.height() >= 2 * aboutRect.height() - 4,
+            qPrintable(u"%1 vs %2"_s.arg(accountRect.height()).arg(aboutRect.height())));
+        const QImage picture = menu.grab(accountRect).toImage();
+        int black = 0;
+        for (int y = picture.height() / 2; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                black += picture.pixelColor(x, y) == QColor(Qt::black) ? 1 : 0;
+        QVERIFY2(black > 20, "the address is not drawn in black below the first line");
+    }
+
     void inputAccessIconIsAWhiteMarkOnARedDisc()
     {
         m_world->keys.setSeesKeyDowns(false);
