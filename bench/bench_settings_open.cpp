@@ -14,6 +14,7 @@
 #include "support/TemporaryStore.h"
 #include "typing/TypingRecord.h"
 #include "ui/RecordRows.h"
+#include "ui/SettingsView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -94,6 +95,7 @@ void openSettings(benchmark::State& state)
         FirstPaint watch;
         qApp->installEventFilter(&watch);
         SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
         QElapsedTimer timer;
         timer.start();
         scene.open();

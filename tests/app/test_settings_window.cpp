@@ -84,6 +84,7 @@ private Q_SLOTS:
         storeDays(store.store(), days);
         FakeIdentityClient identity(user);
         SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
         scene.open();
         QWidget* window = scene.window();
         // Mapped at its final size: the records were read before. (The account
@@ -93,7 +94,7 @@ private Q_SLOTS:
         scene.open();
         QCOMPARE(scene.window(), window);
         QCOMPARE(window->windowTitle(), u"Settings"_s);
-        auto* view = window->findChild<SettingsView*>();
+        auto* view = qobject_cast<SettingsView*>(scene.content());
         QVERIFY(view);
         QTRY_COMPARE(view->signOutButton()->isVisible(), user.has_value());
         QTest::qWait(200);

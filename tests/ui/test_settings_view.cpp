@@ -7,6 +7,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
+#include "support/ScriptedAlerts.h"
 #include "support/TemporaryStore.h"
 #include "typing/TypingRecord.h"
 #include "ui/Alert.h"
@@ -48,26 +49,6 @@ void storeRecord(UserDefaults& store, const QString& deviceId, const QDateTime& 
         QList<qint64>(TypingRecord::hoursPerDay, 0), DeviceInfo { deviceId, deviceId, u"12"_s });
     store.setData(u"typing_record_"_s + deviceId + u'_' + record.dateKey(), *record.toJson());
 }
-
-// Every alert shown, answered with the next of the given choices.
-struct ScriptedAlerts {
-    explicit ScriptedAlerts(QList<int> choices)
-        : answers(std::move(choices))
-    {
-        Alert::setPresenter([this](const Alert& alert) {
-            shown << alert;
-            confirmationShown << (view && view->showingSignOutConfirmation());
-            return answers.isEmpty() ? -1 : answers.takeFirst();
-        });
-    }
-    ~ScriptedAlerts() { Alert::setPresenter({}); }
-    Q_DISABLE_COPY_MOVE(ScriptedAlerts)
-
-    QList<int> answers;
-    QList<Alert> shown;
-    QList<bool> confirmationShown;
-    SettingsView* view = nullptr;
-};
 
 } // namespace
 
@@ -134,7 +115,9 @@ private Q_SLOTS:
         view.show();
         QTRY_VERIFY(view.authManager()->isLoggedIn());
         ScriptedAlerts alerts({ 0, 0, 1 });
-        alerts.view = &view;
+        QList<bool> showing;
+        connect(&view, &SettingsView::showingSignOutConfirmationChanged, this,
+            [&] { showing << view.showingSignOutConfirmation(); });
 
         view.signOutButton()->click();
         QCOMPARE(alerts.shown.size(), 1);
@@ -146,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(alert.buttons()[0].role, Alert::Role::cancel);
         QCOMPARE(alert.buttons()[1].title, u"Sign Out"_s);
         QCOMPARE(alert.buttons()[1].role, Alert::Role::destructive);
-        QCOMPARE(alerts.confirmationShown, QList<bool> { true });
+        QCOMPARE(showing, (QList<bool> { true, false }));
         QVERIFY(!view.showingSignOutConfirmation());
         QCOMPARE(identity.signOutCalls, 0);
         QVERIFY(view.authManager()->isLoggedIn());
@@ -190,7 +173,7 @@ private Q_SLOTS:
         BackendConfiguration::configure(BackendOptions { u"p"_s, u"k"_s, u"client"_s, u"s"_s });
         SettingsView view;
         view.show();
-        ScriptedAlerts alerts({});
+        ScriptedAlerts alerts;
 
         view.signInButton()->click();
         QVERIFY(signIn.isPending());
