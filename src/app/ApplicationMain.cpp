@@ -26,7 +26,7 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationName(u"tallyra"_s);
     QApplication::setApplicationDisplayName(properties.name);
     QApplication::setApplicationVersion(properties.version);
-    QApplication::setDesktopFileName(u"tallyra"_s);
+    QApplication::setDesktopFileName(u"app.tallyra.tallyra"_s);
     QApplication::setWindowIcon(QIcon(ApplicationProperties::menubarIconPath()));
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
