@@ -2,13 +2,13 @@
 
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/input/KeyHandlerRegistry.h"
+#include "support/ReplacedDefault.h"
 
 // A key source the test presses by hand; installed as the global key
 // monitor for its lifetime.
 class FakeKeyEventMonitor final : public KeyEventMonitor {
 public:
-    FakeKeyEventMonitor();
-    ~FakeKeyEventMonitor() override;
+    FakeKeyEventMonitor() = default;
     Q_DISABLE_COPY_MOVE(FakeKeyEventMonitor)
 
     std::optional<Token> install(Handler handler) override;
@@ -27,4 +27,5 @@ private:
     int m_installCalls = 0;
     int m_removeCalls = 0;
     bool m_refusing = false;
+    ReplacedDefault<KeyEventMonitor> m_installed { KeyEventMonitor::processDefault(), *this };
 };

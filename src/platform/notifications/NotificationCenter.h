@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -26,10 +28,12 @@ public:
 
     // The process-wide centers, listening to the system from first use.
     // Tests swap one for the length of a test; nullptr restores the built-in.
-    static NotificationCenter& workspace();
-    static NotificationCenter& distributed();
-    static void setWorkspace(NotificationCenter* center);
-    static void setDistributed(NotificationCenter* center);
+    static NotificationCenter& workspace() { return workspaceDefault().instance(); }
+    static NotificationCenter& distributed() { return distributedDefault().instance(); }
+    static void setWorkspace(NotificationCenter* center) { workspaceDefault().replace(center); }
+    static void setDistributed(NotificationCenter* center) { distributedDefault().replace(center); }
+    static ProcessDefault<NotificationCenter>& workspaceDefault();
+    static ProcessDefault<NotificationCenter>& distributedDefault();
 
     // Runs block in context's thread for every notification posted under
     // name, from any sender, until the token is removed or context is gone.
