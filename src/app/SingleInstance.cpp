@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/console/Console.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QThread>
 
 using namespace Qt::StringLiterals;
@@ -72,8 +73,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             return Outcome::handedOver;
         QThread::msleep(200);
     }
-    QTextStream(stderr) << "tallyra: another instance holds " << m_socketPath
-                        << " but does not answer" << Qt::endl;
+    Console::printLine(
+        stderr, u"tallyra: another instance holds "_s + m_socketPath + u" but does not answer"_s);
     return Outcome::failed;
 }
 
@@ -84,8 +85,8 @@ bool SingleInstance::listen()
     // We hold the lock, so a socket file left behind belongs to a dead process.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
-        QTextStream(stderr) << "tallyra: cannot listen on " << m_socketPath << ": "
-                            << m_server->errorString() << Qt::endl;
+        Console::printLine(stderr,
+            u"tallyra: cannot listen on "_s + m_socketPath + u": "_s + m_server->errorString());
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

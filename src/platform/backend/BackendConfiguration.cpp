@@ -1,5 +1,7 @@
 #include "platform/backend/BackendConfiguration.h"
 
+#include "platform/console/Console.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QStandardPaths>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -42,11 +42,9 @@ bool BackendConfiguration::configure()
         options = read(path, &error);
         if (!options) {
             // The file the user placed wins; a broken one is not passed over.
-            const QByteArray line = u"Tallyra: the backend configuration %1 is not usable: %2\n"_s
-                                        .arg(QDir::toNativeSeparators(path), error)
-                                        .toUtf8();
-            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-            std::fflush(stderr);
+            Console::printLine(stderr,
+                u"Tallyra: the backend configuration %1 is not usable: %2"_s.arg(
+                    QDir::toNativeSeparators(path), error));
         }
         break;
     }

@@ -1,5 +1,6 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/DefaultsFile.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -39,8 +39,7 @@ constexpr auto typeDouble = "double"_L1;
 
 void report(const QString& message)
 {
-    std::fprintf(stderr, "tallyra: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
+    Console::printLine(stderr, u"tallyra: "_s + message);
 }
 
 int primaryCode(const QSqlError& error)

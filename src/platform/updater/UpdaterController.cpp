@@ -1,5 +1,6 @@
 #include "platform/updater/UpdaterController.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updater/Appcast.h"
 #include "platform/updater/UpdateNotifier.h"
@@ -8,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QTextStream>
 
 #include <chrono>
 #include <memory>
@@ -28,7 +28,7 @@ bool isSupportedFeed(const QUrl& url)
 
 void complain(const QString& line)
 {
-    QTextStream(stderr) << line << Qt::endl;
+    Console::printLine(stderr, line);
 }
 
 } // namespace
