@@ -11,14 +11,20 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QThread>
+
+#include <chrono>
+#include <thread>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr quint32 maxMessage = 64 * 1024; // arguments are a few URLs at most
-constexpr int answerTimeout = 3000;
+constexpr std::chrono::milliseconds answerTimeout { 3s };
+// How long a second start keeps asking a lock holder that does not listen yet.
+constexpr std::chrono::milliseconds askAgainAfter { 200ms };
+constexpr int askAttempts = 25;
 
 QString runtimeDirectory(const QString& given)
 {
@@ -66,12 +72,12 @@ SingleInstance::~SingleInstance()
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
     // The lock holder may still be starting up and not listen yet: ask again briefly.
-    for (int attempt = 0; attempt < 25; ++attempt) {
+    for (int attempt = 0; attempt < askAttempts; ++attempt) {
         if (m_lock.tryLock(0))
             return listen() ? Outcome::running : Outcome::failed;
         if (handOver(arguments))
             return Outcome::handedOver;
-        QThread::msleep(200);
+        std::this_thread::sleep_for(askAgainAfter);
     }
     Console::printLine(
         stderr, u"tallyra: another instance holds "_s + m_socketPath + u" but does not answer"_s);
@@ -100,14 +106,14 @@ bool SingleInstance::handOver(const QStringList& arguments)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(answerTimeout))
+    if (!socket.waitForConnected(int(answerTimeout.count())))
         return false;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(answerTimeout))
+    if (!socket.waitForBytesWritten(int(answerTimeout.count())))
         return false;
     // The running instance answers once it has the whole message.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(answerTimeout))
+        if (!socket.waitForReadyRead(int(answerTimeout.count())))
             return false;
     }
     return socket.read(1) == "1";

@@ -29,7 +29,7 @@ constexpr int sqliteCorrupt = 11;
 constexpr int sqliteNotADatabase = 26;
 
 // How long a statement waits for another process's lock on the file.
-constexpr int busyTimeoutMs = 10000;
+constexpr std::chrono::milliseconds busyTimeout { std::chrono::seconds(10) };
 
 constexpr auto typeData = "data"_L1;
 constexpr auto typeBool = "bool"_L1;
@@ -149,7 +149,7 @@ struct SqliteUserDefaults::Connection {
         , db(QSqlDatabase::addDatabase(u"QSQLITE"_s, name))
     {
         db.setDatabaseName(databaseName);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeoutMs));
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeout.count()));
     }
 
     ~Connection()

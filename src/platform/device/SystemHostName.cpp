@@ -7,13 +7,15 @@
 #include <QFile>
 #include <QSysInfo>
 
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // hostnamed answers in well under a millisecond; a bus that hangs must not
 // hold up the start of a new record for long.
-constexpr int hostnamedTimeoutMs = 500;
+constexpr std::chrono::milliseconds hostnamedTimeout { 500 };
 
 // The PrettyHostname property; none when hostnamed could not be asked, an
 // empty string when it has none.
@@ -25,7 +27,7 @@ std::optional<QString> askHostnamed()
     QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.hostname1"_s,
         u"/org/freedesktop/hostname1"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     call << u"org.freedesktop.hostname1"_s << u"PrettyHostname"_s;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, hostnamedTimeoutMs);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, int(hostnamedTimeout.count()));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return std::nullopt;
     const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();

@@ -130,6 +130,6 @@ private:
     QUrl m_base;
     bool m_emulator = false;
     std::shared_ptr<AccessTokenProvider> m_tokens;
-    std::chrono::milliseconds m_timeout { 30000 };
+    std::chrono::milliseconds m_timeout { std::chrono::seconds(30) };
     qint64 m_maximumResponseSize = 32 * 1024 * 1024;
 };

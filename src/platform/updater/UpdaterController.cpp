@@ -18,6 +18,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long one read of the update feed may stall.
+constexpr std::chrono::milliseconds feedTimeout { 30s };
+
 bool isSupportedFeed(const QUrl& url)
 {
     const QString scheme = url.scheme();
@@ -90,7 +93,7 @@ QCoro::Task<> UpdaterController::check()
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
     QNetworkRequest request(m_settings.feedURL);
-    request.setTransferTimeout(30000);
+    request.setTransferTimeout(int(feedTimeout.count()));
     const QUrl feedURL = m_settings.feedURL;
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         m_network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
