@@ -8,9 +8,11 @@
 #include "app/panel/PanelItem.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
+#include "ui/WidgetApplication.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -58,6 +60,9 @@ int runApplication(int argc, char* argv[])
     // logind sends SIGTERM/SIGHUP: both end exec() below, so the scenes and
     // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
+    WidgetApplication widgetApplication;
+    Application::setShared(&widgetApplication);
+    const auto uninstall = qScopeGuard([] { Application::setShared(nullptr); });
     TallyraApp tallyra;
     tallyra.buildScenes();
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
