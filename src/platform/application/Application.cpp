@@ -13,17 +13,16 @@ public:
     void terminate() override { QCoreApplication::quit(); }
 };
 
-Application* swapped = nullptr;
+Application& windowlessApplication()
+{
+    static WindowlessApplication windowless;
+    return windowless;
+}
 
 } // namespace
 
-Application& Application::shared()
+ProcessDefault<Application>& Application::processDefault()
 {
-    static WindowlessApplication windowless;
-    return swapped ? *swapped : windowless;
-}
-
-void Application::setShared(Application* application)
-{
-    swapped = application;
+    static ProcessDefault<Application> slot(&windowlessApplication);
+    return slot;
 }

@@ -6,10 +6,10 @@
 
 namespace {
 
-QPointer<IdentityClient>& swappedIn()
+IdentityClient& signedOutClient()
 {
-    static QPointer<IdentityClient> client;
-    return client;
+    static SignedOutIdentityClient builtIn;
+    return builtIn;
 }
 
 } // namespace
@@ -21,17 +21,10 @@ IdentityClient::IdentityClient(QObject* parent)
 
 IdentityClient::~IdentityClient() = default;
 
-IdentityClient& IdentityClient::defaultInstance()
+ProcessDefault<IdentityClient>& IdentityClient::processDefault()
 {
-    if (IdentityClient* client = swappedIn())
-        return *client;
-    static SignedOutIdentityClient builtIn;
-    return builtIn;
-}
-
-void IdentityClient::setDefaultInstance(IdentityClient* client)
-{
-    swappedIn() = client;
+    static ProcessDefault<IdentityClient> slot(&signedOutClient);
+    return slot;
 }
 
 IdentityClient::GoogleCredential IdentityClient::googleCredential(

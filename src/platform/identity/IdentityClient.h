@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
 #include "platform/identity/AuthUser.h"
 #include "platform/identity/IdentityError.h"
 
@@ -35,8 +36,9 @@ public:
     // The process-wide client. Tests swap it with setDefaultInstance() for
     // the length of one test; nullptr restores the built-in one, which is
     // signed out until a real client is configured.
-    static IdentityClient& defaultInstance();
-    static void setDefaultInstance(IdentityClient* client);
+    static IdentityClient& defaultInstance() { return processDefault().instance(); }
+    static void setDefaultInstance(IdentityClient* client) { processDefault().replace(client); }
+    static ProcessDefault<IdentityClient>& processDefault();
 
     // The account signed in now, or none.
     std::optional<AuthUser> currentUser() const;
