@@ -1,8 +1,8 @@
 #pragma once
 
+#include "platform/ConnectionTokens.h"
 #include "platform/ProcessDefault.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,7 +21,7 @@ public:
     using Block = std::function<void()>;
     // Unique across all centers, so a token handed to the wrong center
     // removes nothing.
-    using Token = quint64;
+    using Token = ConnectionTokens::Token;
 
     explicit NotificationCenter(QObject* parent = nullptr);
     ~NotificationCenter() override;
@@ -46,15 +46,10 @@ public:
     // take effect from the next post.
     void post(const QString& name);
 
+Q_SIGNALS:
+    // Every post, in the center's thread; observers are connections to it.
+    void posted(const QString& name);
+
 private:
-    struct Observer {
-        Token token;
-        QString name;
-        QPointer<QObject> context;
-        Block block;
-    };
-
-    bool isObserving(Token token) const;
-
-    QList<Observer> m_observers;
+    ConnectionTokens m_observers;
 };
