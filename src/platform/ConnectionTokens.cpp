@@ -14,16 +14,16 @@ std::atomic<ConnectionTokens::Token> nextToken { 1 };
 ConnectionTokens::Token ConnectionTokens::add(const QMetaObject::Connection& connection)
 {
     const Token token = nextToken++;
-    m_connections.emplace(token, connection);
+    m_connections.insert(token, connection);
     return token;
 }
 
 bool ConnectionTokens::remove(Token token)
 {
-    const auto it = m_connections.find(token);
-    if (it == m_connections.end())
+    const auto it = m_connections.constFind(token);
+    if (it == m_connections.cend())
         return false;
-    QObject::disconnect(it->second);
+    QObject::disconnect(*it);
     m_connections.erase(it);
     return true;
 }
