@@ -1,9 +1,9 @@
 #include "ui/Alert.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace {
 
