@@ -3,6 +3,7 @@
 #include "platform/console/Console.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,11 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -21,10 +24,14 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr quint32 maxMessage = 64 * 1024; // arguments are a few URLs at most
-constexpr std::chrono::milliseconds answerTimeout { 3s };
-// How long a second start keeps asking a lock holder that does not listen yet.
-constexpr std::chrono::milliseconds askAgainAfter { 200ms };
-constexpr int askAttempts = 25;
+// A running instance answers within milliseconds; one that is stopped or
+// hung never will, and a second start must not wait long to say so.
+constexpr auto answerPatience = 5s;
+constexpr auto retryPause = 200ms;
+// A client sends its few bytes at once; one that does not is dropped, and
+// only so many may be connected at a time.
+constexpr auto clientTimeout = 5s;
+constexpr int maxClients = 16;
 
 QString runtimeDirectory(const QString& given)
 {
@@ -59,8 +66,6 @@ SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     , m_socketPath(runtimeDirectory(directory) + u"/tallyra.socket"_s)
     , m_lock(QFileInfo(m_socketPath).path() + u"/tallyra.lock"_s)
 {
-    // A lock is stale only when the process that took it is gone.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -71,16 +76,30 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
-    // The lock holder may still be starting up and not listen yet: ask again briefly.
-    for (int attempt = 0; attempt < askAttempts; ++attempt) {
-        if (m_lock.tryLock(0))
+    const QDeadlineTimer patience(answerPatience);
+    for (;;) {
+        QString error;
+        switch (m_lock.tryLock(&error)) {
+        case FileLock::State::failed:
+            Console::printLine(
+                stderr, u"tallyra: cannot take the lock "_s + m_lock.path() + u": "_s + error);
+            return Outcome::failed;
+        case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
-        if (handOver(arguments))
+        case FileLock::State::heldElsewhere:
+            break;
+        }
+        // The holder may still be starting up and not listen yet: ask again briefly.
+        if (handOver(arguments, patience))
             return Outcome::handedOver;
-        std::this_thread::sleep_for(askAgainAfter);
+        if (patience.hasExpired())
+            break;
+        QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
-    Console::printLine(
-        stderr, u"tallyra: another instance holds "_s + m_socketPath + u" but does not answer"_s);
+    const QString holder = m_lock.describeHolder();
+    Console::printLine(stderr,
+        u"tallyra: another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
+            + u" holds "_s + m_lock.path() + u" but does not answer on "_s + m_socketPath);
     return Outcome::failed;
 }
 
@@ -102,18 +121,18 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments)
+bool SingleInstance::handOver(const QStringList& arguments, const QDeadlineTimer& deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(int(answerTimeout.count())))
+    if (!socket.waitForConnected(deadline.remainingTime()))
         return false;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(int(answerTimeout.count())))
+    if (!socket.waitForBytesWritten(deadline.remainingTime()))
         return false;
     // The running instance answers once it has the whole message.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(int(answerTimeout.count())))
+        if (!socket.waitForReadyRead(deadline.remainingTime()))
             return false;
     }
     return socket.read(1) == "1";
@@ -121,18 +140,34 @@ bool SingleInstance::handOver(const QStringList& arguments)
 
 void SingleInstance::serve(QLocalSocket* socket)
 {
+    if (m_clients >= maxClients) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_clients;
+    connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    timeout->start(clientTimeout);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout] {
         if (socket->bytesAvailable() < qint64(sizeof(quint32)))
             return;
         quint32 size = 0;
         QDataStream(socket->peek(sizeof(quint32))) >> size;
         if (size > maxMessage) {
             socket->abort();
+            socket->deleteLater();
             return;
         }
         if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
             return;
+        timeout->stop();
         socket->skip(sizeof(quint32));
         const QJsonDocument json = QJsonDocument::fromJson(socket->read(size));
         socket->write("1");
