@@ -26,3 +26,8 @@ ProcessDefault<Application>& Application::processDefault()
     static ProcessDefault<Application> slot(&windowlessApplication);
     return slot;
 }
+
+bool Application::hasSettingsLink() const
+{
+    return true;
+}

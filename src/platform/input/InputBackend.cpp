@@ -4,6 +4,23 @@
 #include "platform/input/InputLog.h"
 #include "platform/input/X11KeyEventMonitor.h"
 
+InputSession InputSession::current()
+{
+    InputSession session;
+    session.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qgetenv("XDG_SESSION_TYPE").trimmed().toLower() == "wayland";
+    session.evdevReadable = EvdevKeyEventMonitor::hasReadableKeyboard();
+    session.xRecord = X11KeyEventMonitor::isAvailable();
+    return session;
+}
+
+InputBackend selectInputBackend(const InputSession& session)
+{
+    if (session.wayland)
+        return InputBackend::Evdev;
+    return session.xRecord ? InputBackend::X11 : InputBackend::Evdev;
+}
+
 InputBackend selectInputBackend()
 {
     const QByteArray forced = qgetenv("TALLYRA_INPUT").trimmed().toLower();
@@ -14,9 +31,5 @@ InputBackend selectInputBackend()
     if (!forced.isEmpty())
         qCWarning(lcInput, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
             forced.constData());
-
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && EvdevKeyEventMonitor::hasReadableKeyboard())
-        return InputBackend::Evdev;
-    return X11KeyEventMonitor::isAvailable() ? InputBackend::X11 : InputBackend::Evdev;
+    return selectInputBackend(InputSession::current());
 }
