@@ -1,34 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandOutput.h"
 
-#include <cstdio>
+#include "platform/console/Console.h"
 
 using namespace Qt::StringLiterals;
 
 namespace CommandOutput {
-namespace {
-
-void write(std::FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-} // namespace
 
 void out(const QString& text)
 {
-    write(stdout, text.toLocal8Bit());
+    Console::write(stdout, text.toUtf8());
 }
 
 void outBytes(const QByteArray& bytes)
 {
-    write(stdout, bytes);
+    Console::write(stdout, bytes);
 }
 
 void err(const QString& text)
 {
-    write(stderr, text.toLocal8Bit());
+    Console::write(stderr, text.toUtf8());
 }
 
 QString usage(const QStringList& lines)

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-// How every command writes: text in the locale's encoding, flushed at once,
+// How every command writes: through the console (UTF-8, flushed at once),
 // and usage errors as one "tallyra: " line and the usage on stderr.
 namespace CommandOutput {
 
