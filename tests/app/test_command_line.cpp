@@ -72,7 +72,8 @@ private Q_SLOTS:
         QTest::newRow("own URL with junk")
             << QStringList { u"app.tallyra.tallyra:/oauth2redirect"_s, u"-x"_s }
             << u"unknown option -x"_s;
-        QTest::newRow("stats option") << QStringList { u"stats"_s, u"--csv"_s } << u"unknown use of stats: --csv"_s;
+        QTest::newRow("stats option")
+            << QStringList { u"stats"_s, u"--csv"_s } << u"unknown use of stats: --csv"_s;
         QTest::newRow("export format")
             << QStringList { u"export"_s, u"--format"_s, u"xml"_s } << u"format xml"_s;
         QTest::newRow("export no date")
