@@ -1,23 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/loginitem/LoginItemService.h"
 
-#include "platform/loginitem/XdgAutostartLoginItem.h"
+#include "platform/PlatformBackends.h"
 
-namespace {
-
-LoginItemService* swappedIn = nullptr;
-
-} // namespace
-
-LoginItemService& LoginItemService::mainAppService()
+ProcessDefault<LoginItemService>& LoginItemService::processDefault()
 {
-    if (swappedIn)
-        return *swappedIn;
-    static XdgAutostartLoginItem builtIn;
-    return builtIn;
-}
-
-void LoginItemService::setMainAppService(LoginItemService* service)
-{
-    swappedIn = service;
+    static ProcessDefault<LoginItemService> slot(&PlatformBackends::loginItemService);
+    return slot;
 }

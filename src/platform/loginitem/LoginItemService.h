@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QString>
 
 #include <optional>
@@ -16,12 +18,13 @@ class LoginItemService {
 public:
     virtual ~LoginItemService() = default;
 
-    // The service standing for this application: the XDG autostart entry
-    // unless a test set another.
-    static LoginItemService& mainAppService();
+    // The service standing for this application: the platform's (the XDG
+    // autostart entry on Linux) unless a test set another.
+    static LoginItemService& mainAppService() { return processDefault().instance(); }
     // Replaces the process-wide service (not owned); nullptr restores the
     // built-in one.
-    static void setMainAppService(LoginItemService* service);
+    static void setMainAppService(LoginItemService* service) { processDefault().replace(service); }
+    static ProcessDefault<LoginItemService>& processDefault();
 
     // Makes the desktop start the application at login; none on success.
     virtual std::optional<LoginItemError> registerItem() = 0;
