@@ -1,9 +1,20 @@
 #include "ui/Alert.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,26 +44,71 @@ QMessageBox::ButtonRole roleFor(Alert::Role role, bool first)
     return first ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
 }
 
+// The picture goes between the texts and the buttons, at its size.
+void addAccessory(QMessageBox& box, const QPixmap& picture)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int index = grid && buttons ? grid->indexOf(buttons) : -1;
+    if (index < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(buttons);
+    auto* label = new QLabel(&box);
+    label->setObjectName(u"accessory"_s);
+    label->setPixmap(picture);
+    label->setFixedSize(picture.deviceIndependentSize().toSize());
+    grid->addWidget(label, row, 0, 1, grid->columnCount(), Qt::AlignCenter);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+}
+
+// Whether one of our windows floats above the others (the settings window).
+bool aWindowFloats()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
 int runMessageBox(const Alert& alert)
 {
-    QMessageBox box;
-    box.setIcon(iconFor(alert.style));
-    box.setWindowTitle(alert.windowTitle);
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
-    const QPixmap accessory(alert.accessoryImage);
-    if (!alert.accessoryImage.isEmpty() && !accessory.isNull())
-        box.setIconPixmap(accessory.scaled(alert.accessoryWidth, alert.accessoryHeight,
-            Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    // Over the window the user acted in, as its dialog: the window manager
+    // keeps it above that window even when the window floats. Made on the
+    // heap, since that window may be torn down (a quit from the panel) while
+    // the alert waits, taking the alert with it.
+    QWidget* owner = QApplication::activeWindow();
+    const QPointer<QMessageBox> box = new QMessageBox(owner);
+    // Without one (asked from the panel), it must still not open unseen
+    // behind a floating window.
+    if (!owner && aWindowFloats())
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setIcon(iconFor(alert.style));
+    box->setWindowTitle(alert.windowTitle);
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
 
     QList<QAbstractButton*> added;
     const auto& buttons = alert.buttons();
     for (qsizetype i = 0; i < buttons.size(); ++i)
-        added << box.addButton(buttons[i].title, roleFor(buttons[i].role, i == 0));
+        added << box->addButton(buttons[i].title, roleFor(buttons[i].role, i == 0));
     if (!added.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
-    box.exec();
-    return int(added.indexOf(box.clickedButton()));
+        box->setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
+    if (!alert.accessoryImage.isEmpty()) {
+        const QPixmap picture = Alert::accessoryPixmap(alert, box->devicePixelRatioF());
+        if (!picture.isNull())
+            addAccessory(*box, picture);
+    }
+    box->exec();
+    if (!box)
+        return -1;
+    const int chosen = int(added.indexOf(box->clickedButton()));
+    delete box;
+    return chosen;
 }
 
 Alert::Presenter& presenter()
@@ -62,6 +118,16 @@ Alert::Presenter& presenter()
 }
 
 } // namespace
+
+QPixmap Alert::accessoryPixmap(const Alert& alert, qreal devicePixelRatio)
+{
+    // An SVG is drawn at the accessory's size, sharp on any screen.
+    if (!QFileInfo::exists(alert.accessoryImage))
+        return {};
+    const QSize size(alert.accessoryWidth, alert.accessoryHeight);
+    QPixmap picture = QIcon(alert.accessoryImage).pixmap(size, devicePixelRatio);
+    return picture.isNull() ? QPixmap() : picture;
+}
 
 void Alert::addButton(const QString& title, Role role)
 {

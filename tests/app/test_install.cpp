@@ -35,12 +35,28 @@ private Q_SLOTS:
     {
         QVERIFY(QFileInfo(m_prefix + u"/bin/tallyra"_s).isExecutable());
         QVERIFY(QFile::exists(m_prefix + u"/share/icons/hicolor/scalable/apps/tallyra.svg"_s));
-        QFile desktop(m_prefix + u"/share/applications/tallyra.desktop"_s);
+        QFile desktop(m_prefix + u"/share/applications/app.tallyra.tallyra.desktop"_s);
         QVERIFY(desktop.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(desktop.readAll()).split(u'\n');
         QVERIFY(lines.contains(u"Exec=tallyra %u"_s));
         QVERIFY(lines.contains(u"Icon=tallyra"_s));
         QVERIFY(lines.contains(u"MimeType=x-scheme-handler/app.tallyra.tallyra;"_s));
+    }
+
+    // The rule that gives the seat's user the keyboards, and the help page
+    // that names it where it was installed.
+    void inputAccessRuleAndHelpPage()
+    {
+        const QString rule = m_prefix + u"/lib/udev/rules.d/70-tallyra-keyboards.rules"_s;
+        QFile file(rule);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains(R"(ENV{ID_INPUT_KEYBOARD}=="1")"));
+        QVERIFY(text.contains(R"(TAG+="uaccess")"));
+        QFile page(m_prefix + u"/share/tallyra/input-access.html"_s);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(page.readAll())
+                    .contains(u"sudo cp "_s + rule + u" /etc/udev/rules.d/"_s));
     }
 
     void installedBinaryReadsTheInstalledBackendConfiguration()

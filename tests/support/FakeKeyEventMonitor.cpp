@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-FakeKeyEventMonitor::FakeKeyEventMonitor()
-{
-    KeyEventMonitor::setGlobal(this);
-}
-
-FakeKeyEventMonitor::~FakeKeyEventMonitor()
-{
-    KeyEventMonitor::setGlobal(nullptr);
-}
-
 std::optional<KeyEventMonitor::Token> FakeKeyEventMonitor::install(Handler handler)
 {
     ++m_installCalls;
@@ -29,4 +19,10 @@ void FakeKeyEventMonitor::remove(Token token)
 void FakeKeyEventMonitor::press(int times)
 {
     m_handlers.dispatch(quint64(std::max(times, 0)));
+}
+
+bool FakeKeyEventMonitor::canSeeKeyDowns() const
+{
+    ++m_accessChecks;
+    return m_seesKeyDowns;
 }

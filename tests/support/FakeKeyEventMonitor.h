@@ -2,13 +2,13 @@
 
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/input/KeyHandlerRegistry.h"
+#include "support/ReplacedDefault.h"
 
 // A key source the test presses by hand; installed as the global key
 // monitor for its lifetime.
 class FakeKeyEventMonitor final : public KeyEventMonitor {
 public:
-    FakeKeyEventMonitor();
-    ~FakeKeyEventMonitor() override;
+    FakeKeyEventMonitor() = default;
     Q_DISABLE_COPY_MOVE(FakeKeyEventMonitor)
 
     std::optional<Token> install(Handler handler) override;
@@ -22,9 +22,17 @@ public:
     // Makes later installs fail (return none), as a system without access does.
     void setRefusing(bool refusing) { m_refusing = refusing; }
 
+    // The input-access answer, and how often it was asked.
+    bool canSeeKeyDowns() const override;
+    void setSeesKeyDowns(bool sees) { m_seesKeyDowns = sees; }
+    int accessChecks() const { return m_accessChecks; }
+
 private:
     KeyHandlerRegistry m_handlers;
     int m_installCalls = 0;
     int m_removeCalls = 0;
     bool m_refusing = false;
+    bool m_seesKeyDowns = true;
+    mutable int m_accessChecks = 0;
+    ReplacedDefault<KeyEventMonitor> m_installed { KeyEventMonitor::processDefault(), *this };
 };

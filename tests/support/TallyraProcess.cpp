@@ -108,13 +108,17 @@ int differentPixels(const QImage& a, const QImage& b)
 
 void TallyraProcess::start(const QStringList& arguments, const QString& desktop)
 {
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    auto environment = QProcessEnvironment::systemEnvironment();
     // The desktop decides whether the count is the label or drawn into the icon.
-    if (!desktop.isEmpty()) {
-        auto environment = QProcessEnvironment::systemEnvironment();
+    if (!desktop.isEmpty())
         environment.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
-        process.setProcessEnvironment(environment);
-    }
+    start(arguments, environment);
+}
+
+void TallyraProcess::start(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(tallyraPath(), arguments);
     QVERIFY(process.waitForStarted());
 }

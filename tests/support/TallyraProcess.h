@@ -38,6 +38,7 @@ struct TallyraProcess {
 
     // desktop, when given, is the XDG_CURRENT_DESKTOP it runs in.
     void start(const QStringList& arguments = {}, const QString& desktop = {});
+    void start(const QStringList& arguments, const QProcessEnvironment& environment);
     // SIGTERM and the exit code; -2 when it did not end, -1 when it crashed.
     int stop();
     ~TallyraProcess();

@@ -30,10 +30,12 @@ const auto watcherPath = u"/StatusNotifierWatcher"_s;
 constexpr auto watcherTimeout = 5s;
 constexpr auto hostReturnGrace = 1500ms;
 
-QString toolTipText(qint64 count)
+QString toolTipText(qint64 count, bool inputAccessNeeded)
 {
-    return PanelItem::tr("%1: %2 key-downs today")
-        .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    const QString text
+        = PanelItem::tr("%1: %2 key-downs today")
+              .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    return inputAccessNeeded ? text + u'\n' + PanelItem::inputAccessNote() : text;
 }
 
 } // namespace
@@ -92,6 +94,7 @@ void PanelItem::registerItem()
     if (!m_item) {
         m_item = new StatusNotifierItem(m_menu, m_watcherProxy->connection(), m_place, this);
         m_item->setCount(m_count);
+        m_item->setInputAccessNeeded(m_inputAccessNeeded);
     }
     if (m_item->serviceName().isEmpty())
         return;
@@ -193,7 +196,7 @@ void PanelItem::updateTrayIcon()
         m_trayIconText = text;
         m_trayIcon->setIcon(PanelIcon::icon(m_count));
     }
-    m_trayIcon->setToolTip(toolTipText(m_count));
+    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded));
 }
 
 void PanelItem::setCount(qint64 count)
@@ -206,6 +209,23 @@ void PanelItem::setCount(qint64 count)
     // A hidden tray icon is brought up to date when it is shown again.
     if (m_trayIcon && m_form == Form::xembed)
         m_trayThrottle->request();
+}
+
+QString PanelItem::inputAccessNote()
+{
+    return tr("Input access is needed to count key-downs: choose \"Enable Accessibility\" "
+              "in the menu.");
+}
+
+void PanelItem::setInputAccessNeeded(bool needed)
+{
+    if (needed == m_inputAccessNeeded)
+        return;
+    m_inputAccessNeeded = needed;
+    if (m_item)
+        m_item->setInputAccessNeeded(needed);
+    if (m_trayIcon && m_form == Form::xembed)
+        updateTrayIcon();
 }
 
 void PanelItem::announce(const QString& version, const QUrl& downloadPage)

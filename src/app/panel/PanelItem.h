@@ -40,6 +40,10 @@ public:
     PanelCountPlace countPlace() const { return m_place; }
     void setCount(qint64 count);
     qint64 count() const { return m_count; }
+    // While key-downs cannot be seen, the tooltip says so.
+    void setInputAccessNeeded(bool needed);
+    bool isInputAccessNeeded() const { return m_inputAccessNeeded; }
+    static QString inputAccessNote();
 
     // Update notices: a desktop notification where a server runs, else a
     // balloon from the tray icon.
@@ -61,6 +65,7 @@ private:
     QMenu* m_menu;
     PanelCountPlace m_place;
     qint64 m_count = 0;
+    bool m_inputAccessNeeded = false;
     Form m_form = Form::none;
     QDBusServiceWatcher* m_watcher = nullptr;
     StatusNotifierWatcherProxy* m_watcherProxy = nullptr;

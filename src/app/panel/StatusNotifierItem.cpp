@@ -3,6 +3,7 @@
 #include "app/panel/DBusMenuExporter.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
+#include "app/panel/PanelItem.h"
 #include "app/panel/PanelLog.h"
 #include "app/panel/UpdateThrottle.h"
 #include "app/panel/statusnotifieritemadaptor.h"
@@ -134,10 +135,20 @@ QString StatusNotifierItem::accessibleDescription() const
     return tr("%1 key-down count").arg(title());
 }
 
+void StatusNotifierItem::setInputAccessNeeded(bool needed)
+{
+    if (needed == m_inputAccessNeeded)
+        return;
+    m_inputAccessNeeded = needed;
+    Q_EMIT NewToolTip();
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    return SniToolTip { {}, {}, title(),
-        tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount)) };
+    QString text = tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount));
+    if (m_inputAccessNeeded)
+        text += u'\n' + PanelItem::inputAccessNote();
+    return SniToolTip { {}, {}, title(), text };
 }
 
 QDBusObjectPath StatusNotifierItem::menuPath() const

@@ -54,6 +54,8 @@ public:
     PanelCountPlace place() const { return m_place; }
 
     void setCount(qint64 count);
+    // Whether the tooltip says that input access is needed.
+    void setInputAccessNeeded(bool needed);
 
     QString category() const;
     QString id() const;
@@ -107,4 +109,5 @@ private:
     QString m_label;
     QString m_iconText;
     SniPixmapList m_pixmaps;
+    bool m_inputAccessNeeded = false;
 };

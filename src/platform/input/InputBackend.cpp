@@ -1,13 +1,25 @@
 #include "platform/input/InputBackend.h"
 
 #include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/input/InputLog.h"
 #include "platform/input/X11KeyEventMonitor.h"
 
-#include <QLoggingCategory>
+InputSession InputSession::current()
+{
+    InputSession session;
+    session.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qgetenv("XDG_SESSION_TYPE").trimmed().toLower() == "wayland";
+    session.evdevReadable = EvdevKeyEventMonitor::hasReadableKeyboard();
+    session.xRecord = X11KeyEventMonitor::isAvailable();
+    return session;
+}
 
-namespace {
-Q_LOGGING_CATEGORY(lcSelect, "tallyra.input")
-} // namespace
+InputBackend selectInputBackend(const InputSession& session)
+{
+    if (session.wayland)
+        return InputBackend::Evdev;
+    return session.xRecord ? InputBackend::X11 : InputBackend::Evdev;
+}
 
 InputBackend selectInputBackend()
 {
@@ -17,11 +29,7 @@ InputBackend selectInputBackend()
     if (forced == "evdev")
         return InputBackend::Evdev;
     if (!forced.isEmpty())
-        qCWarning(lcSelect, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
+        qCWarning(lcInput, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
             forced.constData());
-
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && EvdevKeyEventMonitor::hasReadableKeyboard())
-        return InputBackend::Evdev;
-    return X11KeyEventMonitor::isAvailable() ? InputBackend::X11 : InputBackend::Evdev;
+    return selectInputBackend(InputSession::current());
 }
