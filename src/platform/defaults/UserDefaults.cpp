@@ -29,10 +29,21 @@ void UserDefaults::setStandard(UserDefaults* store)
     swappedIn.store(store);
 }
 
+ReadResult<QVariant> UserDefaults::read(const QString& key) const
+{
+    QVariant stored = value(key);
+    return stored.isValid() ? ReadResult<QVariant>::found(std::move(stored))
+                            : ReadResult<QVariant>::absent();
+}
+
 bool UserDefaults::lastWriteSucceeded() const
 {
     return true;
 }
+
+void UserDefaults::checkForOutsideChanges() { }
+
+void UserDefaults::retryOpen() { }
 
 std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const
 {
