@@ -12,14 +12,14 @@ private Q_SLOTS:
     {
         const TestNotificationCenters centers;
         KeyboardMonitor monitor(nullptr);
-        QCOMPARE(monitor.syncDebouncer().delay(), 5.0);
+        QCOMPARE(monitor.syncDebouncer().delay(), std::chrono::seconds(5));
         QCOMPARE(monitor.syncDebouncer().timer(), nullptr);
     }
 
     void onlyTheLastScheduleRunsOnceAfterTheDelay()
     {
         Debouncer debouncer;
-        debouncer.setDelay(1.0);
+        debouncer.setDelay(std::chrono::seconds(1));
         QStringList runs;
         for (const char* name : { "first", "second", "third" }) {
             debouncer.schedule([&runs, name] { runs << QString::fromLatin1(name); });
@@ -38,7 +38,7 @@ private Q_SLOTS:
     void aRunMayScheduleTheNextOne()
     {
         Debouncer debouncer;
-        debouncer.setDelay(0.02);
+        debouncer.setDelay(std::chrono::milliseconds(20));
         QStringList runs;
         // Captured by value: it goes with the block that schedule replaces.
         const QString name = QStringLiteral("run");
@@ -55,7 +55,7 @@ private Q_SLOTS:
     void cancelDropsThePendingRun()
     {
         Debouncer debouncer;
-        debouncer.setDelay(0.05);
+        debouncer.setDelay(std::chrono::milliseconds(50));
         int runs = 0;
         debouncer.schedule([&runs] { ++runs; });
         debouncer.cancel();

@@ -19,7 +19,7 @@ using namespace SyncTest;
 namespace {
 
 const QTimeZone newYork("America/New_York");
-constexpr double shortDelay = 0.3;
+constexpr std::chrono::milliseconds shortDelay(300);
 
 } // namespace
 
@@ -95,7 +95,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Let writes of released monitors end before the next test resets.
-        QTest::qWait(int(shortDelay * 1000));
+        QTest::qWait(int(shortDelay.count()));
         m_identity.reset();
         m_world.reset();
     }
@@ -104,7 +104,7 @@ private Q_SLOTS:
     {
         const auto monitor = makeSignedInMonitor();
         // Long enough that a slow machine does not split the burst.
-        monitor->syncDebouncer().setDelay(1.0);
+        monitor->syncDebouncer().setDelay(std::chrono::seconds(1));
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
