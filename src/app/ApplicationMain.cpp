@@ -4,18 +4,27 @@
 #include "app/MenuBarExtra.h"
 #include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StoreNotice.h"
 #include "app/TallyraApp.h"
 #include "app/panel/PanelItem.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
+#include "typing/FinalWrites.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QUrl>
 
+#include <chrono>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How long the cloud writes of the monitors' teardown may take at exit.
+constexpr std::chrono::seconds finalWriteTime(2);
 
 // Arguments that are absolute URLs (the sign-in redirect comes as one).
 QList<QUrl> urlsIn(const QStringList& arguments)
@@ -58,8 +67,10 @@ int runApplication(int argc, char* argv[])
     // logind sends SIGTERM/SIGHUP: both end exec() below, so the scenes and
     // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
-    TallyraApp tallyra;
+    std::optional<TallyraApp> app;
+    TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
+    noticeUnsavedCounts(UserDefaults::standard());
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
@@ -72,5 +83,9 @@ int runApplication(int argc, char* argv[])
 
     QApplication::exec();
     UpdateNotifier::setStandard(nullptr);
+    // The monitors store their counts and start their last cloud writes as
+    // they go; those get a bounded time with the event loop running.
+    app.reset();
+    FinalWrites::waitForAll(finalWriteTime);
     return 0;
 }

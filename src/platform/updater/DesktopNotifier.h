@@ -18,6 +18,8 @@ public:
     static bool isAvailable();
 
     void announce(const QString& version, const QUrl& downloadPage) override;
+    // A notice without actions; nothing happens without a notification server.
+    static void show(const QString& summary, const QString& body);
 
 private Q_SLOTS:
     void onActionInvoked(uint id, const QString& action);
