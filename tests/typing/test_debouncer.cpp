@@ -52,6 +52,27 @@ private Q_SLOTS:
         QVERIFY(!debouncer.timer()->isActive());
     }
 
+    void steadySchedulesStillRunOncePerMaxWait()
+    {
+        QCOMPARE(Debouncer().maxWait(), std::chrono::seconds(60));
+        Debouncer debouncer;
+        debouncer.setDelay(std::chrono::milliseconds(200));
+        debouncer.setMaxWait(std::chrono::milliseconds(500));
+        QElapsedTimer clock;
+        QList<qint64> runs;
+        clock.start();
+        // One schedule every 50 ms for 1.3 s: the delay alone never ends.
+        while (clock.elapsed() < 1300) {
+            debouncer.schedule([&] { runs << clock.elapsed(); });
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(runs.size(), 3);
+        QVERIFY2(runs[0] >= 450 && runs[0] < 800, qPrintable(QString::number(runs[0])));
+        QVERIFY2(runs[1] - runs[0] >= 450, qPrintable(QString::number(runs[1])));
+        // The last run is the ordinary one, a delay after the last schedule.
+        QVERIFY2(runs[2] >= 1300 + 150, qPrintable(QString::number(runs[2])));
+    }
+
     void cancelDropsThePendingRun()
     {
         Debouncer debouncer;
