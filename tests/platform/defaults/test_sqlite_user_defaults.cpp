@@ -365,8 +365,8 @@ private Q_SLOTS:
         StderrCapture capture;
         SqliteUserDefaults store(m_path);
         const QString message = capture.text();
-        const auto counts = QRegularExpression(u"copied (\\d+) .* (\\d+) could not be read"_s)
-                                .match(message);
+        const auto counts
+            = QRegularExpression(u"copied (\\d+) .* (\\d+) could not be read"_s).match(message);
         QVERIFY2(counts.hasMatch(), qPrintable(message));
         const int saved = counts.captured(1).toInt();
         const int lost = counts.captured(2).toInt();
@@ -381,8 +381,8 @@ private Q_SLOTS:
             if (entry.key() == u"launchAtLogin")
                 QCOMPARE(entry.value(), QVariant(true));
             else
-                QCOMPARE(entry.value().toByteArray(),
-                    valueOf(entry.key().section(u'_', -1).toInt()));
+                QCOMPARE(
+                    entry.value().toByteArray(), valueOf(entry.key().section(u'_', -1).toInt()));
         }
         // The damaged file itself is kept as it was.
         QCOMPARE(contentsOf(QFileInfo(m_path).absolutePath() + u'/'
