@@ -11,9 +11,11 @@
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
 #include "typing/FinalWrites.h"
+#include "ui/WidgetApplication.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <chrono>
@@ -67,6 +69,9 @@ int runApplication(int argc, char* argv[])
     // logind sends SIGTERM/SIGHUP: both end exec() below, so the scenes and
     // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
+    WidgetApplication widgetApplication;
+    Application::setShared(&widgetApplication);
+    const auto uninstall = qScopeGuard([] { Application::setShared(nullptr); });
     std::optional<TallyraApp> app;
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();

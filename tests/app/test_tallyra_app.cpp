@@ -2,25 +2,12 @@
 #include "app/FirebaseBootstrapper.h"
 #include "app/TallyraApp.h"
 #include "platform/signin/SignInClient.h"
+#include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
 
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-class RecordingSignInClient final : public SignInClient {
-public:
-    QList<QUrl> handled;
-    bool handle(const QUrl& url) override
-    {
-        handled << url;
-        return true;
-    }
-};
-
-} // namespace
 
 class TestTallyraApp final : public QObject {
     Q_OBJECT
@@ -60,9 +47,7 @@ private Q_SLOTS:
     void openURLsHandsOnOnlyTheFirst()
     {
         QFETCH(QStringList, urls);
-        RecordingSignInClient client;
-        SignInClient::setShared(&client);
-        const auto restore = qScopeGuard([] { SignInClient::setShared(nullptr); });
+        FakeSignInClient client;
 
         QList<QUrl> list;
         for (const QString& url : urls)

@@ -34,6 +34,12 @@ void IdentityClient::setDefaultInstance(IdentityClient* client)
     swappedIn() = client;
 }
 
+IdentityClient::GoogleCredential IdentityClient::googleCredential(
+    const QString& idToken, const QString& accessToken)
+{
+    return GoogleCredential { idToken, accessToken };
+}
+
 std::optional<AuthUser> IdentityClient::currentUser() const
 {
     return m_currentUser;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/identity/AuthUser.h"
+#include "platform/identity/IdentityError.h"
 
 #include <QList>
 #include <QObject>
@@ -19,6 +20,15 @@ class IdentityClient : public QObject {
 public:
     using AccountStateListener = std::function<void(const std::optional<AuthUser>&)>;
     using ListenerHandle = quint64;
+
+    // A Google account's tokens, as a credential for the Google provider.
+    struct GoogleCredential {
+        QString idToken;
+        QString accessToken;
+    };
+    // Called on the main thread with the signed-in account or an error.
+    using SignInCompletion
+        = std::function<void(std::optional<AuthUser> user, std::optional<IdentityError> error)>;
 
     ~IdentityClient() override;
 
@@ -39,6 +49,18 @@ public:
     // be kept to remove it earlier.
     ListenerHandle addAccountStateListener(QObject* context, AccountStateListener listener);
     void removeAccountStateListener(ListenerHandle handle);
+
+    static GoogleCredential googleCredential(const QString& idToken, const QString& accessToken);
+
+    // Exchanges the credential for a session. The completion runs later on
+    // the main thread, never inside this call, and is dropped with context;
+    // on success every listener hears the account as well.
+    virtual void signIn(
+        const GoogleCredential& credential, QObject* context, SignInCompletion completion)
+        = 0;
+    // Ends the session; on success every listener hears none. Returns the
+    // error when the session could not be ended.
+    virtual std::optional<IdentityError> signOut() = 0;
 
 protected:
     explicit IdentityClient(QObject* parent = nullptr);

@@ -10,4 +10,10 @@ class SignedOutIdentityClient final : public IdentityClient {
 
 public:
     explicit SignedOutIdentityClient(QObject* parent = nullptr);
+
+    // Fails: there is no service to sign in to.
+    void signIn(
+        const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;
+    // Succeeds: nobody is signed in.
+    std::optional<IdentityError> signOut() override;
 };

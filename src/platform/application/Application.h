@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+
+class QObject;
+
+// The running application as views and managers need it: its windows, its
+// activation, the about panel and the normal quit path.
+class Application {
+public:
+    virtual ~Application() = default;
+
+    // The process-wide application. The shell installs the widget one at
+    // start; tests swap in their own with setShared() for the length of one
+    // test; nullptr restores the built-in one, which has no windows.
+    static Application& shared();
+    static void setShared(Application* application);
+
+    // The application's top-level windows, the first being where a sign-in
+    // is presented.
+    virtual QList<QObject*> windows() const = 0;
+    // Brings the application forward, before it shows a window or panel.
+    virtual void activate() = 0;
+    virtual void orderFrontStandardAboutPanel() = 0;
+    // Quits through the normal path: the event loop ends and the scenes,
+    // with their monitors, are torn down.
+    virtual void terminate() = 0;
+};

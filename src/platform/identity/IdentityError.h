@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// A failure of the hosted authentication service or of a sign-in, with the
+// text shown after " - " in the diagnostic lines.
+struct IdentityError {
+    QString domain;
+    int code = 0;
+    QString localizedDescription;
+};

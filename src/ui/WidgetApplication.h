@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/application/Application.h"
+
+// The application over QApplication: every top-level widget is a window
+// (the panel menu among them), the about panel is ours.
+class WidgetApplication final : public Application {
+public:
+    QList<QObject*> windows() const override;
+    void activate() override;
+    void orderFrontStandardAboutPanel() override;
+    void terminate() override;
+};
