@@ -200,8 +200,8 @@ void RecordStore::takeOtherWritersCounts()
     const Stored stored = fetch(m_key);
     if (stored.state != Stored::State::record)
         return;
-    // Both monitors count the same key-downs, each into its own copy, and the
-    // other one's may be ahead (made or loaded earlier, or it saw a key-down
+    // Monitors of one process count the same key-downs, each into its own
+    // copy, and the other one's may be ahead (made or loaded earlier, or it saw a key-down
     // we did not): the larger counts are the true ones. The stored identity
     // wins, so both copies settle on one id.
     TypingRecord merged = stored.record;

@@ -14,9 +14,9 @@ class UserDefaults;
 // the key it lives under for the rest of the day, loading it, saving it after
 // every key-down, and bringing in what others stored under that key since.
 //
-// Two writers can change the entry behind our back. The other monitor of this
-// process counts the same key-downs, so its copy and ours settle on the larger
-// counts. Another process (an edit with `tallyra defaults`) or a store that
+// Two writers can change the entry behind our back. A second monitor in this
+// process (each view that shows a count makes its own) counts the same
+// key-downs, so its copy and ours settle on the larger counts. Another process (an edit with `tallyra defaults`) or a store that
 // could not be read: its stored value is taken as it is, and what was counted
 // here since we last saw the entry goes on top.
 class RecordStore final : public QObject {
@@ -76,7 +76,7 @@ private:
     // The entry could not be read: what it holds is unknown, so nothing is
     // written before it was read.
     bool m_entryUnknown = false;
-    // The other monitor of this process wrote the entry since our last save.
+    // Another monitor of this process wrote the entry since our last save.
     bool m_otherWriterSaved = false;
     bool m_saving = false;
     // The undecodable value last kept aside, so it is kept once.
