@@ -164,8 +164,12 @@ void RecordStore::startNewDay()
     const TypingRecord fresh = TypingRecord::makeNew();
     // Keys follow the UTC date while days follow the local calendar, so the
     // new day's key can be the one in use already: counting goes on there.
-    if (const QString key = storageKey(fresh); key != m_key)
+    if (const QString key = storageKey(fresh); key != m_key) {
+        // The day that ends may hold counts its entry could not take yet.
+        if (m_entryUnknown)
+            save();
         take(key, fresh);
+    }
     save();
 }
 
