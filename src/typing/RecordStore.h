@@ -16,9 +16,10 @@ class UserDefaults;
 //
 // Two writers can change the entry behind our back. A second monitor in this
 // process (each view that shows a count makes its own) counts the same
-// key-downs, so its copy and ours settle on the larger counts. Another process (an edit with `tallyra defaults`) or a store that
-// could not be read: its stored value is taken as it is, and what was counted
-// here since we last saw the entry goes on top.
+// key-downs, so its copy and ours settle on the larger counts. After another
+// process wrote (an edit with `tallyra defaults`), or when the store could
+// not be read, the stored value is taken as it is, and what was counted here
+// since we last saw the entry goes on top.
 class RecordStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordStore)
