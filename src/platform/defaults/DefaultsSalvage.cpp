@@ -67,8 +67,10 @@ Result readCopy(const QString& copy)
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
         db.setDatabaseName(copy);
         if (db.open()) {
-            if (const std::optional<qint64> last = largestRowId(db); last && *last <= maxRowIds)
+            if (const std::optional<qint64> last = largestRowId(db); last && *last <= maxRowIds) {
+                result.readable = true;
                 readEach(db, *last, result);
+            }
         }
         db.close();
     }

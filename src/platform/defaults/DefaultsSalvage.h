@@ -19,6 +19,8 @@ struct Result {
     QList<Row> rows;
     // Rows known to exist that could not be read.
     qsizetype lost = 0;
+    // False when not even the list of rows could be read.
+    bool readable = false;
 };
 
 // Every row of the store file at path that can still be read, row by row.

@@ -315,6 +315,10 @@ void SqliteUserDefaults::restore(
             ++saved;
         connection.upsert.finish();
     }
+    if (!salvaged.readable) {
+        report(u"no settings or records could be read from "_s + movedTo);
+        return;
+    }
     const qsizetype lost = salvaged.lost + salvaged.rows.size() - saved;
     report(u"copied %1 settings and records that could still be read from "_s.arg(saved) + movedTo
         + u" into the new store; %1 could not be read"_s.arg(lost));
