@@ -431,6 +431,40 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(path));
     }
 
+    void readsTellAbsentFromFailed()
+    {
+        {
+            SqliteUserDefaults store(m_path);
+            store.setBool(u"launchAtLogin"_s, true);
+            QVERIFY(store.read(u"launchAtLogin"_s).hasValue());
+            QCOMPARE(store.read(u"launchAtLogin"_s).value(), QVariant(true));
+            QVERIFY(store.read(u"missing"_s).isAbsent());
+        }
+        // A store working in memory knows only what this session wrote.
+        writeFile(m_dir.filePath(u"blocker"_s), "x");
+        StderrCapture capture;
+        SqliteUserDefaults store(m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s));
+        QVERIFY(store.read(u"launchAtLogin"_s).isFailed());
+        QCOMPARE(store.value(u"launchAtLogin"_s), QVariant());
+        store.setBool(u"launchAtLogin"_s, false);
+        QCOMPARE(store.read(u"launchAtLogin"_s).value(), QVariant(false));
+    }
+
+    void changesByAnotherConnectionAreNoticed()
+    {
+        SqliteUserDefaults store(m_path);
+        QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
+        store.setData(u"record"_s, "1");
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 0);
+        SqliteUserDefaults(m_path).setData(u"record"_s, "2");
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 1);
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 1);
+        QCOMPARE(store.dataForKey(u"record"_s), QByteArray("2"));
+    }
+
     void secondProcessReadsAndWritesWhileThisOneWrites()
     {
         SqliteUserDefaults store(m_path);
