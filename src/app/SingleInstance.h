@@ -1,8 +1,11 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/files/FileLock.h"
+
 #include <QObject>
 #include <QStringList>
+
+class QDeadlineTimer;
 
 class QLocalServer;
 class QLocalSocket;
@@ -34,10 +37,11 @@ Q_SIGNALS:
 
 private:
     bool listen();
-    bool handOver(const QStringList& arguments);
+    bool handOver(const QStringList& arguments, const QDeadlineTimer& deadline);
     void serve(QLocalSocket* socket);
 
     QString m_socketPath;
-    QLockFile m_lock;
+    FileLock m_lock;
     QLocalServer* m_server = nullptr;
+    int m_clients = 0;
 };

@@ -2,10 +2,10 @@
 
 #include "platform/defaults/DefaultsFile.h"
 #include "platform/defaults/DefaultsSalvage.h"
+#include "platform/files/FileLock.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -263,8 +263,11 @@ std::unique_ptr<SqliteUserDefaults::Connection> SqliteUserDefaults::openFile(boo
     if (!error.isEmpty())
         return fail(error);
     // Another process finding the same damage must not move our new store aside.
-    QLockFile guard(m_filePath + u".lock"_s);
-    guard.tryLock(10s);
+    FileLock guard(m_filePath + u".lock"_s);
+    // After the wait it goes on without: a hung process must not keep the store closed.
+    QString lockError;
+    // A retry runs on the main thread, so it waits less.
+    guard.lockWithin(reportFailure ? 10s : 1s, &lockError);
 
     DefaultsFile::MoveResult moved;
     DefaultsSalvage::Result salvaged;
