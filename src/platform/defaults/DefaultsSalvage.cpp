@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/defaults/DefaultsSalvage.h"
 
+#include "platform/defaults/DefaultsValues.h"
+
 #include <QFile>
 #include <QSet>
 #include <QSqlDatabase>
@@ -16,13 +18,6 @@ namespace {
 
 // Beyond this many row ids the file is not one this program wrote.
 constexpr qint64 maxRowIds = 2'000'000;
-
-const QSet<QString>& knownTypes()
-{
-    static const QSet<QString> types { u"data"_s, u"bool"_s, u"string"_s, u"integer"_s,
-        u"double"_s };
-    return types;
-}
 
 std::optional<qint64> largestRowId(QSqlDatabase& db)
 {
@@ -47,7 +42,8 @@ void readEach(QSqlDatabase& db, qint64 last, Result& result)
         }
         if (query.next()) {
             Row row { query.value(0).toString(), query.value(1).toString(), query.value(2) };
-            if (row.key.isEmpty() || !knownTypes().contains(row.type) || seen.contains(row.key))
+            if (row.key.isEmpty() || !DefaultsValues::decode(row.type, row.stored).isValid()
+                || seen.contains(row.key))
                 ++result.lost;
             else {
                 seen.insert(row.key);
