@@ -28,7 +28,6 @@ public:
     // Removes every observer from both centers and lets go of the lock.
     void removeObservers();
     const QList<quint64>& observers() const { return m_observers; }
-    const SleepInhibitor& sleepInhibitor() const { return *m_inhibitor; }
 
 Q_SIGNALS:
     void suspend();
