@@ -17,3 +17,6 @@ done
 if command -v clang++ >/dev/null; then
     FUZZ_JOBS="$jobs" scripts/fuzz.sh 5
 fi
+
+# The web dashboard: build, unit tests, end to end in Chromium against emulators.
+web/test.sh
