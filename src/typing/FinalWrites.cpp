@@ -35,7 +35,7 @@ bool waitForAll(std::chrono::milliseconds timeout)
     if (count == 0)
         return true;
     QEventLoop loop;
-    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeout, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     waiting = &loop;
     loop.exec();
     waiting = nullptr;

@@ -215,10 +215,11 @@ void RecordStore::takeOtherWritersCounts()
 
 void RecordStore::storeChangedElsewhere()
 {
-    // A save of ours writes right after this; otherwise what was counted
-    // while the entry could not be written goes in now.
+    // A save of ours writes right after this. Otherwise what was counted
+    // while the entry could not be written goes in soon: not now, so that
+    // every monitor of the process first rebases on the same stored copy.
     if (rebase() && !m_saving && !(m_record == m_seen))
-        save();
+        QMetaObject::invokeMethod(this, &RecordStore::save, Qt::QueuedConnection);
 }
 
 void RecordStore::storeValueChanged(const QString& key)

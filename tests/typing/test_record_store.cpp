@@ -153,13 +153,17 @@ private Q_SLOTS:
     void aStoreThatCannotBeOpenedLosesNothing_data()
     {
         QTest::addColumn<bool>("atExit");
-        QTest::newRow("opens on the retry timer") << false;
-        QTest::newRow("opens before exit") << true;
+        QTest::addColumn<int>("monitors");
+        QTest::newRow("opens on the retry timer") << false << 1;
+        QTest::newRow("opens before exit") << true << 1;
+        QTest::newRow("opens on the retry timer, two monitors") << false << 2;
+        QTest::newRow("opens before exit, two monitors") << true << 2;
     }
 
     void aStoreThatCannotBeOpenedLosesNothing()
     {
         QFETCH(bool, atExit);
+        QFETCH(int, monitors);
         // Today's record, counted in an earlier session, in a file that
         // cannot be reached yet: a regular file stands where its folder goes.
         QTemporaryDir home;
@@ -183,32 +187,36 @@ private Q_SLOTS:
         QVERIFY(!store->isPersistent());
         UserDefaults::setStandard(&*store);
         auto monitor = makeMonitor();
+        auto second = monitors == 2 ? makeMonitor() : nullptr;
         m_world->keys.press(3);
         QCOMPARE(monitor->currentRecord().dailyCount(), 3);
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().rename(aside, folder));
+        const auto stored = [&] {
+            const QVariant value = storedValue(file, todayKey);
+            return TypingRecord::fromJson(value.toByteArray()).value_or(TypingRecord());
+        };
         {
             OutputCapture stderrLines(OutputCapture::Stream::error);
             if (atExit)
                 monitor.reset();
             else
                 store->retryOpen(); // what its timer does
+            QTRY_COMPARE(stored().dailyCount(), 8);
         }
         QVERIFY(store->isPersistent());
-        const QVariant saved = storedValue(file, todayKey);
-        const std::optional<TypingRecord> record = TypingRecord::fromJson(saved.toByteArray());
-        QVERIFY(record);
-        QCOMPARE(record->dailyCount(), 8);
-        QCOMPARE(record->hourlyCounts()[13], 5);
-        QCOMPARE(record->hourlyCounts()[14], 3);
+        QCOMPARE(stored().hourlyCounts()[13], 5);
+        QCOMPARE(stored().hourlyCounts()[14], 3);
         QCOMPARE(storedValue(file, u"launchAtLogin"_s), QVariant(true));
         if (monitor) {
             m_world->keys.press();
-            QCOMPARE(
-                TypingRecord::fromJson(storedValue(file, todayKey).toByteArray())->dailyCount(), 9);
+            QCOMPARE(stored().dailyCount(), 9);
         }
+        const qint64 counted = monitor ? 9 : 8;
         monitor.reset();
+        second.reset();
+        QCOMPARE(stored().dailyCount(), counted);
         UserDefaults::setStandard(&m_world->store.store());
     }
 };

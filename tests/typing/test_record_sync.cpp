@@ -282,7 +282,7 @@ private Q_SLOTS:
             QVERIFY(waited.elapsed() < 2000);
             QCOMPARE(cloud(record), (CloudCounts { 4, hours({ { 14, 4 } }) }));
         } else {
-            QVERIFY2(waited.elapsed() >= 1900 && waited.elapsed() < 3000,
+            QVERIFY2(waited.elapsed() >= 1950 && waited.elapsed() < 3000,
                 qPrintable(QString::number(waited.elapsed())));
             QVERIFY(!hanging.requests().isEmpty());
         }
