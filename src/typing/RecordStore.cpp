@@ -122,6 +122,11 @@ bool RecordStore::keepDamaged(const Stored& stored)
             return false;
         if (there.isAbsent())
             break;
+        // Kept already (by another monitor of this process, or an earlier run).
+        if (there.value() == stored.value) {
+            m_keptDamaged = stored.value;
+            return true;
+        }
         target = damagedPrefix + m_key + u'.' + QString::number(n);
     }
     m_defaults->setValue(target, stored.value);
@@ -179,6 +184,10 @@ void RecordStore::save()
         return;
     const QScopedValueRollback saving(m_saving, true);
     m_defaults->checkForOutsideChanges();
+    // Another monitor wrote the entry while we could not read it: it read it
+    // and counted our key-downs as well, so its copy is the base.
+    if (m_entryUnknown && m_otherWriterSaved)
+        takeOtherWritersCounts();
     if (m_entryUnknown && !rebase())
         return;
     if (m_otherWriterSaved)
@@ -204,6 +213,8 @@ void RecordStore::takeOtherWritersCounts()
     const Stored stored = fetch(m_key);
     if (stored.state != Stored::State::record)
         return;
+    m_seen = stored.record;
+    m_entryUnknown = false;
     // Monitors of one process count the same key-downs, each into its own
     // copy, and the other one's may be ahead (made or loaded earlier, or it saw a key-down
     // we did not): the larger counts are the true ones. The stored identity

@@ -79,6 +79,7 @@ private Q_SLOTS:
         m_world->store.store().setValue(todayKey, damaged);
         OutputCapture stderrLines(OutputCapture::Stream::error);
         const auto monitor = makeMonitor();
+        const auto menu = makeMonitor(); // finds it kept already
         const QString kept = u"damaged."_s + todayKey;
         QCOMPARE(storedValue(m_world->store.filePath(), kept), damaged);
         const QStringList lines = stderrLines.lines();
