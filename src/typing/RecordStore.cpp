@@ -184,14 +184,12 @@ void RecordStore::save()
         return;
     const QScopedValueRollback saving(m_saving, true);
     m_defaults->checkForOutsideChanges();
-    // Another monitor wrote the entry while we could not read it: it read it
-    // and counted our key-downs as well, so its copy is the base.
-    if (m_entryUnknown && m_otherWriterSaved)
+    // Another monitor's write comes first: it counted our key-downs as well,
+    // and read the entry even when we could not.
+    if (m_otherWriterSaved)
         takeOtherWritersCounts();
     if (m_entryUnknown && !rebase())
         return;
-    if (m_otherWriterSaved)
-        takeOtherWritersCounts();
     const std::optional<QByteArray> json = m_record.toJson();
     if (!json)
         return;
@@ -216,9 +214,9 @@ void RecordStore::takeOtherWritersCounts()
     m_seen = stored.record;
     m_entryUnknown = false;
     // Monitors of one process count the same key-downs, each into its own
-    // copy, and the other one's may be ahead (made or loaded earlier, or it saw a key-down
-    // we did not): the larger counts are the true ones. The stored identity
-    // wins, so both copies settle on one id.
+    // copy, and the other one's may be ahead (made or loaded earlier, or it
+    // saw a key-down we did not): the larger counts are the true ones. The
+    // stored identity wins, so both copies settle on one id.
     TypingRecord merged = stored.record;
     merged.takeLargerCounts(m_record);
     setRecord(merged);
