@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/RecordStore.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/time/Clock.h"
 
 #include <QScopedValueRollback>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -17,8 +16,7 @@ constexpr qsizetype dateKeyLength = 10; // yyyy-MM-dd
 
 void report(const QString& message)
 {
-    std::fprintf(stderr, "tallyra: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
+    Console::printLine(stderr, u"tallyra: "_s + message);
 }
 
 } // namespace

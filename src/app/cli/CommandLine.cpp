@@ -1,6 +1,7 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/cli/DefaultsCommand.h"
+#include "platform/console/Console.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 
 #include <QCoreApplication>
@@ -25,9 +26,7 @@ QString helpText()
 
 void print(std::FILE* stream, const QString& text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    Console::write(stream, text.toUtf8());
 }
 
 int runDefaults(const QStringList& words)

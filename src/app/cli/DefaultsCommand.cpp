@@ -1,5 +1,6 @@
 #include "app/cli/DefaultsCommand.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QLocale>
@@ -14,14 +15,14 @@ namespace {
 
 void write(std::FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    Console::write(stream, bytes);
 }
 
 int fail(int code, const QString& message)
 {
-    write(stderr, u"tallyra: "_s.toLocal8Bit() + message.toLocal8Bit() + '\n');
+    Console::printLine(stderr, u"tallyra: "_s + message);
     if (code == 2)
-        write(stderr, usage(usageLines()).toLocal8Bit());
+        write(stderr, usage(usageLines()).toUtf8());
     return code;
 }
 

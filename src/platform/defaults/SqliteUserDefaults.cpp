@@ -1,5 +1,6 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/DefaultsFile.h"
 #include "platform/defaults/DefaultsSalvage.h"
 #include "platform/defaults/DefaultsValues.h"
@@ -16,7 +17,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -35,14 +35,13 @@ constexpr int sqliteCorrupt = 11;
 constexpr int sqliteNotADatabase = 26;
 
 // How long a statement waits for another process's lock on the file.
-constexpr int busyTimeoutMs = 10000;
+constexpr std::chrono::milliseconds busyTimeout { std::chrono::seconds(10) };
 // How often a store that could not be opened tries again.
 constexpr auto reopenInterval = 15s;
 
 void report(const QString& message)
 {
-    std::fprintf(stderr, "tallyra: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
+    Console::printLine(stderr, u"tallyra: "_s + message);
 }
 
 int primaryCode(const QSqlError& error)
@@ -95,7 +94,7 @@ struct SqliteUserDefaults::Connection {
         , db(QSqlDatabase::addDatabase(u"QSQLITE"_s, name))
     {
         db.setDatabaseName(databaseName);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeoutMs));
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeout.count()));
     }
 
     ~Connection()

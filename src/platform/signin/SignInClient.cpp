@@ -30,17 +30,16 @@ private:
     std::optional<SignInConfiguration> m_configuration;
 };
 
-SignInClient* swapped = nullptr;
+SignInClient& idleClient()
+{
+    static IdleSignInClient idle;
+    return idle;
+}
 
 } // namespace
 
-SignInClient& SignInClient::shared()
+ProcessDefault<SignInClient>& SignInClient::processDefault()
 {
-    static IdleSignInClient idle;
-    return swapped ? *swapped : idle;
-}
-
-void SignInClient::setShared(SignInClient* client)
-{
-    swapped = client;
+    static ProcessDefault<SignInClient> slot(&idleClient);
+    return slot;
 }

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+class NotificationsProxy;
+
 // Update notices as freedesktop desktop notifications with a "Download" action.
 class DesktopNotifier final : public QObject, public UpdateNotifier {
     Q_OBJECT
@@ -21,10 +23,10 @@ public:
     // A notice without actions; nothing happens without a notification server.
     static void show(const QString& summary, const QString& body);
 
-private Q_SLOTS:
+private:
     void onActionInvoked(uint id, const QString& action);
     void onClosed(uint id, uint reason);
 
-private:
+    NotificationsProxy* m_server;
     QHash<uint, QUrl> m_pages; // open notifications and where their action leads
 };
