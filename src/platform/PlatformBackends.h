@@ -4,6 +4,8 @@
 class HostName;
 class KeyEventMonitor;
 class NotificationCenter;
+class QObject;
+class SleepInhibitor;
 class UpdateNotifier;
 class UserDefaults;
 
@@ -17,6 +19,8 @@ KeyEventMonitor& keyEventMonitor();
 UserDefaults& userDefaults();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
+// A new sleep delay lock for one owner.
+SleepInhibitor* makeSleepInhibitor(QObject* parent);
 
 // Feed a process-wide notification center from the system: sleep and wake,
 // and screen lock and unlock. The sources are owned by center.

@@ -9,7 +9,7 @@
 SystemActivity::SystemActivity(RecordSync& sync, QObject* parent)
     : QObject(parent)
     , m_sync(sync)
-    , m_inhibitor(new SleepInhibitor(QDBusConnection::systemBus(), this))
+    , m_inhibitor(SleepInhibitor::create(this))
 {
 }
 

@@ -299,6 +299,11 @@ void SqliteUserDefaults::retryOpen()
     Q_EMIT changedElsewhere();
 }
 
+QString SqliteUserDefaults::unusableLocation() const
+{
+    return m_persistent ? QString() : m_filePath;
+}
+
 void SqliteUserDefaults::readDataVersion()
 {
     Connection& c = *m_connection;

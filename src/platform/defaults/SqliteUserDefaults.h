@@ -42,6 +42,7 @@ public:
     ReadResult<QVariant> read(const QString& key) const override;
     void checkForOutsideChanges() override;
     void retryOpen() override;
+    QString unusableLocation() const override;
     void setValue(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
     QVariantMap dictionaryRepresentation() const override;

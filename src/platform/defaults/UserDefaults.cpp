@@ -22,6 +22,11 @@ bool UserDefaults::lastWriteSucceeded() const
 
 void UserDefaults::checkForOutsideChanges() { }
 
+QString UserDefaults::unusableLocation() const
+{
+    return {};
+}
+
 void UserDefaults::retryOpen() { }
 
 std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const

@@ -45,6 +45,9 @@ public:
     // emits changedElsewhere() before returning when it did. Stores that only
     // this process uses do nothing.
     virtual void checkForOutsideChanges();
+    // Where the values are meant to be kept while that place cannot be used
+    // (they live in memory until it can); empty while the store works.
+    virtual QString unusableLocation() const;
     // A store that could not be opened tries again now (it also does so on a
     // timer of its own); emits changedElsewhere() when it opened.
     virtual void retryOpen();
