@@ -3,6 +3,7 @@
 
 class HostName;
 class KeyEventMonitor;
+class LoginItemService;
 class NotificationCenter;
 class QObject;
 class SleepInhibitor;
@@ -21,6 +22,7 @@ HostName& hostName();
 UpdateNotifier& updateNotifier();
 // A new sleep delay lock for one owner.
 SleepInhibitor* makeSleepInhibitor(QObject* parent);
+LoginItemService& loginItemService();
 
 // Feed a process-wide notification center from the system: sleep and wake,
 // and screen lock and unlock. The sources are owned by center.
