@@ -4,12 +4,15 @@
 #include "app/MenuBarExtra.h"
 #include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StoreNotice.h"
 #include "app/TallyraApp.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
+#include "typing/FinalWrites.h"
 #include "ui/WidgetApplication.h"
 
 #include <QApplication>
@@ -17,7 +20,17 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <chrono>
+#include <optional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long the cloud writes of the monitors' teardown may take at exit.
+constexpr std::chrono::seconds finalWriteTime(2);
+
+} // namespace
 
 int runApplication(int argc, char* argv[])
 {
@@ -51,8 +64,10 @@ int runApplication(int argc, char* argv[])
     WidgetApplication widgetApplication;
     Application::setShared(&widgetApplication);
     const auto uninstall = qScopeGuard([] { Application::setShared(nullptr); });
-    TallyraApp tallyra;
+    std::optional<TallyraApp> app;
+    TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
+    noticeUnsavedCounts(UserDefaults::standard());
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
@@ -67,5 +82,9 @@ int runApplication(int argc, char* argv[])
 
     QApplication::exec();
     UpdateNotifier::setStandard(nullptr);
+    // The monitors store their counts and start their last cloud writes as
+    // they go; those get a bounded time with the event loop running.
+    app.reset();
+    FinalWrites::waitForAll(finalWriteTime);
     return 0;
 }

@@ -35,6 +35,8 @@ export TMPDIR="$root"
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_ID \
       FIRESTORE_EMULATOR_HOST FIREBASE_AUTH_EMULATOR_HOST TALLYRA_INPUT SESSION_MANAGER
 export QT_QPA_PLATFORM=offscreen
+# Without "--with dbus" no bus answers: never the machine's own system bus.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
 
 start_bus() { # starts a new private bus and exports its address in the variable named $1
     local out="$root/bus.$1"
