@@ -5,6 +5,7 @@
 #include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
 #include "app/TallyraApp.h"
+#include "app/cli/AccountCommand.h"
 #include "app/panel/PanelItem.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
@@ -66,6 +67,9 @@ int runApplication(int argc, char* argv[])
     TallyraApp tallyra;
     tallyra.buildScenes();
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
+    AccountCommand::Responder accountRequests;
+    instance.setRequestHandler(
+        [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
             const QStringList& handed) { delegate->openURLs(urlsIn(handed)); });
@@ -76,6 +80,7 @@ int runApplication(int argc, char* argv[])
         Qt::QueuedConnection);
 
     QApplication::exec();
+    instance.setRequestHandler({});
     UpdateNotifier::setStandard(nullptr);
     return 0;
 }

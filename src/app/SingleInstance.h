@@ -4,6 +4,9 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
+
 class QLocalServer;
 class QLocalSocket;
 
@@ -28,6 +31,14 @@ public:
 
     QString socketPath() const { return m_socketPath; }
 
+    // Answers arguments a request() sent instead of reporting them: the
+    // handler gives the answer, or none for arguments it does not take.
+    using RequestHandler = std::function<std::optional<QByteArray>(const QStringList&)>;
+    void setRequestHandler(RequestHandler handler) { m_requestHandler = std::move(handler); }
+    // Sends arguments to the running instance and waits for its answer;
+    // none when no instance answers.
+    std::optional<QByteArray> request(const QStringList& arguments);
+
 Q_SIGNALS:
     // Arguments another process handed over (its program name not included).
     void argumentsReceived(const QStringList& arguments);
@@ -40,4 +51,5 @@ private:
     QString m_socketPath;
     QLockFile m_lock;
     QLocalServer* m_server = nullptr;
+    RequestHandler m_requestHandler;
 };

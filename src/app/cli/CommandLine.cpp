@@ -1,5 +1,6 @@
 #include "app/cli/CommandLine.h"
 
+#include "app/cli/AccountCommand.h"
 #include "app/cli/DefaultsCommand.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 QString helpText()
 {
-    return DefaultsCommand::usage(
-               QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines())
+    return DefaultsCommand::usage(QStringList { u"tallyra [--help | --version]"_s }
+               + DefaultsCommand::usageLines() + AccountCommand::usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The defaults commands use the settings store "_s
         + SqliteUserDefaults::standardPath()
@@ -79,5 +80,7 @@ std::optional<int> runCommandLine(const QStringList& arguments)
     }
     if (command == u"defaults")
         return runDefaults(arguments.mid(2));
+    if (AccountCommand::takes(command) && arguments.size() == 2)
+        return AccountCommand::run(command);
     return std::nullopt;
 }

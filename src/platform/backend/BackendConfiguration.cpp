@@ -130,8 +130,8 @@ std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QS
         const QUrl url(value.toString(), QUrl::StrictMode);
         // Plain http only to this machine (a test server): the code and the
         // secret travel in it.
-        const bool loopback = url.host() == u"127.0.0.1" || url.host() == u"localhost"
-            || url.host() == u"::1";
+        const bool loopback
+            = url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1";
         if (!value.isString() || !url.isValid() || url.host().isEmpty()
             || !(url.scheme() == u"https" || (url.scheme() == u"http" && loopback))) {
             *error = u"\"%1\" must be an https URL (or http to this machine)"_s.arg(key);

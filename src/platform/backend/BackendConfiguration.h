@@ -14,7 +14,8 @@ struct BackendOptions {
     QString oauthClientId;
     QString oauthClientSecret;
     // The OAuth 2.0 server; Google's unless `backend.json` names another.
-    QUrl oauthAuthorizationEndpoint { QStringLiteral("https://accounts.google.com/o/oauth2/v2/auth") };
+    QUrl oauthAuthorizationEndpoint { QStringLiteral(
+        "https://accounts.google.com/o/oauth2/v2/auth") };
     QUrl oauthTokenEndpoint { QStringLiteral("https://oauth2.googleapis.com/token") };
     QUrl oauthRevocationEndpoint { QStringLiteral("https://oauth2.googleapis.com/revoke") };
 };

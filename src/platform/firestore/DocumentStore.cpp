@@ -239,7 +239,8 @@ QCoro::Task<std::optional<QString>> DocumentStore::accessToken(std::optional<QSt
         co_return std::nullopt;
     std::optional<QString> token;
     try {
-        token = rejected ? co_await tokens->refreshedIdToken(*rejected) : co_await tokens->idToken();
+        token
+            = rejected ? co_await tokens->refreshedIdToken(*rejected) : co_await tokens->idToken();
     } catch (const DocumentStoreError&) {
         throw;
     } catch (const std::exception&) {
@@ -261,8 +262,7 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(
     try {
         co_return co_await sendOnce(method, resource, body, token);
     } catch (const DocumentStoreError& error) {
-        if (!token || !error.isStoreError()
-            || error.code() != int(StoreErrorCode::unauthenticated))
+        if (!token || !error.isStoreError() || error.code() != int(StoreErrorCode::unauthenticated))
             throw;
         refused = error;
     }

@@ -81,39 +81,29 @@ struct IdentityClientFlows {
     static QCoro::Task<void> restore(QPointer<FirebaseIdentityClient> client)
     {
         const SessionKeychain::Loaded loaded = co_await client->m_keychain.load();
-        if (!client)
+        FirebaseIdentityClient* self = client.data();
+        if (!self)
             co_return;
         if (loaded.error)
-            client->reportKeychainProblem(*loaded.error);
+            self->reportKeychainProblem(*loaded.error);
         // A sign-in during the read wins over the kept session.
-        if (loaded.session && !client->m_session) {
-            FirebaseSession session { loaded.session->user, {}, loaded.session->refreshToken,
-                QDateTime::currentDateTimeUtc() };
-            const quint64 generation = client->m_generation;
-            std::optional<IdentityFailure> failure;
-            try {
-                session = co_await client->m_toolkit.refresh(session);
-            } catch (const IdentityFailure& refused) {
-                failure = refused;
-            }
-            if (!client)
-                co_return;
-            if (generation != client->m_generation) {
-                // Signed in or out meanwhile: the kept session is stale.
-            } else if (failure && failure->rejected) {
-                // Revoked or deleted: forget it; nobody was told of it yet.
-                forget(client, client->m_keychain);
-            } else {
-                // Offline at start still restores the account; the token
-                // is fetched again when it is first needed.
-                client->m_session = session;
-                ++client->m_generation;
-                client->setCurrentUser(session.user);
-                if (!failure && session.refreshToken != loaded.session->refreshToken)
-                    client->keepSession();
-            }
+        if (!loaded.session || self->m_session) {
+            Q_EMIT self->restoreFinished();
+            co_return;
         }
-        Q_EMIT client->restoreFinished();
+        const quint64 generation = self->m_generation;
+        FirebaseSession session { loaded.session->user, {}, loaded.session->refreshToken,
+            QDateTime::currentDateTimeUtc() };
+        std::optional<IdentityFailure> failure;
+        try {
+            session = co_await self->m_toolkit.refresh(session);
+        } catch (const IdentityFailure& refused) {
+            failure = refused;
+        }
+        if (FirebaseIdentityClient* after = client.data()) {
+            after->restored(generation, session, failure, *loaded.session);
+            Q_EMIT after->restoreFinished();
+        }
     }
 
     static QCoro::Task<void> keep(QPointer<FirebaseIdentityClient> client, SessionKeychain keychain,
@@ -124,7 +114,8 @@ struct IdentityClientFlows {
             client->reportKeychainProblem(*error);
     }
 
-    static QCoro::Task<void> forget(QPointer<FirebaseIdentityClient> client, SessionKeychain keychain)
+    static QCoro::Task<void> forget(
+        QPointer<FirebaseIdentityClient> client, SessionKeychain keychain)
     {
         const std::optional<QString> error = co_await keychain.remove();
         if (client && error)
@@ -220,6 +211,25 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshNow()
     if (!self || !m_session || m_session->idToken.isEmpty())
         co_return std::nullopt;
     co_return m_session->idToken;
+}
+
+void FirebaseIdentityClient::restored(quint64 generation, const FirebaseSession& session,
+    const std::optional<IdentityFailure>& failure, const SessionKeychain::Stored& kept)
+{
+    if (generation != m_generation)
+        return; // signed in or out meanwhile: the kept session is stale
+    if (failure && failure->rejected) {
+        // Revoked or deleted: forget it; nobody was told of it yet.
+        IdentityClientFlows::forget(this, m_keychain);
+        return;
+    }
+    // Offline at start still restores the account; the token is fetched
+    // again when it is first needed.
+    m_session = session;
+    ++m_generation;
+    setCurrentUser(session.user);
+    if (!failure && session.refreshToken != kept.refreshToken)
+        keepSession();
 }
 
 void FirebaseIdentityClient::startSession(const FirebaseSession& session)

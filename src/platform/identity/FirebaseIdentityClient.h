@@ -53,6 +53,8 @@ Q_SIGNALS:
     void keychainUnavailable(const QString& reason);
 
 private:
+    void restored(quint64 generation, const FirebaseSession& session,
+        const std::optional<IdentityFailure>& failure, const SessionKeychain::Stored& kept);
     void startSession(const FirebaseSession& session);
     void endSession();
     void keepSession();

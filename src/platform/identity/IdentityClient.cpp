@@ -12,6 +12,12 @@ QPointer<IdentityClient>& swappedIn()
     return client;
 }
 
+QPointer<IdentityClient>& configured()
+{
+    static QPointer<IdentityClient> client;
+    return client;
+}
+
 } // namespace
 
 IdentityClient::IdentityClient(QObject* parent)
@@ -25,6 +31,8 @@ IdentityClient& IdentityClient::defaultInstance()
 {
     if (IdentityClient* client = swappedIn())
         return *client;
+    if (IdentityClient* client = configured())
+        return *client;
     static SignedOutIdentityClient builtIn;
     return builtIn;
 }
@@ -32,6 +40,11 @@ IdentityClient& IdentityClient::defaultInstance()
 void IdentityClient::setDefaultInstance(IdentityClient* client)
 {
     swappedIn() = client;
+}
+
+void IdentityClient::setConfiguredInstance(IdentityClient* client)
+{
+    configured() = client;
 }
 
 IdentityClient::GoogleCredential IdentityClient::googleCredential(

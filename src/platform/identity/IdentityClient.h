@@ -37,6 +37,9 @@ public:
     // signed out until a real client is configured.
     static IdentityClient& defaultInstance();
     static void setDefaultInstance(IdentityClient* client);
+    // The client of the configured backend, the default from then on unless
+    // a test swaps in another.
+    static void setConfiguredInstance(IdentityClient* client);
 
     // The account signed in now, or none.
     std::optional<AuthUser> currentUser() const;

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/identity/IdentityToolkit.h"
 
-#include <QCoroNetworkReply>
 #include <QCoreApplication>
+#include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -113,8 +113,8 @@ FirebaseSession sessionFrom(const QJsonObject& json)
     if (session.user.uid.isEmpty() || session.idToken.isEmpty() || session.refreshToken.isEmpty()) {
         // E.g. an account that exists with another provider ("needConfirmation").
         const QJsonObject error { { u"message"_s, json.value(u"errorMessage").toString() } };
-        throw IdentityFailure(
-            IdentityError { errorDomain, 0, describeRefusal(serviceCode({ { u"error"_s, error } })) },
+        throw IdentityFailure(IdentityError { errorDomain, 0,
+                                  describeRefusal(serviceCode({ { u"error"_s, error } })) },
             true);
     }
     return session;
@@ -146,11 +146,11 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
         }
         return IdentityFailure(IdentityError { errorDomain, status, description }, true);
     }
-    const QString detail = status ? tr("HTTP status %1").arg(status)
-                                  : tr("network error %1").arg(int(networkError));
-    return IdentityFailure(IdentityError { errorDomain, status,
-                               tr("The authentication service could not be reached (%1).")
-                                   .arg(detail) },
+    const QString detail
+        = status ? tr("HTTP status %1").arg(status) : tr("network error %1").arg(int(networkError));
+    return IdentityFailure(
+        IdentityError { errorDomain, status,
+            tr("The authentication service could not be reached (%1).").arg(detail) },
         false);
 }
 
@@ -167,7 +167,8 @@ IdentityToolkit::IdentityToolkit(QString apiKey, QNetworkAccessManager* network)
     const QString emulator = qEnvironmentVariable("FIREBASE_AUTH_EMULATOR_HOST");
     m_emulator = !emulator.isEmpty();
     const QString prefix = m_emulator ? u"http://"_s + emulator + u'/' : u"https://"_s;
-    m_identityToolkit = QUrl(prefix + u"identitytoolkit.googleapis.com/v1/accounts:signInWithIdp"_s);
+    m_identityToolkit
+        = QUrl(prefix + u"identitytoolkit.googleapis.com/v1/accounts:signInWithIdp"_s);
     m_secureToken = QUrl(prefix + u"securetoken.googleapis.com/v1/token"_s);
     QUrlQuery key;
     key.addQueryItem(u"key"_s, m_apiKey);
@@ -202,10 +203,11 @@ QCoro::Task<IdentityToolkit::Answer> IdentityToolkit::post(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-        if (received > maximumAnswerSize || total > maximumAnswerSize)
-            raw->abort();
-    });
+    QObject::connect(
+        raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+            if (received > maximumAnswerSize || total > maximumAnswerSize)
+                raw->abort();
+        });
     if (!raw->isFinished())
         co_await raw;
 

@@ -4,7 +4,6 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <qt6keychain/keychain.h>
 
 #include <memory>
@@ -19,8 +18,7 @@ struct DeleteLater {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-template <typename JobType>
-using JobPointer = std::unique_ptr<JobType, DeleteLater>;
+template <typename JobType> using JobPointer = std::unique_ptr<JobType, DeleteLater>;
 
 // Runs the job to its end; the caller owns it.
 QCoro::Task<void> finish(QKeychain::Job* job)

@@ -67,9 +67,9 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
     m_flow->setAccessTokenUrl(m_request.tokenEndpoint);
     m_flow->setScope(u"openid email profile"_s);
     m_flow->setState(m_state);
-    const QByteArray challenge = QCryptographicHash::hash(m_verifier, QCryptographicHash::Sha256)
-                                     .toBase64(QByteArray::Base64UrlEncoding
-                                         | QByteArray::OmitTrailingEquals);
+    const QByteArray challenge
+        = QCryptographicHash::hash(m_verifier, QCryptographicHash::Sha256)
+              .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
     // Qt 6.4 has no PKCE of its own, and the secret goes in the form body
     // the way Google's token endpoint reads it.
     m_flow->setModifyParametersFunction(
@@ -87,7 +87,8 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
         });
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
         if (!QDesktopServices::openUrl(url))
-            end(std::nullopt, signInError(5, tr("No web browser could be opened for the sign-in.")));
+            end(std::nullopt,
+                signInError(5, tr("No web browser could be opened for the sign-in.")));
     });
     connect(m_flow, &QAbstractOAuth::granted, this, &AuthorizationFlow::takeTokens);
 
@@ -142,7 +143,8 @@ void AuthorizationFlow::inspectRedirect(const QVariantMap& redirect)
     if (state.isEmpty() || state != m_state) {
         logRefusal(state.isEmpty() ? "no state" : "the state does not match");
         end(std::nullopt,
-            signInError(2, tr("The sign-in answer did not belong to this sign-in and was refused.")));
+            signInError(
+                2, tr("The sign-in answer did not belong to this sign-in and was refused.")));
         return;
     }
     const QString error = redirect.value(u"error"_s).toString();
@@ -151,7 +153,8 @@ void AuthorizationFlow::inspectRedirect(const QVariantMap& redirect)
         return;
     }
     if (!error.isEmpty()) {
-        end(std::nullopt, signInError(3, tr("The sign-in server refused the sign-in (%1).").arg(error.left(64))));
+        end(std::nullopt,
+            signInError(3, tr("The sign-in server refused the sign-in (%1).").arg(error.left(64))));
         return;
     }
     if (redirect.value(u"code"_s).toString().isEmpty())

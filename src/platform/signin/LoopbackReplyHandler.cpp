@@ -31,14 +31,14 @@ void LoopbackReplyHandler::networkReplyFinished(QNetworkReply* reply)
     static const QRegularExpression errorCode(u"^[A-Za-z0-9_.-]{1,64}$"_s);
     const QString error = json.value(u"error").toString();
     if (errorCode.match(error).hasMatch()) {
-        Q_EMIT tokenRequestFailed(QCoreApplication::translate("SignInClient",
-            "The sign-in server refused the authorization code (%1).")
+        Q_EMIT tokenRequestFailed(QCoreApplication::translate(
+            "SignInClient", "The sign-in server refused the authorization code (%1).")
                                       .arg(error));
         return;
     }
-    Q_EMIT tokenRequestFailed(status
-            ? QCoreApplication::translate(
-                "SignInClient", "The sign-in server answered with HTTP status %1.")
-                  .arg(status)
-            : QCoreApplication::translate("SignInClient", "The sign-in server could not be reached."));
+    Q_EMIT tokenRequestFailed(status ? QCoreApplication::translate("SignInClient",
+                                  "The sign-in server answered with HTTP status %1.")
+                                           .arg(status)
+                                     : QCoreApplication::translate("SignInClient",
+                                         "The sign-in server could not be reached."));
 }

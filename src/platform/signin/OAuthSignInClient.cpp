@@ -87,8 +87,7 @@ bool OAuthSignInClient::handle(const QUrl& url)
     if (!isPending() || scheme.isEmpty() || url.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
         return false;
     QVariantMap redirect;
-    const QList<std::pair<QString, QString>> items
-        = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
+    const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto& [key, value] : items)
         redirect.insert(key, value);
     m_pending->offer(redirect);
