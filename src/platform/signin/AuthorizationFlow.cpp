@@ -19,11 +19,6 @@ namespace {
 
 constexpr std::chrono::seconds tokenRequestTimeout { 30 };
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("SignInClient", text);
-}
-
 IdentityError signInError(int code, const QString& description)
 {
     return IdentityError { u"SignInClient"_s, code, description };

@@ -42,7 +42,8 @@ std::optional<SignInConfiguration> OAuthSignInClient::configuration() const
 
 bool OAuthSignInClient::isPending() const
 {
-    return m_pending && !m_pending->hasEnded();
+    const AuthorizationFlow* flow = m_pending.data();
+    return flow && !flow->hasEnded();
 }
 
 void OAuthSignInClient::signIn(QObject*, QObject* context, Completion completion)
@@ -60,8 +61,8 @@ void OAuthSignInClient::signIn(QObject*, QObject* context, Completion completion
             },
             Qt::QueuedConnection);
     };
-    if (isPending())
-        m_pending->cancel(signInError(8, "A new sign-in was started."));
+    if (AuthorizationFlow* previous = m_pending.data(); previous && !previous->hasEnded())
+        previous->cancel(signInError(8, "A new sign-in was started."));
 
     const std::optional<BackendOptions> backend = BackendConfiguration::current();
     if (!m_configuration || m_configuration->clientId.isEmpty() || !backend) {
@@ -84,12 +85,14 @@ void OAuthSignInClient::signIn(QObject*, QObject* context, Completion completion
 bool OAuthSignInClient::handle(const QUrl& url)
 {
     const QString scheme = ApplicationProperties::bundled().urlScheme;
-    if (!isPending() || scheme.isEmpty() || url.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
+    AuthorizationFlow* flow = m_pending.data();
+    if (!flow || flow->hasEnded() || scheme.isEmpty()
+        || url.scheme().compare(scheme, Qt::CaseInsensitive) != 0)
         return false;
     QVariantMap redirect;
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
     for (const auto& [key, value] : items)
         redirect.insert(key, value);
-    m_pending->offer(redirect);
+    flow->offer(redirect);
     return true;
 }
