@@ -125,16 +125,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("exchanges");
         const IdentityError refused { u"IdentityToolkit"_s, 400, u"refused"_s };
-        QTest::newRow("cancelled") << std::optional<SignInResult>() << std::optional(cancelled)
-                                   << std::optional<IdentityError>()
-                                   << u"AuthManager: Googleサインインエラー - The sign-in was cancelled."_s
-                                   << 0;
-        QTest::newRow("no result") << std::optional<SignInResult>()
-                                   << std::optional<IdentityError>() << std::optional<IdentityError>()
-                                   << u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s << 0;
-        QTest::newRow("no user") << std::optional(SignInResult {})
-                                 << std::optional<IdentityError>() << std::optional<IdentityError>()
-                                 << u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s << 0;
+        QTest::newRow("cancelled")
+            << std::optional<SignInResult>() << std::optional(cancelled)
+            << std::optional<IdentityError>()
+            << u"AuthManager: Googleサインインエラー - The sign-in was cancelled."_s << 0;
+        QTest::newRow("no result")
+            << std::optional<SignInResult>() << std::optional<IdentityError>()
+            << std::optional<IdentityError>()
+            << u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s << 0;
+        QTest::newRow("no user") << std::optional(SignInResult {}) << std::optional<IdentityError>()
+                                 << std::optional<IdentityError>()
+                                 << u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s
+                                 << 0;
         QTest::newRow("no ID token")
             << std::optional(googleTokens(std::nullopt)) << std::optional<IdentityError>()
             << std::optional<IdentityError>()
@@ -243,8 +245,8 @@ private Q_SLOTS:
         {
             OutputCapture capture;
             manager.signOut();
-            QCOMPARE(managerLines(capture),
-                QStringList { u"AuthManager: サインアウトエラー - busy"_s });
+            QCOMPARE(
+                managerLines(capture), QStringList { u"AuthManager: サインアウトエラー - busy"_s });
         }
         QCOMPARE(manager.isLoggedIn(), true);
         QCOMPARE(manager.currentUser(), alice);

@@ -16,6 +16,13 @@ LoopbackReplyHandler::LoopbackReplyHandler(QObject* parent)
     setCallbackPath(u"/oauth2callback"_s);
     setCallbackText(QCoreApplication::translate("SignInClient",
         "Tallyra has the answer of your sign-in. You can close this tab and return to Tallyra."));
+    if (isListening())
+        m_callback = QOAuthHttpServerReplyHandler::callback();
+}
+
+QString LoopbackReplyHandler::callback() const
+{
+    return m_callback;
 }
 
 void LoopbackReplyHandler::networkReplyFinished(QNetworkReply* reply)

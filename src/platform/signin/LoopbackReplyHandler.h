@@ -14,6 +14,10 @@ public:
     // Listens on a free port of 127.0.0.1 at once; see isListening().
     explicit LoopbackReplyHandler(QObject* parent = nullptr);
 
+    // The redirect URI, also after the listener has stopped: the token
+    // request must repeat it exactly.
+    QString callback() const override;
+
 Q_SIGNALS:
     // The token endpoint refused the code or could not be reached; the
     // description names no token.
@@ -21,4 +25,7 @@ Q_SIGNALS:
 
 protected:
     void networkReplyFinished(QNetworkReply* reply) override;
+
+private:
+    QString m_callback;
 };

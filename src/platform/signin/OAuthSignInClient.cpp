@@ -6,6 +6,7 @@
 #include "platform/signin/AuthorizationFlow.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QUrlQuery>
 
 using namespace Qt::StringLiterals;
@@ -18,11 +19,31 @@ IdentityError signInError(int code, const char* text)
         QCoreApplication::translate("SignInClient", text) };
 }
 
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// Qt's OAuth classes warn with the redirect URL, code and state included;
+// this client reports every failure itself, without them.
+void quietNetworkAuth(QLoggingCategory* category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.networkauth", 14) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+        category->setEnabled(QtWarningMsg, false);
+    }
+}
+
 } // namespace
 
 OAuthSignInClient::OAuthSignInClient(QObject* parent)
     : QObject(parent)
 {
+    static const bool installed = [] {
+        previousFilter = QLoggingCategory::installFilter(quietNetworkAuth);
+        return true;
+    }();
+    Q_UNUSED(installed);
 }
 
 OAuthSignInClient::~OAuthSignInClient()
