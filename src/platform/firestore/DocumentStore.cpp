@@ -239,8 +239,12 @@ QCoro::Task<std::optional<QString>> DocumentStore::accessToken(std::optional<QSt
         co_return std::nullopt;
     std::optional<QString> token;
     try {
-        token
-            = rejected ? co_await tokens->refreshedIdToken(*rejected) : co_await tokens->idToken();
+        // One co_await per statement: GCC 12 runs both arms of a
+        // conditional that awaits in each.
+        if (rejected)
+            token = co_await tokens->refreshedIdToken(*rejected);
+        else
+            token = co_await tokens->idToken();
     } catch (const DocumentStoreError&) {
         throw;
     } catch (const std::exception&) {
@@ -258,14 +262,17 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(
 {
     const QPointer<DocumentStore> self(this);
     const std::optional<QString> token = co_await accessToken(std::nullopt);
+    std::optional<Response> response;
     std::optional<DocumentStoreError> refused;
     try {
-        co_return co_await sendOnce(method, resource, body, token);
+        response = co_await sendOnce(method, resource, body, token);
     } catch (const DocumentStoreError& error) {
         if (!token || !error.isStoreError() || error.code() != int(StoreErrorCode::unauthenticated))
             throw;
         refused = error;
     }
+    if (response)
+        co_return *response;
     // The token may have been revoked or have expired early: one more try
     // with a token the provider renews now.
     const std::optional<QString> renewed = co_await accessToken(token);
