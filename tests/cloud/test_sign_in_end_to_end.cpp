@@ -17,9 +17,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +46,18 @@ QStringList filesHolding(const QString& root, const QStringList& secrets)
     return holding;
 }
 
+QString failureOf(const KeyboardMonitor& monitor)
+{
+    const std::optional<MonitorError> error = monitor.error();
+    if (!error)
+        return u"none"_s;
+    const std::optional<FirestoreError>& cloud = error->firestoreError();
+    if (!cloud)
+        return u"kind %1"_s.arg(int(error->kind()));
+    return u"cloud %1 %2"_s.arg(int(cloud->kind()))
+        .arg(cloud->underlying() ? cloud->underlying()->localizedDescription() : QString());
+}
+
 } // namespace
 
 // The whole road of a sign-in, with nothing faked but the keyboard: the
@@ -62,8 +77,18 @@ private Q_SLOTS:
             u"Studio"_s, twoDaysAgo, 7, QList<qint64>(24, 0), DeviceInfo::current());
         world.store.store().setData(KeyboardMonitor::storageKey(stored), *stored.toJson());
 
-        OutputCapture output;
-        OutputCapture errors(OutputCapture::Stream::error);
+        std::optional<OutputCapture> output(std::in_place);
+        std::optional<OutputCapture> errors(std::in_place, OutputCapture::Stream::error);
+        // QtTest reports through the captured streams: show what they took.
+        const auto showOnFailure = qScopeGuard([&] {
+            if (!QTest::currentTestFailed())
+                return;
+            const QStringList lines = output->lines() + errors->lines();
+            output.reset();
+            errors.reset();
+            for (const QString& line : lines)
+                std::fprintf(stderr, "%s\n", qPrintable(line));
+        });
         const QString server = TestEnvironment::required("TALLYRA_OAUTH_SERVER");
         m_emulator.reset();
         m_emulator.useAsDefault(nullptr);
@@ -96,13 +121,16 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(
                 menu.firestoreService()->userName(), u"新規ユーザー"_s, 15000);
             QCOMPARE(settings.firestoreService()->userName(), std::nullopt);
-            QCOMPARE(output.lines().filter(u"ユーザー名 - "_s),
+            QCOMPARE(output->lines().filter(u"ユーザー名 - "_s),
                 QStringList { u"ユーザー名 - 名前なし"_s });
 
             // The 30-day merge wrote the stored record under the user, as the user.
             const QString document = u"users/"_s + uid + u"/typing_records/"_s + stored.deviceId()
                 + u'_' + stored.dateKey();
-            QTRY_VERIFY_WITH_TIMEOUT(m_emulator.fields(document).has_value(), 15000);
+            QTRY_VERIFY2_WITH_TIMEOUT(m_emulator.fields(document).has_value(),
+                qPrintable(u"sync status %1, error %2"_s.arg(int(monitor->syncStatus()))
+                               .arg(failureOf(*monitor))),
+                15000);
             QCOMPARE(m_emulator.fields(document)->value(u"dailyCount"_s), FieldValue(qint64(7)));
             QCOMPARE(m_emulator.fields(u"users/"_s + uid)->value(u"name"_s),
                 FieldValue(u"新規ユーザー"_s));
@@ -139,7 +167,7 @@ private Q_SLOTS:
         DocumentStore::defaultStore()->setAccessTokenProvider(nullptr);
 
         // No token went to the output, the error stream or any file in the clear.
-        const QString printed = output.lines().join(u'\n') + errors.lines().join(u'\n');
+        const QString printed = output->lines().join(u'\n') + errors->lines().join(u'\n');
         for (const QString& secret : std::as_const(secrets))
             QVERIFY(!printed.contains(secret));
         QCOMPARE(filesHolding(QDir::homePath(), secrets), QStringList());

@@ -159,7 +159,7 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::idToken()
     const QDateTime renewAt = m_session->expiresAt.addSecs(
         -std::chrono::duration_cast<std::chrono::seconds>(refreshLead).count());
     if (!m_session->idToken.isEmpty() && QDateTime::currentDateTimeUtc() < renewAt)
-        co_return m_session->idToken;
+        co_return currentIdToken();
     co_return co_await refreshNow();
 }
 
@@ -168,8 +168,17 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshedIdToken(QSt
     if (!m_session)
         co_return std::nullopt;
     if (m_session->idToken != rejected && !m_session->idToken.isEmpty())
-        co_return m_session->idToken; // renewed meanwhile
+        co_return currentIdToken(); // renewed meanwhile
     co_return co_await refreshNow();
+}
+
+std::optional<QString> FirebaseIdentityClient::currentIdToken() const
+{
+    // A copy: QCoro's co_return moves from what it is given, and the session
+    // must keep its token.
+    if (!m_session || m_session->idToken.isEmpty())
+        return std::nullopt;
+    return m_session->idToken;
 }
 
 std::shared_ptr<AccessTokenProvider> FirebaseIdentityClient::accessTokenProvider()
@@ -208,9 +217,9 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshNow()
         }
         Q_EMIT refreshEnded();
     }
-    if (!self || !m_session || m_session->idToken.isEmpty())
+    if (!self)
         co_return std::nullopt;
-    co_return m_session->idToken;
+    co_return currentIdToken();
 }
 
 void FirebaseIdentityClient::restored(quint64 generation, const FirebaseSession& session,

@@ -60,6 +60,7 @@ private:
     void keepSession();
     void reportKeychainProblem(const QString& reason);
     QCoro::Task<std::optional<QString>> refreshNow();
+    std::optional<QString> currentIdToken() const;
 
     QNetworkAccessManager* m_network;
     IdentityToolkit m_toolkit;

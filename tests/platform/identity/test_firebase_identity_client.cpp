@@ -113,6 +113,8 @@ private Q_SLOTS:
             QTRY_COMPARE(listener->reports, (Reports { std::nullopt, signedIn }));
             const std::optional<QString> token = awaitTask(first.idToken());
             QVERIFY(token && !token->isEmpty());
+            // Handing the token out keeps it: every request gets the same one.
+            QCOMPARE(awaitTask(first.idToken()), token);
             QTest::qWait(500); // the keychain write
         }
         FirebaseIdentityClient restarted(backend());
