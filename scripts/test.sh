@@ -12,3 +12,11 @@ for preset in default asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+# A few seconds per fuzz target; bench/fuzz.sh runs them for minutes.
+if command -v clang++ >/dev/null; then
+    FUZZ_JOBS="$jobs" scripts/fuzz.sh 5
+fi
+
+# The web dashboard: build, unit tests, end to end in Chromium against emulators.
+web/test.sh

@@ -2,6 +2,7 @@
 
 #include "app/panel/PanelItem.h"
 #include "cloud/FirestoreService.h"
+#include "platform/input/AccessibilityTrust.h"
 #include "typing/KeyboardMonitor.h"
 
 MenuBarView::MenuBarView(PanelItem* item, QObject* parent)
@@ -20,4 +21,5 @@ MenuBarView::~MenuBarView() = default;
 void MenuBarView::redraw()
 {
     m_item->setCount(m_keyboardMonitor->currentRecord().dailyCount());
+    m_item->setInputAccessNeeded(!AccessibilityTrust::isTrusted());
 }

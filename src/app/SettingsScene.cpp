@@ -1,5 +1,6 @@
 #include "app/SettingsScene.h"
 
+#include <QVBoxLayout>
 #include <QWidget>
 
 SettingsScene::SettingsScene(QObject* parent)
@@ -12,12 +13,24 @@ SettingsScene::~SettingsScene()
     delete m_window;
 }
 
+void SettingsScene::setContentFactory(ContentFactory factory)
+{
+    m_contentFactory = std::move(factory);
+}
+
 void SettingsScene::open()
 {
     if (!m_window) {
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(tr("Settings"));
+        if (m_contentFactory) {
+            // The view's objects live as long as the window shows it.
+            auto* layout = new QVBoxLayout(m_window);
+            layout->setContentsMargins(0, 0, 0, 0);
+            m_content = m_contentFactory();
+            layout->addWidget(m_content);
+        }
     }
     m_window->show();
     m_window->raise();

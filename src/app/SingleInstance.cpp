@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +12,25 @@
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
 constexpr quint32 maxMessage = 64 * 1024; // arguments are a few URLs at most
-constexpr int answerTimeout = 3000;
+// A running instance answers within milliseconds; one that is stopped or
+// hung never will, and a second start must not wait long to say so.
+constexpr auto answerPatience = 5s;
+constexpr auto retryPause = 200ms;
+// A client sends its few bytes at once; one that does not is dropped, and
+// only so many may be connected at a time.
+constexpr auto clientTimeout = 5s;
+constexpr int maxClients = 16;
 
 QString runtimeDirectory(const QString& given)
 {
@@ -52,8 +65,6 @@ SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     , m_socketPath(runtimeDirectory(directory) + u"/tallyra.socket"_s)
     , m_lock(QFileInfo(m_socketPath).path() + u"/tallyra.lock"_s)
 {
-    // A lock is stale only when the process that took it is gone.
-    m_lock.setStaleLockTime(0);
 }
 
 SingleInstance::~SingleInstance()
@@ -64,16 +75,30 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
-    // The lock holder may still be starting up and not listen yet: ask again briefly.
-    for (int attempt = 0; attempt < 25; ++attempt) {
-        if (m_lock.tryLock(0))
+    const QDeadlineTimer patience(answerPatience);
+    for (;;) {
+        QString error;
+        switch (m_lock.tryLock(&error)) {
+        case FileLock::State::failed:
+            QTextStream(stderr) << "tallyra: cannot take the lock " << m_lock.path() << ": "
+                                << error << Qt::endl;
+            return Outcome::failed;
+        case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
-        if (handOver(arguments))
+        case FileLock::State::heldElsewhere:
+            break;
+        }
+        // The holder may still be starting up and not listen yet: ask again briefly.
+        if (handOver(arguments, patience))
             return Outcome::handedOver;
-        QThread::msleep(200);
+        if (patience.hasExpired())
+            break;
+        QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
-    QTextStream(stderr) << "tallyra: another instance holds " << m_socketPath
-                        << " but does not answer" << Qt::endl;
+    const QString holder = m_lock.describeHolder();
+    QTextStream(stderr) << "tallyra: another instance"
+                        << (holder.isEmpty() ? QString() : u" ("_s + holder + u')') << " holds "
+                        << m_lock.path() << " but does not answer on " << m_socketPath << Qt::endl;
     return Outcome::failed;
 }
 
@@ -95,18 +120,18 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::handOver(const QStringList& arguments)
+bool SingleInstance::handOver(const QStringList& arguments, const QDeadlineTimer& deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(answerTimeout))
+    if (!socket.waitForConnected(deadline.remainingTime()))
         return false;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(answerTimeout))
+    if (!socket.waitForBytesWritten(deadline.remainingTime()))
         return false;
     // The running instance answers once it has the whole message.
     while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(answerTimeout))
+        if (!socket.waitForReadyRead(deadline.remainingTime()))
             return false;
     }
     return socket.read(1) == "1";
@@ -114,18 +139,19 @@ bool SingleInstance::handOver(const QStringList& arguments)
 
 std::optional<QByteArray> SingleInstance::request(const QStringList& arguments)
 {
+    const QDeadlineTimer deadline(answerPatience);
     QLocalSocket socket;
     socket.connectToServer(m_socketPath);
-    if (!socket.waitForConnected(answerTimeout))
+    if (!socket.waitForConnected(deadline.remainingTime()))
         return std::nullopt;
     socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(answerTimeout))
+    if (!socket.waitForBytesWritten(deadline.remainingTime()))
         return std::nullopt;
     // The answer ends when the instance closes the connection.
     QByteArray answer;
     while (
         socket.state() == QLocalSocket::ConnectedState && answer.size() <= qsizetype(maxMessage)) {
-        if (!socket.waitForReadyRead(answerTimeout)
+        if (!socket.waitForReadyRead(deadline.remainingTime())
             && socket.state() == QLocalSocket::ConnectedState)
             return std::nullopt;
         answer += socket.readAll();
@@ -138,18 +164,34 @@ std::optional<QByteArray> SingleInstance::request(const QStringList& arguments)
 
 void SingleInstance::serve(QLocalSocket* socket)
 {
+    if (m_clients >= maxClients) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    ++m_clients;
+    connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    timeout->start(clientTimeout);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout] {
         if (socket->bytesAvailable() < qint64(sizeof(quint32)))
             return;
         quint32 size = 0;
         QDataStream(socket->peek(sizeof(quint32))) >> size;
         if (size > maxMessage) {
             socket->abort();
+            socket->deleteLater();
             return;
         }
         if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
             return;
+        timeout->stop();
         socket->skip(sizeof(quint32));
         const QJsonDocument json = QJsonDocument::fromJson(socket->read(size));
         QStringList arguments;

@@ -1,11 +1,13 @@
 #pragma once
 
-#include <QLockFile>
+#include "platform/files/FileLock.h"
+
 #include <QObject>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
+class QDeadlineTimer;
 
 class QLocalServer;
 class QLocalSocket;
@@ -45,11 +47,12 @@ Q_SIGNALS:
 
 private:
     bool listen();
-    bool handOver(const QStringList& arguments);
+    bool handOver(const QStringList& arguments, const QDeadlineTimer& deadline);
     void serve(QLocalSocket* socket);
 
     QString m_socketPath;
-    QLockFile m_lock;
+    FileLock m_lock;
     QLocalServer* m_server = nullptr;
     RequestHandler m_requestHandler;
+    int m_clients = 0;
 };

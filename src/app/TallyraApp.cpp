@@ -4,8 +4,10 @@
 #include "app/FirebaseBootstrapper.h"
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
-#include "app/ShellMenuContent.h"
 #include "platform/updater/UpdaterController.h"
+#include "ui/MenuContentView.h"
+
+#include <QPointer>
 
 TallyraApp::TallyraApp(QObject* parent)
     : QObject(parent)
@@ -17,16 +19,27 @@ TallyraApp::TallyraApp(QObject* parent)
 
 TallyraApp::~TallyraApp()
 {
-    // Scenes go before the delegate and the updater, in reverse order of building.
-    delete m_settingsScene;
+    // Scenes go before the delegate and the updater, in reverse order of
+    // building: the menu content, which opens the settings scene, goes first.
     delete m_menuBarExtra;
+    delete m_settingsScene;
 }
 
 void TallyraApp::buildScenes()
 {
     if (m_menuBarExtra)
         return;
-    m_menuBarExtra = new MenuBarExtra(
-        [](QMenu* menu, QObject* owner) { return new ShellMenuContent(menu, owner); }, this);
+    // The settings scene comes first, so the menu content can open it.
     m_settingsScene = new SettingsScene(this);
+    m_menuBarExtra = new MenuBarExtra(
+        [scene = QPointer<SettingsScene>(m_settingsScene)](QMenu* menu, QObject* owner) {
+            return new MenuContentView(
+                menu,
+                [scene] {
+                    if (scene)
+                        scene->open();
+                },
+                owner);
+        },
+        this);
 }

@@ -21,8 +21,9 @@ public:
     AppDelegate* appDelegate() const { return m_appDelegate; }
     UpdaterController* updaterController() const { return m_updaterController; }
 
-    // The panel item (label MenuBarView, content the menu content), then the
-    // settings scene. Installing the label starts counting.
+    // The panel item (label MenuBarView, content the menu content) and the
+    // settings scene, which is built first so the menu content can open it.
+    // Installing the label starts counting.
     void buildScenes();
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
     SettingsScene* settingsScene() const { return m_settingsScene; }

@@ -1,9 +1,16 @@
 #include "ui/Alert.h"
 
 #include <QAbstractButton>
-#include <QPushButton>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -33,6 +40,28 @@ QMessageBox::ButtonRole roleFor(Alert::Role role, bool first)
     return first ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
 }
 
+// The picture goes between the texts and the buttons, at its size.
+void addAccessory(QMessageBox& box, const QPixmap& picture)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    auto* buttons = box.findChild<QDialogButtonBox*>();
+    const int index = grid && buttons ? grid->indexOf(buttons) : -1;
+    if (index < 0)
+        return;
+    int row = 0;
+    int column = 0;
+    int rowSpan = 0;
+    int columnSpan = 0;
+    grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+    grid->removeWidget(buttons);
+    auto* label = new QLabel(&box);
+    label->setObjectName(u"accessory"_s);
+    label->setPixmap(picture);
+    label->setFixedSize(picture.deviceIndependentSize().toSize());
+    grid->addWidget(label, row, 0, 1, grid->columnCount(), Qt::AlignCenter);
+    grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
+}
+
 int runMessageBox(const Alert& alert)
 {
     QMessageBox box;
@@ -40,10 +69,6 @@ int runMessageBox(const Alert& alert)
     box.setWindowTitle(alert.windowTitle);
     box.setText(alert.messageText);
     box.setInformativeText(alert.informativeText);
-    const QPixmap accessory(alert.accessoryImage);
-    if (!alert.accessoryImage.isEmpty() && !accessory.isNull())
-        box.setIconPixmap(accessory.scaled(alert.accessoryWidth, alert.accessoryHeight,
-            Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     QList<QAbstractButton*> added;
     const auto& buttons = alert.buttons();
@@ -51,6 +76,11 @@ int runMessageBox(const Alert& alert)
         added << box.addButton(buttons[i].title, roleFor(buttons[i].role, i == 0));
     if (!added.isEmpty())
         box.setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
+    if (!alert.accessoryImage.isEmpty()) {
+        const QPixmap picture = Alert::accessoryPixmap(alert, box.devicePixelRatioF());
+        if (!picture.isNull())
+            addAccessory(box, picture);
+    }
     box.exec();
     return int(added.indexOf(box.clickedButton()));
 }
@@ -62,6 +92,16 @@ Alert::Presenter& presenter()
 }
 
 } // namespace
+
+QPixmap Alert::accessoryPixmap(const Alert& alert, qreal devicePixelRatio)
+{
+    // An SVG is drawn at the accessory's size, sharp on any screen.
+    if (!QFileInfo::exists(alert.accessoryImage))
+        return {};
+    const QSize size(alert.accessoryWidth, alert.accessoryHeight);
+    QPixmap picture = QIcon(alert.accessoryImage).pixmap(size, devicePixelRatio);
+    return picture.isNull() ? QPixmap() : picture;
+}
 
 void Alert::addButton(const QString& title, Role role)
 {

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QPixmap;
+
 // A modal alert: its texts, style, optional accessory picture and buttons in
 // the order they were added. runModal() answers the index of the chosen
 // button (0 = the first added); views never build QMessageBox themselves, so
@@ -39,6 +41,10 @@ public:
     // test set one) and answers the chosen button's index; -1 when closed
     // without choosing.
     int runModal() const;
+
+    // The accessory picture at the accessory's size; null when the picture
+    // is missing or cannot be read.
+    static QPixmap accessoryPixmap(const Alert& alert, qreal devicePixelRatio = 1.0);
 
     // Replaces how alerts are shown; an empty presenter restores the
     // QMessageBox one.

@@ -156,6 +156,40 @@ private Q_SLOTS:
         QVERIFY(childLabelled(layout(), u"Later still"_s));
     }
 
+    void ownIconsGoAsPictures()
+    {
+        QAction* own = m_menu.addAction(
+            QIcon(u":/tallyra/icons/input-access-needed.svg"_s), u"Enable Accessibility"_s);
+        const DBusMenuLayoutItem root = layout();
+        const auto* exported = childLabelled(root, u"Enable Accessibility"_s);
+        QVERIFY(exported);
+        QVERIFY(!exported->properties.contains(u"icon-name"_s));
+        const QImage picture
+            = QImage::fromData(exported->properties.value(u"icon-data"_s).toByteArray(), "PNG");
+        QCOMPARE(picture.size(), QSize(16, 16));
+        QCOMPARE(picture.pixelColor(8, 6), QColor(Qt::white));
+        QVERIFY(picture.pixelColor(4, 8).red() > 180);
+        m_menu.removeAction(own);
+        delete own;
+    }
+
+    void twoLineLabelsGoAsOne()
+    {
+        QAction account(u"User\nada@example.com"_s);
+        QCOMPARE(DBusMenuExporter::propertiesOf(&account).value(u"label"_s).toString(),
+            u"User ada@example.com"_s);
+    }
+
+    void openedAndClosedFollowTheHost()
+    {
+        QSignalSpy shown(&m_menu, &QMenu::aboutToShow);
+        QSignalSpy hidden(&m_menu, &QMenu::aboutToHide);
+        callMenu(m_host, m_service, u"Event"_s, 0, u"opened"_s, QDBusVariant(QString()), 0u);
+        QCOMPARE(shown.size(), 1);
+        callMenu(m_host, m_service, u"Event"_s, 0, u"closed"_s, QDBusVariant(QString()), 0u);
+        QCOMPARE(hidden.size(), 1);
+    }
+
     void aboutToShowLetsContentFillItself()
     {
         const int moreId = childLabelled(layout(), u"_More"_s)->id;

@@ -43,6 +43,22 @@ private Q_SLOTS:
         QVERIFY(lines.contains(u"MimeType=x-scheme-handler/app.tallyra.tallyra;"_s));
     }
 
+    // The rule that gives the seat's user the keyboards, and the help page
+    // that names it where it was installed.
+    void inputAccessRuleAndHelpPage()
+    {
+        const QString rule = m_prefix + u"/lib/udev/rules.d/70-tallyra-keyboards.rules"_s;
+        QFile file(rule);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains(R"(ENV{ID_INPUT_KEYBOARD}=="1")"));
+        QVERIFY(text.contains(R"(TAG+="uaccess")"));
+        QFile page(m_prefix + u"/share/tallyra/input-access.html"_s);
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(page.readAll())
+                    .contains(u"sudo cp "_s + rule + u" /etc/udev/rules.d/"_s));
+    }
+
     void installedBinaryReadsTheInstalledBackendConfiguration()
     {
         // A broken file is reported by path, which shows where it was looked for.

@@ -89,8 +89,10 @@ QString artifactPath(const QString& name)
 struct Tallyra {
     QProcess process;
 
-    void start(const QStringList& arguments = {})
+    void start(const QStringList& arguments = {},
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
     {
+        process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(tallyraPath(), arguments);
         QVERIFY(process.waitForStarted());
@@ -177,6 +179,43 @@ private Q_SLOTS:
 
         quitThroughMenu(watcher.firstItemService(), tallyra);
         QCOMPARE(storedTodayCount(), 1237);
+    }
+
+    // A Wayland session whose keyboards this user cannot read: XWayland would
+    // see only the keys typed into X programs, so nothing is counted through
+    // it; the menu offers "Enable Accessibility" and the tooltip says why.
+    void waylandWithoutReadableKeyboardsCountsNothing()
+    {
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.isRunning());
+        storeTodayCount(5);
+        QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
+        wayland.insert(u"WAYLAND_DISPLAY"_s, u"wayland-0"_s);
+        wayland.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s); // the panel item through XWayland
+        Tallyra tallyra;
+        tallyra.start({}, wayland);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
+        const QString service = watcher.firstItemService();
+        QDBusInterface item(service, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
+        QVERIFY2(toolTipOf(item).description.contains(u"Input access is needed"_s),
+            qPrintable(toolTipOf(item).description));
+
+        QDBusInterface menu(service, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s);
+        menu.call(u"AboutToShow"_s, 0);
+        const QDBusMessage reply = menu.call(u"GetLayout"_s, 0, -1, QStringList());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        DBusMenuLayoutItem root;
+        qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> root;
+        QVERIFY(!root.children.isEmpty());
+        const auto& prompt = root.children.first().properties;
+        QCOMPARE(prompt.value(u"label"_s).toString(), u"Enable Accessibility"_s);
+        QVERIFY(!prompt.value(u"icon-data"_s).toByteArray().isEmpty());
+
+        typeKeys(5);
+        QTest::qWait(1500);
+        QCOMPARE(item.property("XAyatanaLabel").toString(), u"5"_s);
+        QCOMPARE(tallyra.stop(), 0);
+        QCOMPARE(storedTodayCount(), 5);
     }
 
     void moveToAWatcherThatAppearsLater()
@@ -306,6 +345,13 @@ private:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
         DBusMenuLayoutItem root;
         qvariant_cast<QDBusArgument>(reply.arguments().at(1)) >> root;
+        // The whole menu of a signed-out user with input access.
+        QStringList labels;
+        for (const auto& child : root.children)
+            labels << child.properties.value(u"label"_s, u"---"_s).toString();
+        QCOMPARE(labels,
+            QStringList({ u"---"_s, u"Sign In with Google"_s, u"About Tallyra"_s, u"Settings"_s,
+                u"---"_s, u"Quit..."_s }));
         int quitId = -1;
         for (const auto& child : root.children) {
             if (child.properties.value(u"label"_s).toString() == u"Quit..."_s)

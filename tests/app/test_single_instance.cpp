@@ -1,8 +1,11 @@
 // The single-instance guard, with the real tallyra binary as the second
 // process handing its arguments to this one.
 #include "app/SingleInstance.h"
+#include "support/OutputCapture.h"
 #include "support/TestEnvironment.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -10,10 +13,29 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QString runtimePath(const QString& name)
+{
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/' + name;
+}
+
+void writeFile(const QString& path, const QByteArray& contents)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(contents);
+}
+
+} // namespace
 
 class TestSingleInstance final : public QObject {
     Q_OBJECT
@@ -100,6 +122,125 @@ private Q_SLOTS:
         QCOMPARE(
             place.permissions() & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
         QCOMPARE(instance.claim({}), SingleInstance::Outcome::running);
+    }
+
+    void lockFilesNoInstanceHoldsAreTakenOver_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("unreadable") << u"unreadable"_s;
+        // A live process of another machine's numbering, as a copied home brings along.
+        QTest::newRow("other host") << u"other host"_s;
+        QTest::newRow("garbage") << u"garbage"_s;
+        QTest::newRow("fifo") << u"fifo"_s;
+        QTest::newRow("symbolic link") << u"symlink"_s;
+    }
+
+    void lockFilesNoInstanceHoldsAreTakenOver()
+    {
+        QFETCH(QString, kind);
+        const QString lock = runtimePath(u"tallyra.lock"_s);
+        QFile::remove(lock);
+        QTemporaryDir elsewhere;
+        const QString target = elsewhere.filePath(u"target"_s);
+        if (kind == u"empty") {
+            writeFile(lock, {});
+        } else if (kind == u"unreadable") {
+            writeFile(lock, "1\ntallyra\n" + QSysInfo::machineHostName().toUtf8() + '\n');
+            QVERIFY(QFile::setPermissions(lock, QFile::Permissions()));
+        } else if (kind == u"other host") {
+            writeFile(lock, "1\ntallyra\nanother-machine\n");
+        } else if (kind == u"garbage") {
+            writeFile(lock, QByteArray(5000, '\xff'));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+        } else {
+            writeFile(target, "keep");
+            QVERIFY(QFile::link(target, lock));
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        SingleInstance instance;
+        QCOMPARE(instance.claim({}), SingleInstance::Outcome::running);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink());
+        if (kind == u"symlink") {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("keep"));
+        }
+    }
+
+    void aStoppedInstanceIsNamedAndNotWaitedForLong()
+    {
+        QProcess first;
+        first.setProcessChannelMode(QProcess::ForwardedChannels);
+        first.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s));
+        QVERIFY(first.waitForStarted());
+        const auto end = qScopeGuard([&first] {
+            ::kill(pid_t(first.processId()), SIGCONT);
+            first.kill();
+            first.waitForFinished();
+        });
+        // Listening means it holds the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(runtimePath(u"tallyra.socket"_s)), 20000);
+        QCOMPARE(::kill(pid_t(first.processId()), SIGSTOP), 0);
+
+        const OutputCapture errors(OutputCapture::Stream::error);
+        QElapsedTimer clock;
+        clock.start();
+        SingleInstance second;
+        QCOMPARE(second.claim({ u"app.tallyra.tallyra:/x"_s }), SingleInstance::Outcome::failed);
+        QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        const QString said = errors.lines().join(u'\n');
+        QVERIFY2(said.contains(u"process %1 (stopped)"_s.arg(first.processId())), qPrintable(said));
+        QVERIFY2(said.contains(runtimePath(u"tallyra.lock"_s)), qPrintable(said));
+    }
+
+    void theLockEndsWithItsHolder()
+    {
+        {
+            SingleInstance first;
+            QCOMPARE(first.claim({}), SingleInstance::Outcome::running);
+        }
+        SingleInstance next;
+        QCOMPARE(next.claim({}), SingleInstance::Outcome::running);
+    }
+
+    void silentClientsAreDroppedAndCapped()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        // Each sends half a length prefix and then nothing.
+        std::vector<std::unique_ptr<QLocalSocket>> silent;
+        for (int i = 0; i < 40; ++i) {
+            auto client = std::make_unique<QLocalSocket>();
+            client->connectToServer(running.socketPath());
+            QVERIFY(client->waitForConnected());
+            client->write(QByteArray(2, '\0'));
+            QVERIFY(client->waitForBytesWritten());
+            silent.push_back(std::move(client));
+        }
+        const auto connected = [&silent] {
+            return std::count_if(silent.begin(), silent.end(),
+                [](const auto& c) { return c->state() == QLocalSocket::ConnectedState; });
+        };
+        // Those over the cap go at once, the others after a few seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(connected() <= 16, 2000);
+        QVERIFY(connected() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(connected(), 0, 10000);
+        QCOMPARE(received.size(), 0);
+
+        // Then an instance that starts later still gets through.
+        QProcess second;
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(
+            TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"app.tallyra.tallyra:/y"_s });
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 0);
     }
 
     void oversizedMessageIsRefused()

@@ -1,10 +1,16 @@
 #include "app/AppDelegate.h"
 #include "app/FirebaseBootstrapper.h"
+#include "app/MenuBarExtra.h"
+#include "app/SettingsScene.h"
 #include "app/TallyraApp.h"
 #include "platform/signin/SignInClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -59,6 +65,50 @@ private Q_SLOTS:
             QVERIFY(client.handled.isEmpty());
         else
             QCOMPARE(client.handled, QList<QUrl> { list.first() });
+    }
+
+    // Each window the scene makes hosts a new content view, which goes with it.
+    void settingsSceneHostsItsContentView()
+    {
+        SettingsScene scene;
+        scene.open();
+        QCOMPARE(scene.window()->windowTitle(), u"Settings"_s);
+        QVERIFY(!scene.content()); // no content view: an empty window
+        scene.window()->close();
+        QTRY_VERIFY(!scene.window());
+
+        int made = 0;
+        scene.setContentFactory([&made] {
+            ++made;
+            return new QLabel(u"content"_s);
+        });
+        scene.open();
+        scene.open(); // brought forward, not made again
+        QCOMPARE(made, 1);
+        QPointer<QWidget> content = scene.content();
+        QVERIFY(content);
+        QCOMPARE(content->window(), scene.window());
+        scene.window()->close();
+        QTRY_VERIFY(!content);
+        scene.open();
+        QCOMPARE(made, 2);
+    }
+
+    // The menu's content reaches the settings scene built before it.
+    void menuSettingsOpensTheScene()
+    {
+        TallyraApp tallyra;
+        tallyra.buildScenes();
+        QAction* settings = nullptr;
+        for (QAction* action : tallyra.menuBarExtra()->menu()->actions()) {
+            if (action->text() == u"Settings"_s)
+                settings = action;
+        }
+        QVERIFY(settings);
+        QVERIFY(!tallyra.settingsScene()->window());
+        settings->trigger();
+        QVERIFY(tallyra.settingsScene()->window());
+        QVERIFY(tallyra.settingsScene()->window()->isVisible());
     }
 
     void builtInSignInClientRecognisesNothing()

@@ -1,6 +1,7 @@
 #include "support/FakeHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +38,9 @@ void FakeHttpServer::respond(int status, const QByteArray& body, const QByteArra
     m_body = body;
     m_extraHeaders = extraHeaders;
     m_hang = false;
+    m_drip = {};
+    m_declaredLength = -1;
+    m_handler = nullptr;
 }
 
 void FakeHttpServer::hang()
@@ -44,10 +48,22 @@ void FakeHttpServer::hang()
     m_hang = true;
 }
 
+void FakeHttpServer::drip(const QByteArray& body, std::chrono::milliseconds interval)
+{
+    respond(200, body);
+    m_drip = interval;
+}
+
+void FakeHttpServer::declareLength(qint64 length)
+{
+    respond(200, {});
+    m_declaredLength = length;
+}
+
 void FakeHttpServer::respondWith(std::function<Response(const Request&)> handler)
 {
+    respond(200, "{}");
     m_handler = std::move(handler);
-    m_hang = false;
 }
 
 void FakeHttpServer::serve(QTcpSocket* socket)
@@ -82,9 +98,28 @@ void FakeHttpServer::serve(QTcpSocket* socket)
         const Response response = m_handler ? m_handler(request) : Response { m_status, m_body };
         const QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status)
             + " Canned\r\nContent-Type: application/json\r\n"
-            + (m_handler ? QByteArray() : m_extraHeaders)
-            + "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
-        socket->write(head + response.body);
+            + (m_handler ? QByteArray() : m_extraHeaders) + "Content-Length: "
+            + QByteArray::number(m_declaredLength >= 0 ? m_declaredLength : response.body.size())
+            + "\r\n\r\n";
+        if (m_drip.count() > 0) {
+            socket->write(head);
+            dripInto(socket, response.body);
+        } else {
+            socket->write(head + response.body);
+        }
     }
     socket->setProperty("buffer", buffer);
+}
+
+void FakeHttpServer::dripInto(QTcpSocket* socket, const QByteArray& body)
+{
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket, timer, body, sent = qsizetype(0)]() mutable {
+        if (sent >= body.size()) {
+            timer->stop();
+            return;
+        }
+        socket->write(body.mid(sent++, 1));
+    });
+    timer->start(m_drip);
 }

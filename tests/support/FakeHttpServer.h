@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <chrono>
 #include <functional>
 
 class QTcpSocket;
@@ -33,6 +34,10 @@ public:
     void respond(int status, const QByteArray& body, const QByteArray& extraHeaders = {});
     // Accept requests but never answer them.
     void hang();
+    // Answer with the headers at once, then one byte of body per interval.
+    void drip(const QByteArray& body, std::chrono::milliseconds interval);
+    // Answer with headers that declare a body of length bytes, and send none of it.
+    void declareLength(qint64 length);
 
     struct Response {
         int status = 200;
@@ -45,6 +50,7 @@ public:
 
 private:
     void serve(QTcpSocket* socket);
+    void dripInto(QTcpSocket* socket, const QByteArray& body);
 
     QTcpServer m_server;
     QList<Request> m_requests;
@@ -52,5 +58,7 @@ private:
     QByteArray m_body = "{}";
     QByteArray m_extraHeaders;
     bool m_hang = false;
+    std::chrono::milliseconds m_drip { 0 };
+    qint64 m_declaredLength = -1;
     std::function<Response(const Request&)> m_handler;
 };

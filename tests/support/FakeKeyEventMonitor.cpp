@@ -30,3 +30,9 @@ void FakeKeyEventMonitor::press(int times)
 {
     m_handlers.dispatch(quint64(std::max(times, 0)));
 }
+
+bool FakeKeyEventMonitor::canSeeKeyDowns() const
+{
+    ++m_accessChecks;
+    return m_seesKeyDowns;
+}

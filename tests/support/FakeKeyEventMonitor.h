@@ -22,9 +22,16 @@ public:
     // Makes later installs fail (return none), as a system without access does.
     void setRefusing(bool refusing) { m_refusing = refusing; }
 
+    // The input-access answer, and how often it was asked.
+    bool canSeeKeyDowns() const override;
+    void setSeesKeyDowns(bool sees) { m_seesKeyDowns = sees; }
+    int accessChecks() const { return m_accessChecks; }
+
 private:
     KeyHandlerRegistry m_handlers;
     int m_installCalls = 0;
     int m_removeCalls = 0;
     bool m_refusing = false;
+    bool m_seesKeyDowns = true;
+    mutable int m_accessChecks = 0;
 };

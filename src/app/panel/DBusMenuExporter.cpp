@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QActionGroup>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -11,12 +14,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The size hosts draw menu icons at.
+constexpr int iconSize = 16;
+
 // dbusmenu marks mnemonics with "_" where Qt uses "&"; a literal "_" doubles.
+// Hosts draw one line per label, so a label of two lines becomes one.
 QString dbusLabel(const QString& text)
 {
     QString out;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_') {
+        if (text[i] == u'\n') {
+            out += u' ';
+        } else if (text[i] == u'_') {
             out += u"__"_s;
         } else if (text[i] == u'&' && i + 1 < text.size()) {
             out += text[i + 1] == u'&' ? u'&' : u'_';
@@ -48,6 +57,15 @@ DBusMenuShortcut dbusShortcut(const QKeySequence& sequence)
         shortcut << keys;
     }
     return shortcut;
+}
+
+QByteArray pngOf(const QIcon& icon)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    icon.pixmap(iconSize, iconSize).toImage().save(&buffer, "PNG");
+    return png;
 }
 
 QVariantMap filtered(const QVariantMap& properties, const QStringList& names)
@@ -97,6 +115,12 @@ QVariantMap DBusMenuExporter::propertiesOf(const QAction* action)
         properties.insert(u"type"_s, u"separator"_s);
     } else {
         properties.insert(u"label"_s, dbusLabel(action->text()));
+        // A theme icon by its name, our own pictures as PNG data.
+        const QIcon icon = action->icon();
+        if (!icon.isNull() && !icon.name().isEmpty())
+            properties.insert(u"icon-name"_s, icon.name());
+        else if (!icon.isNull())
+            properties.insert(u"icon-data"_s, pngOf(icon));
         if (!action->shortcut().isEmpty())
             properties.insert(u"shortcut"_s, QVariant::fromValue(dbusShortcut(action->shortcut())));
         if (action->menu())
@@ -234,6 +258,15 @@ QDBusVariant DBusMenuExporter::GetProperty(int id, const QString& name)
 
 void DBusMenuExporter::Event(int id, const QString& eventId, const QDBusVariant&, uint)
 {
+    // The host shows and hides the menu: its content follows only while open.
+    if (QMenu* menu = menuOf(id); menu && eventId == "opened"_L1) {
+        Q_EMIT menu->aboutToShow();
+        return;
+    }
+    if (QMenu* menu = menuOf(id); menu && eventId == "closed"_L1) {
+        Q_EMIT menu->aboutToHide();
+        return;
+    }
     QPointer<QAction> action = actionOf(id);
     if (!action || eventId != "clicked"_L1)
         return;

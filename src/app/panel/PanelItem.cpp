@@ -22,10 +22,12 @@ namespace {
 const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
 const auto watcherPath = u"/StatusNotifierWatcher"_s;
 
-QString toolTipText(qint64 count)
+QString toolTipText(qint64 count, bool inputAccessNeeded)
 {
-    return PanelItem::tr("%1: %2 key-downs today")
-        .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    const QString text
+        = PanelItem::tr("%1: %2 key-downs today")
+              .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    return inputAccessNeeded ? text + u'\n' + PanelItem::inputAccessNote() : text;
 }
 
 } // namespace
@@ -79,6 +81,7 @@ void PanelItem::useForm(Form form)
     if (form == Form::statusNotifier && !m_item) {
         m_item = new StatusNotifierItem(m_menu, QDBusConnection::sessionBus(), this);
         m_item->setCount(m_count);
+        m_item->setInputAccessNeeded(m_inputAccessNeeded);
         m_item->registerWithWatcher();
     }
     if (form == m_form)
@@ -114,7 +117,7 @@ void PanelItem::showTrayIcon()
 void PanelItem::updateTrayIcon()
 {
     m_trayIcon->setIcon(PanelIcon::icon(m_count));
-    m_trayIcon->setToolTip(toolTipText(m_count));
+    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded));
 }
 
 void PanelItem::setCount(qint64 count)
@@ -125,6 +128,23 @@ void PanelItem::setCount(qint64 count)
     if (m_item)
         m_item->setCount(count);
     // A hidden tray icon is brought up to date when it is shown again.
+    if (m_trayIcon && m_form == Form::xembed)
+        updateTrayIcon();
+}
+
+QString PanelItem::inputAccessNote()
+{
+    return tr("Input access is needed to count key-downs: choose \"Enable Accessibility\" "
+              "in the menu.");
+}
+
+void PanelItem::setInputAccessNeeded(bool needed)
+{
+    if (needed == m_inputAccessNeeded)
+        return;
+    m_inputAccessNeeded = needed;
+    if (m_item)
+        m_item->setInputAccessNeeded(needed);
     if (m_trayIcon && m_form == Form::xembed)
         updateTrayIcon();
 }

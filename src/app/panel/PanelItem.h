@@ -30,6 +30,10 @@ public:
     Form form() const { return m_form; }
     void setCount(qint64 count);
     qint64 count() const { return m_count; }
+    // While key-downs cannot be seen, the tooltip says so.
+    void setInputAccessNeeded(bool needed);
+    bool isInputAccessNeeded() const { return m_inputAccessNeeded; }
+    static QString inputAccessNote();
 
     // Update notices: a desktop notification where a server runs, else a
     // balloon from the tray icon.
@@ -46,6 +50,7 @@ private:
 
     QMenu* m_menu;
     qint64 m_count = 0;
+    bool m_inputAccessNeeded = false;
     Form m_form = Form::none;
     QDBusServiceWatcher* m_watcher = nullptr;
     StatusNotifierItem* m_item = nullptr;

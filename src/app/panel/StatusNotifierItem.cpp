@@ -2,6 +2,7 @@
 
 #include "app/panel/DBusMenuExporter.h"
 #include "app/panel/PanelIcon.h"
+#include "app/panel/PanelItem.h"
 #include "platform/properties/ApplicationProperties.h"
 
 #include <QCoreApplication>
@@ -90,9 +91,20 @@ QString StatusNotifierItem::status() const
     return u"Active"_s;
 }
 
+void StatusNotifierItem::setInputAccessNeeded(bool needed)
+{
+    if (needed == m_inputAccessNeeded)
+        return;
+    m_inputAccessNeeded = needed;
+    Q_EMIT NewToolTip();
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    return SniToolTip { {}, {}, title(), tr("%1 key-downs today").arg(m_label) };
+    QString text = tr("%1 key-downs today").arg(m_label);
+    if (m_inputAccessNeeded)
+        text += u'\n' + PanelItem::inputAccessNote();
+    return SniToolTip { {}, {}, title(), text };
 }
 
 QDBusObjectPath StatusNotifierItem::menuPath() const

@@ -46,6 +46,8 @@ public:
     void registerWithWatcher();
 
     void setCount(qint64 count);
+    // Whether the tooltip says that input access is needed.
+    void setInputAccessNeeded(bool needed);
 
     QString category() const;
     QString id() const;
@@ -87,4 +89,5 @@ private:
     qint64 m_count = -1;
     QString m_label;
     SniPixmapList m_pixmaps;
+    bool m_inputAccessNeeded = false;
 };

@@ -23,6 +23,11 @@ Application& Application::shared()
     return swapped ? *swapped : windowless;
 }
 
+bool Application::hasSettingsLink() const
+{
+    return true;
+}
+
 void Application::setShared(Application* application)
 {
     swapped = application;

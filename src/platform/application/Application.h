@@ -25,4 +25,8 @@ public:
     // Quits through the normal path: the event loop ends and the scenes,
     // with their monitors, are torn down.
     virtual void terminate() = 0;
+    // Whether the desktop offers a settings link, the control that opens the
+    // settings scene itself (our desktops do); without one the settings item
+    // opens the window and raises it on its own.
+    virtual bool hasSettingsLink() const;
 };

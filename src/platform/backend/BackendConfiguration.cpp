@@ -1,14 +1,16 @@
 #include "platform/backend/BackendConfiguration.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -17,6 +19,17 @@ namespace {
 
 const auto fileName = u"tallyra/backend.json"_s;
 constexpr qint64 maximumFileSize = 64 * 1024;
+
+// The id goes into request paths and resource names unescaped in places.
+bool isProjectId(const QString& id)
+{
+    if (id == u"."_s || id == u".."_s)
+        return false;
+    return std::all_of(id.begin(), id.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
+            || c == u'-' || c == u'_' || c == u'.' || c == u':';
+    });
+}
 
 QMutex& lock()
 {
@@ -82,17 +95,16 @@ QStringList BackendConfiguration::searchPaths()
 
 std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    const std::optional<QByteArray> contents = RegularFile::read(path, maximumFileSize, error);
+    if (!contents)
         return std::nullopt;
-    }
-    if (file.size() > maximumFileSize) {
-        *error = u"the file is larger than %1 bytes"_s.arg(maximumFileSize);
-        return std::nullopt;
-    }
+    return parse(*contents, error);
+}
+
+std::optional<BackendOptions> BackendConfiguration::parse(const QByteArray& json, QString* error)
+{
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         *error = u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString())
                      .arg(parseError.offset);
@@ -139,8 +151,10 @@ std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QS
         }
         *target = url;
     }
-    if (options.projectId.contains(u'/')) {
-        *error = u"\"projectId\" must not contain '/'"_s;
+    if (!isProjectId(options.projectId)) {
+        // Not repeated: the line goes to standard error.
+        *error = u"\"projectId\" must be one path segment of letters, digits, '-', '_', '.' "
+                 u"and ':'"_s;
         return std::nullopt;
     }
     return options;

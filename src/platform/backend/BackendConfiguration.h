@@ -43,4 +43,7 @@ public:
     /// The options a `backend.json` holds; none with `error` set when the
     /// file cannot be read or is malformed.
     static std::optional<BackendOptions> read(const QString& path, QString* error);
+    /// The options in the text of a `backend.json`; none with `error` set
+    /// when it is malformed.
+    static std::optional<BackendOptions> parse(const QByteArray& json, QString* error);
 };

@@ -1,10 +1,10 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
 #include "platform/defaults/DefaultsFile.h"
+#include "platform/files/FileLock.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QLockFile>
 #include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -246,8 +246,10 @@ bool SqliteUserDefaults::openFile()
         return false;
     }
     // Another process finding the same damage must not move our new store aside.
-    QLockFile guard(m_filePath + u".lock"_s);
-    guard.tryLock(10s);
+    FileLock guard(m_filePath + u".lock"_s);
+    // After the wait it goes on without: a hung process must not keep the store closed.
+    QString lockError;
+    guard.lockWithin(10s, &lockError);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto connection = std::make_unique<Connection>(m_filePath);

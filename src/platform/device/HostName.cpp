@@ -1,9 +1,10 @@
 #include "platform/device/HostName.h"
 
+#include "platform/files/RegularFile.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QFile>
 #include <QSysInfo>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,9 @@ HostName* currentSource = nullptr;
 // hostnamed answers in well under a millisecond; a bus that hangs must not
 // hold up the start of a new record for long.
 constexpr int hostnamedTimeoutMs = 500;
+
+// machine-info holds a handful of short lines.
+constexpr qint64 maximumMachineInfoSize = 64 * 1024;
 
 // The PrettyHostname property; none when hostnamed could not be asked, an
 // empty string when it has none.
@@ -99,10 +103,11 @@ std::optional<QString> SystemHostName::prettyHostName() const
         if (const auto answer = askHostnamed())
             return nonEmpty(*answer);
     }
-    QFile file(m_machineInfoPath);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> text
+        = RegularFile::read(m_machineInfoPath, maximumMachineInfoSize, nullptr);
+    if (!text)
         return std::nullopt;
-    return prettyHostNameFromMachineInfo(file.readAll());
+    return prettyHostNameFromMachineInfo(*text);
 }
 
 std::optional<QString> SystemHostName::prettyHostNameFromMachineInfo(const QByteArray& text)

@@ -9,7 +9,6 @@
 #include "platform/firestore/RestWrite.h"
 
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -200,12 +199,17 @@ void DocumentStore::setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> 
 
 void DocumentStore::setTimeout(std::chrono::milliseconds timeout)
 {
-    m_timeout = timeout;
+    m_limits.idleTimeout = timeout;
+}
+
+void DocumentStore::setDeadline(std::chrono::milliseconds deadline)
+{
+    m_limits.deadline = deadline;
 }
 
 void DocumentStore::setMaximumResponseSize(qint64 bytes)
 {
-    m_maximumResponseSize = bytes;
+    m_limits.maximumResponseSize = bytes;
 }
 
 std::optional<QString> DocumentStore::projectId() const
@@ -289,29 +293,28 @@ QCoro::Task<DocumentStore::Response> DocumentStore::sendOnce(
 {
     QNetworkRequest request(
         QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
-    request.setTransferTimeout(int(m_timeout.count()));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     if (token && !token->isEmpty())
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
+    const RequestLimits limits = m_limits;
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(
         method == Method::get ? m_network->get(request) : m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    bool tooLarge = false;
-    const qint64 limit = m_maximumResponseSize;
-    connect(raw, &QNetworkReply::downloadProgress, raw,
-        [raw, limit, &tooLarge](qint64 received, qint64 total) {
-            if (received > limit || total > limit) {
-                tooLarge = true;
-                raw->abort();
-            }
-        });
-    if (!raw->isFinished())
-        co_await raw;
-
-    if (tooLarge) {
+    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(raw, limits);
+    switch (outcome) {
+    case BoundedReply::Outcome::finished:
+        break;
+    case BoundedReply::Outcome::tooLarge:
         throw DocumentStoreError::store(StoreErrorCode::resourceExhausted,
-            u"The server's response is larger than %1 bytes."_s.arg(limit));
+            u"The server's response is larger than %1 bytes."_s.arg(limits.maximumResponseSize));
+    case BoundedReply::Outcome::stalled:
+        throw DocumentStoreError::store(StoreErrorCode::unavailable,
+            u"The server sent nothing for %1 ms."_s.arg(limits.idleTimeout.count()));
+    case BoundedReply::Outcome::deadlineExceeded:
+        throw DocumentStoreError::store(StoreErrorCode::unavailable,
+            u"The server did not complete the request within %1 ms."_s.arg(
+                limits.deadline.count()));
     }
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray data = raw->readAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/firestore/FieldValue.h"
+#include "platform/network/BoundedReply.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -99,7 +100,10 @@ public:
     /// Where ID tokens for the Authorization header come from; none sends
     /// requests without one.
     void setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> provider);
+    /// Longest silence during a request.
     void setTimeout(std::chrono::milliseconds timeout);
+    /// Longest a whole request may take.
+    void setDeadline(std::chrono::milliseconds deadline);
     void setMaximumResponseSize(qint64 bytes);
 
     /// The project requests go to now; none while not configured.
@@ -131,6 +135,5 @@ private:
     QUrl m_base;
     bool m_emulator = false;
     std::shared_ptr<AccessTokenProvider> m_tokens;
-    std::chrono::milliseconds m_timeout { 30000 };
-    qint64 m_maximumResponseSize = 32 * 1024 * 1024;
+    RequestLimits m_limits;
 };

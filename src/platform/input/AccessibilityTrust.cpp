@@ -1,5 +1,6 @@
 #include "platform/input/AccessibilityTrust.h"
 
+#include "platform/input/InputBackend.h"
 #include "platform/input/KeyEventMonitor.h"
 
 namespace AccessibilityTrust {
@@ -7,6 +8,12 @@ namespace AccessibilityTrust {
 bool isTrusted()
 {
     return KeyEventMonitor::global().canSeeKeyDowns();
+}
+
+bool isTrusted(const InputSession& session)
+{
+    return selectInputBackend(session) == InputBackend::X11 ? session.xRecord
+                                                            : session.evdevReadable;
 }
 
 } // namespace AccessibilityTrust

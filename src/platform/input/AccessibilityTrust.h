@@ -1,10 +1,16 @@
 #pragma once
 
+struct InputSession;
+
 // Whether this process may observe key-downs typed anywhere on the desktop.
 namespace AccessibilityTrust {
 
 // True when the key-down monitor in use can see key-downs: an X display with
-// RECORD, or at least one evdev keyboard this user can read. Never prompts.
+// RECORD outside Wayland, or at least one evdev keyboard this user can read.
+// Never prompts.
 bool isTrusted();
+
+// The same answer for a session's facts, with the backend it would select.
+bool isTrusted(const InputSession& session);
 
 } // namespace AccessibilityTrust

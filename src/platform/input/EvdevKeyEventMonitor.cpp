@@ -211,7 +211,9 @@ void EvdevKeyEventMonitor::readHotplug()
         const char* action = udev_device_get_action(device);
         const QString node = QString::fromLocal8Bit(udev_device_get_devnode(device));
         if (node.startsWith(m_directory + u"/event"_s) && action) {
-            if (qstrcmp(action, "add") == 0)
+            // "change" too: a keyboard that became readable (the udev rule
+            // applied by a trigger) is counted from then on.
+            if (qstrcmp(action, "add") == 0 || qstrcmp(action, "change") == 0)
                 openDevice(node);
             else if (qstrcmp(action, "remove") == 0)
                 dropDevice(node);

@@ -9,6 +9,23 @@ namespace {
 Q_LOGGING_CATEGORY(lcSelect, "tallyra.input")
 } // namespace
 
+InputSession InputSession::current()
+{
+    InputSession session;
+    session.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || qgetenv("XDG_SESSION_TYPE").trimmed().toLower() == "wayland";
+    session.evdevReadable = EvdevKeyEventMonitor::hasReadableKeyboard();
+    session.xRecord = X11KeyEventMonitor::isAvailable();
+    return session;
+}
+
+InputBackend selectInputBackend(const InputSession& session)
+{
+    if (session.wayland)
+        return InputBackend::Evdev;
+    return session.xRecord ? InputBackend::X11 : InputBackend::Evdev;
+}
+
 InputBackend selectInputBackend()
 {
     const QByteArray forced = qgetenv("TALLYRA_INPUT").trimmed().toLower();
@@ -19,9 +36,5 @@ InputBackend selectInputBackend()
     if (!forced.isEmpty())
         qCWarning(lcSelect, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
             forced.constData());
-
-    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && EvdevKeyEventMonitor::hasReadableKeyboard())
-        return InputBackend::Evdev;
-    return X11KeyEventMonitor::isAvailable() ? InputBackend::X11 : InputBackend::Evdev;
+    return selectInputBackend(InputSession::current());
 }

@@ -16,6 +16,7 @@ ApplicationProperties ApplicationProperties::fromJson(const QByteArray& json)
     properties.copyright = root.value("copyright"_L1).toString();
     properties.credits = root.value("credits"_L1).toString();
     properties.urlScheme = root.value("urlScheme"_L1).toString();
+    properties.dashboardURL = root.value("dashboardURL"_L1).toString();
 
     const QJsonObject updates = root.value("updates"_L1).toObject();
     const QString feed = updates.value("feedURL"_L1).toString();

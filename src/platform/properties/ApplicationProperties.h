@@ -23,6 +23,8 @@ struct ApplicationProperties {
     QString copyright;
     QString credits; // rich text
     QString urlScheme; // the scheme sign-in redirects come back with
+    // The web dashboard "Dashboard" opens; empty: the hosted project's site.
+    QString dashboardURL;
     UpdaterSettings updater;
 
     // The properties compiled into the program (":/tallyra/tallyra.properties.json").

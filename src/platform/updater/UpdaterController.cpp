@@ -2,16 +2,14 @@
 
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updater/Appcast.h"
+#include "platform/updater/FeedDownload.h"
 #include "platform/updater/UpdateNotifier.h"
 
-#include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QTextStream>
 
 #include <chrono>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -89,23 +87,19 @@ QCoro::Task<> UpdaterController::check()
     m_checking = true;
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    QNetworkRequest request(m_settings.feedURL);
-    request.setTransferTimeout(30000);
     const QUrl feedURL = m_settings.feedURL;
-    const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        m_network->get(request), [](QNetworkReply* r) { r->deleteLater(); });
     QPointer self(this);
-    co_await reply.get();
+    const FeedDownload::Result result = co_await FeedDownload::fetch(*m_network, feedURL);
     if (!self)
         co_return;
     // A network error is not the feed's fault: stay silent and try again next time.
-    if (reply->error() == QNetworkReply::NoError) {
-        const Appcast feed = Appcast::parse(reply->readAll());
-        if (!feed.problem.isEmpty())
-            complain(
-                u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), feed.problem));
-        consider(feed);
-    }
+    QString problem = result.problem;
+    if (result.feed && problem.isEmpty())
+        problem = result.feed->problem;
+    if (!problem.isEmpty())
+        complain(u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), problem));
+    if (result.feed)
+        consider(*result.feed);
     m_checking = false;
     Q_EMIT checkFinished();
 }

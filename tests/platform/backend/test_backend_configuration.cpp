@@ -2,10 +2,13 @@
 #include "support/OutputCapture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void anotherAuthorizationServerMayBeNamed();
     void malformedFilesLeaveTheBackendUnconfigured_data();
     void malformedFilesLeaveTheBackendUnconfigured();
+    void filesThatAreNoPlainFileAreRefusedAtOnce_data();
+    void filesThatAreNoPlainFileAreRefusedAtOnce();
     void installedFileIsTheFallback();
     void brokenUserFileIsNotPassedOver();
     void noFileMeansNotConfigured();
@@ -107,9 +112,11 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured_data()
     QTest::newRow("client secret empty") << QByteArray(
         R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":" "})")
                                          << u"\"oauthClientSecret\""_s;
-    QTest::newRow("project with a slash") << QByteArray(
-        R"({"projectId":"p/../q","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
-                                          << u"\"projectId\""_s;
+    for (const char* project : { "p/../q", "p?x=1#", "..", ".", "p q", "p%2Fq" }) {
+        QTest::addRow("project %s", project) << (R"({"projectId":")" + QByteArray(project)
+            + R"(","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
+                                             << u"\"projectId\" must be one path segment"_s;
+    }
     // The code and the client secret must not cross the network in the clear.
     QTest::newRow("plain http to another host")
         << QByteArray(R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
@@ -144,6 +151,40 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
     QVERIFY2(lines.first().contains(userFile()) && lines.first().contains(reason),
         qPrintable(lines.first()));
     QVERIFY(!lines.first().contains(u"secret"_s));
+}
+
+void TestBackendConfiguration::filesThatAreNoPlainFileAreRefusedAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("fifo") << u"fifo"_s << u"not a regular file"_s;
+    QTest::newRow("device") << u"device"_s << u"not a regular file"_s;
+    QTest::newRow("oversized") << u"oversized"_s << u"larger than 65536 bytes"_s;
+}
+
+void TestBackendConfiguration::filesThatAreNoPlainFileAreRefusedAtOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QDir().mkpath(QFileInfo(userFile()).absolutePath());
+    const QByteArray path = QFile::encodeName(userFile());
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    else if (kind == u"device")
+        QVERIFY(QFile::link(u"/dev/zero"_s, userFile()));
+    else
+        writeFile(userFile(), valid + QByteArray(70000, ' '));
+    QStringList lines;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const OutputCapture errors(OutputCapture::Stream::error);
+        QVERIFY(!BackendConfiguration::configure());
+        lines = errors.lines();
+    }
+    QVERIFY(clock.elapsed() < 2000);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
 }
 
 void TestBackendConfiguration::installedFileIsTheFallback()

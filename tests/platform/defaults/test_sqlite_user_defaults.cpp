@@ -1,6 +1,7 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -418,6 +419,31 @@ private Q_SLOTS:
         QCOMPARE(holder.exitCode(), 0);
         QVERIFY(store.boolForKey(u"holder"_s));
         QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));
+    }
+
+    void aGuardFileInTheWayDoesNotHoldTheStore_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo") << u"fifo"_s;
+        QTest::newRow("empty") << u"empty"_s;
+        QTest::newRow("another machine's") << u"other host"_s;
+    }
+
+    void aGuardFileInTheWayDoesNotHoldTheStore()
+    {
+        // Left by a crash, a copied home or anything else: nobody holds it.
+        QFETCH(QString, kind);
+        QDir().mkpath(QFileInfo(m_path).path());
+        const QString guard = m_path + u".lock"_s;
+        if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(guard).constData(), 0600), 0);
+        else
+            writeFile(guard, kind == u"empty" ? QByteArray() : "1\ntallyra\nelsewhere\n");
+        QElapsedTimer clock;
+        clock.start();
+        SqliteUserDefaults store(m_path);
+        QVERIFY(store.isPersistent());
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     }
 
 private:

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -81,6 +83,18 @@ private Q_SLOTS:
         file.write("PRETTY_HOSTNAME=Den\n");
         file.close();
         QCOMPARE(source.localizedHostName(), std::optional(u"Den"_s));
+    }
+
+    void aMachineInfoThatIsNoFileIsPassedOver()
+    {
+        // Reading a FIFO would wait for a writer for ever; a device never ends.
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(u"machine-info"_s);
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        for (const QString& path : { fifo, u"/dev/zero"_s }) {
+            const SystemHostName source(path, false);
+            QCOMPARE(source.localizedHostName().value_or(QString()), QSysInfo::machineHostName());
+        }
     }
 
     void hostnamedIsAskedFirst()

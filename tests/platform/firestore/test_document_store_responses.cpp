@@ -5,6 +5,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FirestoreEmulator.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void aRefusedTokenIsRenewedOnce_data();
     void aRefusedTokenIsRenewedOnce();
     void hugeBodiesAreRefused();
+    void slowOrOversizedAnswersEndEarly_data();
+    void slowOrOversizedAnswersEndEarly();
     void silentServersTimeOut();
     void refusedConnectionsAreUnavailable();
     void withoutBackendEveryOperationFails();
@@ -163,6 +166,36 @@ void TestDocumentStoreResponses::hugeBodiesAreRefused()
     const std::optional<DocumentStoreError> error = failureOf(*store, u"query"_s);
     QVERIFY(error);
     QCOMPARE(error->code(), int(StoreErrorCode::resourceExhausted));
+}
+
+void TestDocumentStoreResponses::slowOrOversizedAnswersEndEarly_data()
+{
+    QTest::addColumn<bool>("drip");
+    QTest::addColumn<int>("code");
+    // Bytes keep coming, so only a deadline on the whole request ends it.
+    QTest::newRow("drip") << true << int(StoreErrorCode::unavailable);
+    // Refused on the headers, before the deadline and without waiting for the body.
+    QTest::newRow("declared too large") << false << int(StoreErrorCode::resourceExhausted);
+}
+
+void TestDocumentStoreResponses::slowOrOversizedAnswersEndEarly()
+{
+    QFETCH(bool, drip);
+    QFETCH(int, code);
+    FakeHttpServer server;
+    if (drip)
+        server.drip(QByteArray(10000, ' ') + "{}", std::chrono::milliseconds(20));
+    else
+        server.declareLength(100 * 1024 * 1024);
+    const auto store = storeAt(server.hostAndPort());
+    store->setTimeout(std::chrono::seconds(10));
+    store->setDeadline(std::chrono::milliseconds(1500));
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<DocumentStoreError> error = failureOf(*store, u"commit"_s);
+    QVERIFY(error);
+    QCOMPARE(error->code(), code);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 void TestDocumentStoreResponses::silentServersTimeOut()

@@ -51,51 +51,109 @@ class TestInputBackend final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // Under Wayland, X RECORD through XWayland sees only the keys typed into X
+    // programs: never chosen there, and no readable keyboard means no trust.
+    void choiceAndTrustBySession_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<bool>("evdevReadable");
+        QTest::addColumn<bool>("xRecord");
+        QTest::addColumn<InputBackend>("expected");
+        QTest::addColumn<bool>("trusted");
+        const auto X11 = InputBackend::X11;
+        const auto Evdev = InputBackend::Evdev;
+        QTest::newRow("X11, keyboards readable, X") << false << true << true << X11 << true;
+        QTest::newRow("X11, keyboards readable, no X") << false << true << false << Evdev << true;
+        QTest::newRow("X11, no keyboard, X") << false << false << true << X11 << true;
+        QTest::newRow("X11, no keyboard, no X") << false << false << false << Evdev << false;
+        QTest::newRow("Wayland, keyboards readable, XWayland")
+            << true << true << true << Evdev << true;
+        QTest::newRow("Wayland, keyboards readable, no X")
+            << true << true << false << Evdev << true;
+        QTest::newRow("Wayland, no keyboard, XWayland") << true << false << true << Evdev << false;
+        QTest::newRow("Wayland, no keyboard, no X") << true << false << false << Evdev << false;
+    }
+
+    void choiceAndTrustBySession()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(bool, evdevReadable);
+        QFETCH(bool, xRecord);
+        QFETCH(InputBackend, expected);
+        QFETCH(bool, trusted);
+        const InputSession session { wayland, evdevReadable, xRecord };
+        QCOMPARE(selectInputBackend(session), expected);
+        QCOMPARE(AccessibilityTrust::isTrusted(session), trusted);
+    }
+
     void selects_data()
     {
         QTest::addColumn<QByteArray>("forced");
         QTest::addColumn<bool>("display");
-        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<QByteArray>("sessionType");
         QTest::addColumn<InputBackend>("expected");
         QTest::addColumn<bool>("warns");
-        const InputBackend underWayland
-            = EvdevKeyEventMonitor::hasReadableKeyboard() ? InputBackend::Evdev : InputBackend::X11;
         const QByteArray unset;
+        const QByteArray wayland("wayland-0");
         QTest::newRow("X display with RECORD")
-            << unset << true << false << InputBackend::X11 << false;
-        QTest::newRow("no X display") << unset << false << false << InputBackend::Evdev << false;
+            << unset << true << unset << unset << InputBackend::X11 << false;
+        QTest::newRow("X display, x11 session")
+            << unset << true << unset << QByteArray("x11") << InputBackend::X11 << false;
+        QTest::newRow("no X display")
+            << unset << false << unset << unset << InputBackend::Evdev << false;
         QTest::newRow("no X display, Wayland")
-            << unset << false << true << InputBackend::Evdev << false;
-        QTest::newRow("Wayland with XWayland") << unset << true << true << underWayland << false;
+            << unset << false << wayland << unset << InputBackend::Evdev << false;
+        QTest::newRow("Wayland with XWayland")
+            << unset << true << wayland << unset << InputBackend::Evdev << false;
+        QTest::newRow("Wayland session type with XWayland")
+            << unset << true << unset << QByteArray("Wayland") << InputBackend::Evdev << false;
         QTest::newRow("forced x11 without a display")
-            << QByteArray("x11") << false << false << InputBackend::X11 << false;
+            << QByteArray("x11") << false << unset << unset << InputBackend::X11 << false;
+        QTest::newRow("forced x11 under Wayland")
+            << QByteArray("x11") << true << wayland << unset << InputBackend::X11 << false;
         QTest::newRow("forced evdev with a display")
-            << QByteArray("evdev") << true << false << InputBackend::Evdev << false;
+            << QByteArray("evdev") << true << unset << unset << InputBackend::Evdev << false;
         QTest::newRow("forced, any case")
-            << QByteArray(" EVDEV ") << true << false << InputBackend::Evdev << false;
+            << QByteArray(" EVDEV ") << true << unset << unset << InputBackend::Evdev << false;
         QTest::newRow("empty: by the session")
-            << QByteArray("") << true << false << InputBackend::X11 << false;
+            << QByteArray("") << true << unset << unset << InputBackend::X11 << false;
         QTest::newRow("unknown: by the session")
-            << QByteArray("wayland") << true << false << InputBackend::X11 << true;
+            << QByteArray("wayland") << true << unset << unset << InputBackend::X11 << true;
         QTest::newRow("unknown, no display")
-            << QByteArray("xorg") << false << false << InputBackend::Evdev << true;
+            << QByteArray("xorg") << false << unset << unset << InputBackend::Evdev << true;
     }
 
     void selects()
     {
         QFETCH(QByteArray, forced);
         QFETCH(bool, display);
-        QFETCH(bool, wayland);
+        QFETCH(QByteArray, waylandDisplay);
+        QFETCH(QByteArray, sessionType);
         QFETCH(InputBackend, expected);
         QFETCH(bool, warns);
         QVERIFY2(qEnvironmentVariableIsSet("DISPLAY"), "run under Xvfb");
         const ScopedEnv input("TALLYRA_INPUT", forced);
         const ScopedEnv x("DISPLAY", display ? qgetenv("DISPLAY") : QByteArray());
-        const ScopedEnv w("WAYLAND_DISPLAY", wayland ? QByteArray("wayland-0") : QByteArray());
+        const ScopedEnv w("WAYLAND_DISPLAY", waylandDisplay);
+        const ScopedEnv type("XDG_SESSION_TYPE", sessionType);
         if (warns)
             QTest::ignoreMessage(
                 QtWarningMsg, QRegularExpression(u"TALLYRA_INPUT=.* is neither x11 nor evdev"_s));
         QCOMPARE(selectInputBackend(), expected);
+    }
+
+    // No keyboard is readable here: a Wayland session is not trusted even
+    // with XWayland running.
+    void waylandWithoutKeyboardsIsNotTrusted()
+    {
+        QVERIFY(!EvdevKeyEventMonitor::hasReadableKeyboard());
+        const ScopedEnv w("WAYLAND_DISPLAY", "wayland-0");
+        const InputSession session = InputSession::current();
+        QVERIFY(session.wayland);
+        QVERIFY(session.xRecord);
+        QVERIFY(!AccessibilityTrust::isTrusted(session));
+        QVERIFY(!EvdevKeyEventMonitor().canSeeKeyDowns());
     }
 
     void globalIsTheSelectedBackend()

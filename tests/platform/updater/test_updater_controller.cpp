@@ -1,6 +1,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updater/UpdateNotifier.h"
 #include "platform/updater/UpdaterController.h"
+#include "support/FakeHttpServer.h"
 #include "support/OutputCapture.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -133,6 +136,44 @@ private Q_SLOTS:
         QVERIFY(finished.wait(5000));
         QCOMPARE(m_notifier.notices.size(), 1);
         QCOMPARE(errors.lines().size(), 1);
+    }
+
+    void oversizedOrSpecialFeedsAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("file over the cap") << u"file"_s << u"larger than 4194304 bytes"_s;
+        QTest::newRow("declared over the cap") << u"http"_s << u"larger than 4194304 bytes"_s;
+        QTest::newRow("fifo") << u"fifo"_s << u"not a regular file"_s;
+    }
+
+    void oversizedOrSpecialFeedsAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        FakeHttpServer server;
+        QUrl feed;
+        if (kind == u"file") {
+            QByteArray big = feedOffering(u"1.5"_s);
+            big.insert(big.indexOf("<item>"), QByteArray(4 * 1024 * 1024, ' '));
+            feed = writeFeed(big);
+        } else if (kind == u"http") {
+            server.declareLength(1024 * 1024 * 1024);
+            feed = QUrl(u"http://"_s + server.hostAndPort() + u"/appcast.xml"_s);
+        } else {
+            const QString path = m_dir.filePath(u"fifo.xml"_s);
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            feed = QUrl::fromLocalFile(path);
+        }
+        OutputCapture errors(OutputCapture::Stream::error);
+        UpdaterController updater(settingsFor(feed), running, true);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait(5000));
+        QVERIFY(m_notifier.notices.isEmpty());
+        const QStringList lines = errors.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().contains(reason), qPrintable(lines.first()));
     }
 
     void networkErrorShowsNothing()

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <chrono>
+
+// An exclusive lock on a file that the kernel holds for as long as this
+// process keeps the file open: it ends with the process however that ends,
+// never outlives a reboot, and does not depend on what the file says.
+class FileLock final {
+    Q_DISABLE_COPY_MOVE(FileLock)
+
+public:
+    enum class State { acquired, heldElsewhere, failed };
+
+    explicit FileLock(QString path);
+    ~FileLock();
+
+    // Takes the lock unless a live process holds it. A file in the way that
+    // is no lock file of this user (empty files are fine) is replaced.
+    State tryLock(QString* error);
+    // Waits up to timeout for the lock; whether it was taken.
+    bool lockWithin(std::chrono::milliseconds timeout, QString* error);
+    bool isLocked() const { return m_fd >= 0; }
+
+    // Who holds the lock, as far as the file tells: "process 1234" with
+    // "stopped" when the system reports it so; empty when unknown.
+    QString describeHolder() const;
+
+    const QString& path() const { return m_path; }
+
+private:
+    int openLockFile(QString* error) const;
+
+    QString m_path;
+    int m_fd = -1;
+};

@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QCoroTask>
+#include <QtGlobal>
+
+#include <chrono>
+
+class QNetworkReply;
+
+// The bounds every HTTP request of this program runs under, so that no
+// server can keep a request pending or fill memory.
+struct RequestLimits {
+    // Longest silence while the request is under way.
+    std::chrono::milliseconds idleTimeout { 30000 };
+    // Longest the whole request may take, however steadily bytes arrive.
+    std::chrono::milliseconds deadline { 60000 };
+    // Largest response body accepted, declared or received.
+    qint64 maximumResponseSize = 32 * 1024 * 1024;
+};
+
+namespace BoundedReply {
+
+enum class Outcome {
+    finished, // the reply finished by itself, successfully or not
+    stalled, // aborted: nothing moved for longer than the idle timeout
+    deadlineExceeded, // aborted: the request took longer than the deadline
+    tooLarge, // aborted: the response is larger than the limit
+};
+
+// Waits until a reply just sent has finished, aborting it as soon as its
+// declared length or the bytes received exceed the limit, nothing moves for
+// the idle timeout, or the deadline passes. The caller keeps the reply.
+QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits);
+
+} // namespace BoundedReply

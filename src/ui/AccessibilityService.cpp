@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/AccessibilityService.h"
+
+#include "platform/application/Application.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/input/AccessibilityTrust.h"
+#include "platform/workspace/Workspace.h"
+#include "ui/Alert.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+AccessibilityService::AccessibilityService(QObject* parent)
+    : QObject(parent)
+    , m_userDefaults(&UserDefaults::standard())
+    , m_accessibilityGuideKey(u"hasShownAccessibilityGuide"_s)
+{
+}
+
+bool AccessibilityService::isAccessibilityTrusted() const
+{
+    return AccessibilityTrust::isTrusted();
+}
+
+void AccessibilityService::requestAccessibilityPermission()
+{
+    QPointer<AccessibilityService> self = this;
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            AccessibilityService* service = self.data();
+            if (!service)
+                return;
+            if (service->m_userDefaults->boolForKey(service->m_accessibilityGuideKey))
+                service->showPermissionRequiredAlert();
+            else
+                service->showAccessibilityGuide();
+        },
+        Qt::QueuedConnection);
+}
+
+void AccessibilityService::showAccessibilityGuide()
+{
+    Alert alert;
+    alert.messageText = tr("Enable Keyboard Monitoring");
+    alert.informativeText = QStringList {
+        tr("Tallyra needs accessibility permission to count your keystrokes. Here's how to "
+           "enable it:"),
+        QString(),
+        tr("1. Click 'Open Settings'"),
+        tr("2. Click the lock icon to make changes"),
+        tr("3. Find and check 'Tallyra' in the list"),
+        tr("4. Restart Tallyra to apply changes"),
+    }.join(u'\n');
+    alert.style = Alert::Style::informational;
+    if (QFileInfo::exists(accessibilityGuideImagePath()))
+        alert.accessoryImage = accessibilityGuideImagePath();
+    alert.addButton(tr("Open Settings"));
+    alert.addButton(tr("Later"));
+    if (alert.runModal() != 0)
+        return;
+    openAccessibilitySettings();
+    m_userDefaults->setBool(m_accessibilityGuideKey, true);
+    showRestartAlert();
+}
+
+void AccessibilityService::showPermissionRequiredAlert()
+{
+    Alert alert;
+    alert.messageText = tr("Accessibility Permission Required");
+    alert.informativeText = tr("Tallyra needs accessibility permission to monitor keyboard "
+                               "input. Would you like to open Security & Privacy settings?");
+    alert.style = Alert::Style::warning;
+    alert.addButton(tr("Open Settings"));
+    alert.addButton(tr("Cancel"));
+    if (alert.runModal() != 0)
+        return;
+    openAccessibilitySettings();
+    showRestartAlert();
+}
+
+void AccessibilityService::showRestartAlert()
+{
+    Alert alert;
+    alert.messageText = tr("Please Restart Tallyra");
+    alert.informativeText = tr("The accessibility permission has been set. Please restart "
+                               "Tallyra to start monitoring your keystrokes.");
+    alert.style = Alert::Style::informational;
+    alert.addButton(tr("Restart Now"));
+    alert.addButton(tr("Later"));
+    if (alert.runModal() != 0)
+        return;
+    // The normal quit path: the monitors store what they counted. Nothing is
+    // started again; the user starts Tallyra anew.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { Application::shared().terminate(); },
+        Qt::QueuedConnection);
+}
+
+void AccessibilityService::openAccessibilitySettings()
+{
+    const QUrl url = Workspace::accessibilitySettingsURL();
+    if (url.isValid())
+        Workspace::shared().openURL(url);
+}
+
+QString AccessibilityService::accessibilityGuideImagePath()
+{
+    return u":/tallyra/accessibility_guide.svg"_s;
+}

@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "ui/Alert.h"
+
+#include <QList>
+
+// Answers alerts from a script instead of showing them and keeps each one
+// shown; installed as the alert presenter for its lifetime. An alert with no
+// answer left is closed without a choice (-1).
+class ScriptedAlerts final {
+public:
+    explicit ScriptedAlerts(QList<int> answers = {})
+        : m_answers(std::move(answers))
+    {
+        Alert::setPresenter([this](const Alert& alert) {
+            shown << alert;
+            return m_answers.isEmpty() ? -1 : m_answers.takeFirst();
+        });
+    }
+    ~ScriptedAlerts() { Alert::setPresenter({}); }
+    Q_DISABLE_COPY_MOVE(ScriptedAlerts)
+
+    void answer(QList<int> answers) { m_answers = std::move(answers); }
+    QStringList titles() const
+    {
+        QStringList titles;
+        for (const Alert& alert : shown)
+            titles << alert.messageText;
+        return titles;
+    }
+
+    QList<Alert> shown;
+
+private:
+    QList<int> m_answers;
+};
