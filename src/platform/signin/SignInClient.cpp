@@ -3,6 +3,7 @@
 #include "platform/signin/OAuthSignInClient.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
@@ -14,7 +15,10 @@ SignInClient& SignInClient::shared()
 {
     if (swapped)
         return *swapped;
-    static OAuthSignInClient* real = new OAuthSignInClient(QCoreApplication::instance());
+    // Made again if an application object that owned it has gone.
+    static QPointer<OAuthSignInClient> real;
+    if (!real)
+        real = new OAuthSignInClient(QCoreApplication::instance());
     return *real;
 }
 
