@@ -8,14 +8,43 @@ build=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-base-dev-tools qt6-svg-
        qt6-networkauth-dev libqt6sql6-sqlite qtkeychain-qt6-dev libsecret-1-0 libxtst-dev libx11-dev
        libevdev-dev libudev-dev qt6-tools-dev qt6-l10n-tools libgl-dev)
 run=(xvfb trayer x11-utils dbus dbus-x11 qt6-qpa-plugins xdotool imagemagick fonts-dejavu-core xdg-utils)
-test=(xdg-utils xvfb xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 gnome-keyring libsecret-tools libbenchmark-dev
-      default-jre-headless nodejs npm curl imagemagick clang libclang-rt-14-dev)
+test=(xvfb xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 gnome-keyring libsecret-tools libbenchmark-dev
+      default-jre-headless nodejs npm curl imagemagick clang-format clang libclang-rt-14-dev lintian appstream desktop-file-utils dpkg-dev file man-db)
+
+# What Debian 12 does not ship: Node.js 20 or later (firebase-tools, the
+# authentication emulator, needs it; Debian has 18) and Google's Firestore
+# emulator. Stop early with the way to get them rather than fail tests later.
+check_outside_debian() {
+    local missing=0
+    local major
+    major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || echo 0)
+    if (( major < 20 )); then
+        missing=1
+        cat >&2 <<TEXT
+deps.sh: the tests need Node.js 20 or later (found: $(node --version 2>/dev/null || echo none)). On Debian 12, from NodeSource's repository:
+    curl -fsSL https://deb.nodesource.com/setup_20.x | sudo bash -
+    sudo apt-get install -y nodejs
+TEXT
+    fi
+    if ! dpkg -L google-cloud-cli-firestore-emulator 2>/dev/null | grep -q 'cloud-firestore-emulator.jar$' \
+        && [[ ! -f "${TALLYRA_FIRESTORE_EMULATOR_JAR:-}" ]]; then
+        missing=1
+        cat >&2 <<'TEXT'
+deps.sh: the tests need Google's Firestore emulator (package google-cloud-cli-firestore-emulator from the
+Google Cloud CLI repository, not Debian's; or set TALLYRA_FIRESTORE_EMULATOR_JAR to its jar). On Debian 12:
+    curl -fsSL https://packages.cloud.google.com/apt/doc/apt-key.gpg | sudo gpg --dearmor -o /usr/share/keyrings/cloud.google.gpg
+    echo "deb [signed-by=/usr/share/keyrings/cloud.google.gpg] https://packages.cloud.google.com/apt cloud-sdk main" | sudo tee /etc/apt/sources.list.d/google-cloud-sdk.list
+    sudo apt-get update && sudo apt-get install -y google-cloud-cli-firestore-emulator
+TEXT
+    fi
+    return $missing
+}
 test+=(chromium) # the web dashboard's end-to-end test
 
 want=("${build[@]}")
 case "${1:-run}" in
     run) want+=("${run[@]}") ;;
-    test) want+=("${run[@]}" "${test[@]}") ;;
+    test) want+=("${run[@]}" "${test[@]}"); check_outside_debian || exit 1 ;;
     *) echo "usage: deps.sh run|test" >&2; exit 2 ;;
 esac
 
@@ -34,8 +63,10 @@ if [[ ${#missing[@]} -gt 0 ]]; then
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     echo "deps.sh: installing ${missing[*]}"
-    "${sudo[@]}" apt-get update -q
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+    # Another apt (an unattended upgrade, a software centre) may hold the lock: wait for it.
+    wait_lock=(-o DPkg::Lock::Timeout=600)
+    "${sudo[@]}" apt-get "${wait_lock[@]}" update -q
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
 
 if [[ "${1:-run}" == test && -f tests/emulators/package-lock.json ]]; then

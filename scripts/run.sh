@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
 cmake --preset default >/dev/null
-cmake --build --preset default -j "$(nproc)"
+# Only what running needs; the tests and benchmarks are scripts/test.sh's.
+cmake --build --preset default -j "$(nproc)" --target tallyra
 tallyra=$PWD/build/default/src/app/tallyra
 
 if [[ -n "${WAYLAND_DISPLAY:-}" || -n "${DISPLAY:-}" ]]; then
@@ -34,6 +35,9 @@ for _ in $(seq 100); do [[ -s "$state/display" ]] && break; sleep 0.1; done
 [[ -s "$state/display" ]] || { echo "run.sh: Xvfb did not start (see $state/xvfb.log)" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$state/display")"
 unset WAYLAND_DISPLAY
+# The private session gets a runtime directory of its own, as a login would.
+export XDG_RUNTIME_DIR="$state/run"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
 
 setsid dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$state/bus" </dev/null >/dev/null 2>&1 &
 pids+=($!)

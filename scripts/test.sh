@@ -4,6 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh test
 
+# Formatting first: a file off .clang-format fails here, before any build.
+git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON
 jobs=$(nproc)

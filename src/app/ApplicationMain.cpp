@@ -6,6 +6,8 @@
 #include "app/SingleInstance.h"
 #include "app/TallyraApp.h"
 #include "app/cli/AccountCommand.h"
+#include "app/cli/CommandLine.h"
+#include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
@@ -18,22 +20,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// Arguments that are absolute URLs (the sign-in redirect comes as one).
-QList<QUrl> urlsIn(const QStringList& arguments)
-{
-    QList<QUrl> urls;
-    for (const QString& argument : arguments) {
-        const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && url.scheme().size() > 1)
-            urls << url;
-    }
-    return urls;
-}
-
-} // namespace
-
 int runApplication(int argc, char* argv[])
 {
     QApplication application(argc, argv);
@@ -41,7 +27,7 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationName(u"tallyra"_s);
     QApplication::setApplicationDisplayName(properties.name);
     QApplication::setApplicationVersion(properties.version);
-    QApplication::setDesktopFileName(u"tallyra"_s);
+    QApplication::setDesktopFileName(u"app.tallyra.tallyra"_s);
     QApplication::setWindowIcon(QIcon(ApplicationProperties::menubarIconPath()));
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -50,6 +36,8 @@ int runApplication(int argc, char* argv[])
     SingleInstance instance;
     switch (instance.claim(arguments)) {
     case SingleInstance::Outcome::handedOver:
+        if (arguments.isEmpty())
+            CommandOutput::out(u"Tallyra is already running.\n"_s);
         return 0;
     case SingleInstance::Outcome::failed:
         return 1;
@@ -72,11 +60,13 @@ int runApplication(int argc, char* argv[])
         [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
-            const QStringList& handed) { delegate->openURLs(urlsIn(handed)); });
+            const QStringList& handed) { delegate->openURLs(ownSchemeUrls(handed)); });
     // A redirect that started this process is opened once the loop runs.
     QMetaObject::invokeMethod(
         tallyra.appDelegate(),
-        [delegate = tallyra.appDelegate(), arguments] { delegate->openURLs(urlsIn(arguments)); },
+        [delegate = tallyra.appDelegate(), arguments] {
+            delegate->openURLs(ownSchemeUrls(arguments));
+        },
         Qt::QueuedConnection);
 
     QApplication::exec();

@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include "platform/console/Console.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
@@ -80,8 +81,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
         QString error;
         switch (m_lock.tryLock(&error)) {
         case FileLock::State::failed:
-            QTextStream(stderr) << "tallyra: cannot take the lock " << m_lock.path() << ": "
-                                << error << Qt::endl;
+            Console::printLine(
+                stderr, u"tallyra: cannot take the lock "_s + m_lock.path() + u": "_s + error);
             return Outcome::failed;
         case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
@@ -96,9 +97,9 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
         QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
     const QString holder = m_lock.describeHolder();
-    QTextStream(stderr) << "tallyra: another instance"
-                        << (holder.isEmpty() ? QString() : u" ("_s + holder + u')') << " holds "
-                        << m_lock.path() << " but does not answer on " << m_socketPath << Qt::endl;
+    Console::printLine(stderr,
+        u"tallyra: another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
+            + u" holds "_s + m_lock.path() + u" but does not answer on "_s + m_socketPath);
     return Outcome::failed;
 }
 
@@ -109,8 +110,8 @@ bool SingleInstance::listen()
     // We hold the lock, so a socket file left behind belongs to a dead process.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
-        QTextStream(stderr) << "tallyra: cannot listen on " << m_socketPath << ": "
-                            << m_server->errorString() << Qt::endl;
+        Console::printLine(stderr,
+            u"tallyra: cannot listen on "_s + m_socketPath + u": "_s + m_server->errorString());
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

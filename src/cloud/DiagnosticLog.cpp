@@ -1,16 +1,12 @@
 #include "cloud/DiagnosticLog.h"
 
-#include <QString>
-
-#include <cstdio>
+#include "platform/console/Console.h"
 
 namespace DiagnosticLog {
 
 void writeLine(const QString& line)
 {
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
+    Console::printLine(stdout, line);
 }
 
 } // namespace DiagnosticLog

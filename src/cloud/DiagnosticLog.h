@@ -2,7 +2,9 @@
 
 class QString;
 
-// Diagnostic lines on standard output: UTF-8, one line each, flushed at once.
+// The diagnostic lines whose text the product fixes, on standard output:
+// UTF-8, one line each, flushed at once. Other diagnostics go to a logging
+// category.
 namespace DiagnosticLog {
 
 void writeLine(const QString& line);

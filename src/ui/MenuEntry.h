@@ -43,7 +43,7 @@ struct MenuEntry {
 
 inline bool operator==(const MenuEntry& a, const MenuEntry& b)
 {
-    return a.kind == b.kind && a.text == b.text && a.detail == b.detail
-        && a.iconPath == b.iconPath && a.shortcut == b.shortcut && a.command == b.command
+    return a.kind == b.kind && a.text == b.text && a.detail == b.detail && a.iconPath == b.iconPath
+        && a.shortcut == b.shortcut && a.command == b.command
         && std::equal(a.children.begin(), a.children.end(), b.children.begin(), b.children.end());
 }

@@ -1,4 +1,5 @@
 #include "platform/defaults/SqliteUserDefaults.h"
+#include "support/TallyraCommand.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -9,27 +10,6 @@
 #include <limits>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run tallyra(const QStringList& arguments,
-    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s), arguments);
-    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return { process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError() };
-}
-
-} // namespace
 
 class TestDefaultsCommand final : public QObject {
     Q_OBJECT
@@ -68,7 +48,8 @@ private Q_SLOTS:
         QFETCH(QStringList, value);
         QFETCH(QVariant, stored);
         QFETCH(QByteArray, printed);
-        const Run write = tallyra(QStringList { u"defaults"_s, u"write"_s, u"some key"_s } + value);
+        const TallyraRun write
+            = runTallyra(QStringList { u"defaults"_s, u"write"_s, u"some key"_s } + value);
         QCOMPARE(write.err, QByteArray());
         QCOMPARE(write.exitCode, 0);
 
@@ -77,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(read.typeId(), stored.typeId());
         QCOMPARE(read, stored);
 
-        const Run readBack = tallyra({ u"defaults"_s, u"read"_s, u"some key"_s });
+        const TallyraRun readBack = runTallyra({ u"defaults"_s, u"read"_s, u"some key"_s });
         QCOMPARE(readBack.err, QByteArray());
         QCOMPARE(readBack.out, printed + '\n');
         QCOMPARE(readBack.exitCode, 0);
@@ -87,7 +68,7 @@ private Q_SLOTS:
     {
         const QByteArray bytes("\x01\xff\x00tail", 7);
         SqliteUserDefaults(SqliteUserDefaults::standardPath()).setData(u"raw"_s, bytes);
-        QCOMPARE(tallyra({ u"defaults"_s, u"read"_s, u"raw"_s }).out, bytes + '\n');
+        QCOMPARE(runTallyra({ u"defaults"_s, u"read"_s, u"raw"_s }).out, bytes + '\n');
     }
 
     void listIsSortedAndDeleteRemoves()
@@ -98,16 +79,16 @@ private Q_SLOTS:
                      "typing_record_a_2026-12-21", "Zeta" })
                 store.setBool(QString::fromLatin1(key), true);
         }
-        Run list = tallyra({ u"defaults"_s, u"list"_s });
+        TallyraRun list = runTallyra({ u"defaults"_s, u"list"_s });
         QCOMPARE(list.exitCode, 0);
         QCOMPARE(list.out,
             QByteArray(
                 "Zeta\nlaunchAtLogin\ntyping_record_a_2026-12-21\ntyping_record_b_2026-12-20\n"));
 
-        const Run remove = tallyra({ u"defaults"_s, u"delete"_s, u"launchAtLogin"_s });
+        const TallyraRun remove = runTallyra({ u"defaults"_s, u"delete"_s, u"launchAtLogin"_s });
         QCOMPARE(remove.exitCode, 0);
         QCOMPARE(remove.err, QByteArray());
-        list = tallyra({ u"defaults"_s, u"list"_s });
+        list = runTallyra({ u"defaults"_s, u"list"_s });
         QCOMPARE(
             list.out, QByteArray("Zeta\ntyping_record_a_2026-12-21\ntyping_record_b_2026-12-20\n"));
         QVERIFY(!SqliteUserDefaults(SqliteUserDefaults::standardPath())
@@ -148,7 +129,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const Run run = tallyra(QStringList { u"defaults"_s } + arguments);
+        const TallyraRun run = runTallyra(QStringList { u"defaults"_s } + arguments);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
@@ -162,20 +143,20 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"XDG_DATA_HOME"_s, blocker.fileName());
-        const Run run
-            = tallyra({ u"defaults"_s, u"write"_s, u"k"_s, u"--bool"_s, u"true"_s }, environment);
+        const TallyraRun run = runTallyra(
+            { u"defaults"_s, u"write"_s, u"k"_s, u"--bool"_s, u"true"_s }, environment);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(QString::fromUtf8(run.err).contains(blocker.fileName()), run.err.constData());
     }
 
     void helpAndVersion()
     {
-        const Run help = tallyra({ u"--help"_s });
+        const TallyraRun help = runTallyra({ u"--help"_s });
         QCOMPARE(help.exitCode, 0);
         QVERIFY(help.out.startsWith("Usage: tallyra [--help | --version]\n"));
         QVERIFY(help.out.contains("tallyra defaults write KEY --data TEXT"));
         QVERIFY(help.out.contains(SqliteUserDefaults::standardPath().toUtf8()));
-        QCOMPARE(tallyra({ u"--version"_s }).out, QByteArray("tallyra " TALLYRA_VERSION "\n"));
+        QCOMPARE(runTallyra({ u"--version"_s }).out, QByteArray("tallyra " TALLYRA_VERSION "\n"));
         QVERIFY(!QFile::exists(SqliteUserDefaults::standardPath()));
     }
 

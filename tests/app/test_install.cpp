@@ -35,7 +35,7 @@ private Q_SLOTS:
     {
         QVERIFY(QFileInfo(m_prefix + u"/bin/tallyra"_s).isExecutable());
         QVERIFY(QFile::exists(m_prefix + u"/share/icons/hicolor/scalable/apps/tallyra.svg"_s));
-        QFile desktop(m_prefix + u"/share/applications/tallyra.desktop"_s);
+        QFile desktop(m_prefix + u"/share/applications/app.tallyra.tallyra.desktop"_s);
         QVERIFY(desktop.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(desktop.readAll()).split(u'\n');
         QVERIFY(lines.contains(u"Exec=tallyra %u"_s));

@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto input
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const std::optional<TypingRecord> record = TypingRecord::fromJson(input);
     if (!record)
         return 0;

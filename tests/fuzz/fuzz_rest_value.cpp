@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const auto input = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
+    const auto input
+        = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     const FieldMap fields = RestValue::fieldsFromJson(QJsonDocument::fromJson(input).object());
     for (const FieldValue& value : fields) {
         if (!RestValue::problemWriting(value))

@@ -3,10 +3,4 @@
 FakeClock::FakeClock(const QDateTime& start)
     : m_now(start.toUTC())
 {
-    Clock::setCurrent(this);
-}
-
-FakeClock::~FakeClock()
-{
-    Clock::setCurrent(nullptr);
 }

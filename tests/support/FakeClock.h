@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/time/Clock.h"
+#include "support/ReplacedDefault.h"
 
 // A clock that stands still until the test moves it; installed as the
 // process-wide clock for its lifetime.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(const QDateTime& start);
-    ~FakeClock() override;
     Q_DISABLE_COPY_MOVE(FakeClock)
 
     QDateTime now() const override { return m_now; }
@@ -16,4 +16,5 @@ public:
 
 private:
     QDateTime m_now;
+    ReplacedDefault<Clock> m_installed { Clock::processDefault(), *this };
 };

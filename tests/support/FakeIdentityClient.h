@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/identity/IdentityClient.h"
+#include "support/ReplacedDefault.h"
 
 #include <QList>
 
@@ -12,7 +13,6 @@ class FakeIdentityClient final : public IdentityClient {
 
 public:
     explicit FakeIdentityClient(std::optional<AuthUser> user = std::nullopt);
-    ~FakeIdentityClient() override;
 
     // Reports user (or none) to every listener, as a sign-in or sign-out would.
     void report(const std::optional<AuthUser>& user);
@@ -31,4 +31,7 @@ public:
     void signIn(
         const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;
     std::optional<IdentityError> signOut() override;
+
+private:
+    ReplacedDefault<IdentityClient> m_installed { IdentityClient::processDefault(), *this };
 };

@@ -2,16 +2,6 @@
 
 #include <algorithm>
 
-FakeKeyEventMonitor::FakeKeyEventMonitor()
-{
-    KeyEventMonitor::setGlobal(this);
-}
-
-FakeKeyEventMonitor::~FakeKeyEventMonitor()
-{
-    KeyEventMonitor::setGlobal(nullptr);
-}
-
 std::optional<KeyEventMonitor::Token> FakeKeyEventMonitor::install(Handler handler)
 {
     ++m_installCalls;

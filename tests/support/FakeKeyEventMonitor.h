@@ -2,13 +2,13 @@
 
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/input/KeyHandlerRegistry.h"
+#include "support/ReplacedDefault.h"
 
 // A key source the test presses by hand; installed as the global key
 // monitor for its lifetime.
 class FakeKeyEventMonitor final : public KeyEventMonitor {
 public:
-    FakeKeyEventMonitor();
-    ~FakeKeyEventMonitor() override;
+    FakeKeyEventMonitor() = default;
     Q_DISABLE_COPY_MOVE(FakeKeyEventMonitor)
 
     std::optional<Token> install(Handler handler) override;
@@ -34,4 +34,5 @@ private:
     bool m_refusing = false;
     bool m_seesKeyDowns = true;
     mutable int m_accessChecks = 0;
+    ReplacedDefault<KeyEventMonitor> m_installed { KeyEventMonitor::processDefault(), *this };
 };

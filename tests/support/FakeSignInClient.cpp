@@ -2,16 +2,6 @@
 
 #include <QObject>
 
-FakeSignInClient::FakeSignInClient()
-{
-    setShared(this);
-}
-
-FakeSignInClient::~FakeSignInClient()
-{
-    setShared(nullptr);
-}
-
 void FakeSignInClient::setConfiguration(const SignInConfiguration& configuration)
 {
     m_configuration = configuration;

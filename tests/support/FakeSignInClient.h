@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/signin/SignInClient.h"
+#include "support/ReplacedDefault.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,8 +11,7 @@
 // long as it lives.
 class FakeSignInClient final : public SignInClient {
 public:
-    FakeSignInClient();
-    ~FakeSignInClient() override;
+    FakeSignInClient() = default;
     Q_DISABLE_COPY_MOVE(FakeSignInClient)
 
     void setConfiguration(const SignInConfiguration& configuration) override;
@@ -33,4 +33,5 @@ private:
     std::optional<SignInConfiguration> m_configuration;
     QPointer<QObject> m_context;
     Completion m_completion;
+    ReplacedDefault<SignInClient> m_installed { SignInClient::processDefault(), *this };
 };

@@ -3,10 +3,4 @@
 FixedHostName::FixedHostName(std::optional<QString> name)
     : m_name(std::move(name))
 {
-    HostName::setCurrent(this);
-}
-
-FixedHostName::~FixedHostName()
-{
-    HostName::setCurrent(nullptr);
 }

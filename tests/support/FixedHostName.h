@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/device/HostName.h"
+#include "support/ReplacedDefault.h"
 
 // A host name the test sets (none for a machine that reports none);
 // installed as the process-wide source for its lifetime.
 class FixedHostName final : public HostName {
 public:
     explicit FixedHostName(std::optional<QString> name);
-    ~FixedHostName() override;
     Q_DISABLE_COPY_MOVE(FixedHostName)
 
     std::optional<QString> localizedHostName() const override { return m_name; }
@@ -15,4 +15,5 @@ public:
 
 private:
     std::optional<QString> m_name;
+    ReplacedDefault<HostName> m_installed { HostName::processDefault(), *this };
 };

@@ -6,15 +6,13 @@ MonitorStandIns::MonitorStandIns(const QDateTime& now, const QString& hostName)
 {
 }
 
-MonitorStandIns::~MonitorStandIns()
-{
-    Calendar::setCurrent(nullptr);
-}
+MonitorStandIns::~MonitorStandIns() = default;
 
 void MonitorStandIns::useZone(const QTimeZone& zone)
 {
+    m_zoneInstalled.reset();
     calendar.emplace(zone);
-    Calendar::setCurrent(&*calendar);
+    m_zoneInstalled.emplace(Calendar::processDefault(), *calendar);
 }
 
 QDateTime at(const char* isoLocal, const QTimeZone& zone)

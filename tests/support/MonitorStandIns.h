@@ -4,6 +4,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FixedHostName.h"
+#include "support/ReplacedDefault.h"
 #include "support/TemporaryStore.h"
 #include "support/TestNotificationCenters.h"
 
@@ -31,6 +32,9 @@ public:
     FakeKeyEventMonitor keys;
     FixedHostName host;
     std::optional<Calendar> calendar;
+
+private:
+    std::optional<ReplacedDefault<const Calendar>> m_zoneInstalled;
 };
 
 // A wall-clock time in zone, as the UTC moment the clock reports.

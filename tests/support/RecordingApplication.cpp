@@ -3,16 +3,6 @@
 
 using namespace Qt::StringLiterals;
 
-RecordingApplication::RecordingApplication()
-{
-    Application::setShared(this);
-}
-
-RecordingApplication::~RecordingApplication()
-{
-    Application::setShared(nullptr);
-}
-
 void RecordingApplication::activate()
 {
     record(u"activate"_s);

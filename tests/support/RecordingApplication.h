@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/application/Application.h"
+#include "support/ReplacedDefault.h"
 
 #include <QObject>
 #include <QStringList>
@@ -13,8 +14,7 @@
 // It is the shared application for as long as it lives.
 class RecordingApplication final : public Application {
 public:
-    RecordingApplication();
-    ~RecordingApplication() override;
+    RecordingApplication() = default;
     Q_DISABLE_COPY_MOVE(RecordingApplication)
 
     QList<QObject*> windows() const override { return windowList; }
@@ -31,4 +31,6 @@ public:
 
 private:
     void record(const QString& call);
+
+    ReplacedDefault<Application> m_installed { Application::processDefault(), *this };
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/workspace/Workspace.h"
+#include "support/ReplacedDefault.h"
 
 #include <QList>
 #include <QUrl>
@@ -10,11 +11,13 @@
 // starting a browser. It is the shared workspace for as long as it lives.
 class RecordingWorkspace final : public Workspace {
 public:
-    RecordingWorkspace();
-    ~RecordingWorkspace() override;
+    RecordingWorkspace() = default;
     Q_DISABLE_COPY_MOVE(RecordingWorkspace)
 
     bool openURL(const QUrl& url) override;
 
     QList<QUrl> opened;
+
+private:
+    ReplacedDefault<Workspace> m_installed { Workspace::processDefault(), *this };
 };

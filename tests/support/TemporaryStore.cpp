@@ -6,14 +6,11 @@ using namespace Qt::StringLiterals;
 
 TemporaryStore::TemporaryStore()
     : m_store(std::make_unique<SqliteUserDefaults>(m_dir.filePath(u"defaults.sqlite3"_s)))
+    , m_installed(UserDefaults::processDefault(), *m_store)
 {
-    UserDefaults::setStandard(m_store.get());
 }
 
-TemporaryStore::~TemporaryStore()
-{
-    UserDefaults::setStandard(nullptr);
-}
+TemporaryStore::~TemporaryStore() = default;
 
 QString TemporaryStore::filePath() const
 {

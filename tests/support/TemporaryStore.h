@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/defaults/UserDefaults.h"
+#include "support/ReplacedDefault.h"
+
 #include <QTemporaryDir>
 
 #include <memory>
@@ -20,4 +23,5 @@ public:
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<SqliteUserDefaults> m_store;
+    ReplacedDefault<UserDefaults> m_installed;
 };

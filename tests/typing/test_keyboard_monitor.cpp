@@ -32,9 +32,15 @@ public:
     {
         return failReads ? QVariant() : m_real.value(key);
     }
-    void setValue(const QString& key, const QVariant& value) override { m_real.setValue(key, value); }
+    void setValue(const QString& key, const QVariant& value) override
+    {
+        m_real.setValue(key, value);
+    }
     void removeObject(const QString& key) override { m_real.removeObject(key); }
-    QVariantMap dictionaryRepresentation() const override { return m_real.dictionaryRepresentation(); }
+    QVariantMap dictionaryRepresentation() const override
+    {
+        return m_real.dictionaryRepresentation();
+    }
 
 private:
     UserDefaults& m_real;

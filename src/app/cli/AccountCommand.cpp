@@ -2,13 +2,13 @@
 #include "app/cli/AccountCommand.h"
 
 #include "app/SingleInstance.h"
+#include "app/cli/CommandOutput.h"
 #include "cloud/AuthManager.h"
 #include "platform/backend/BackendConfiguration.h"
 #include "platform/identity/IdentityClient.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -32,12 +32,6 @@ QString describe(const std::optional<AuthUser>& user)
     if (user->email)
         return u"signed in as "_s + *user->email + u" (uid "_s + user->uid + u')';
     return u"signed in (uid "_s + user->uid + u')';
-}
-
-void print(std::FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
 }
 
 } // namespace
@@ -64,11 +58,14 @@ int run(const QString& verb)
     SingleInstance instance;
     const std::optional<QByteArray> answer = instance.request({ requestMarker, verb });
     if (!answer || answer->isEmpty()) {
-        print(stderr, "tallyra: Tallyra is not running; start it first\n");
+        CommandOutput::err(u"tallyra: Tallyra is not running; start it first\n"_s);
         return 1;
     }
     const int code = answer->at(0) == '0' ? 0 : 1;
-    print(code == 0 ? stdout : stderr, answer->mid(1));
+    if (code == 0)
+        CommandOutput::outBytes(answer->mid(1));
+    else
+        CommandOutput::err(QString::fromUtf8(answer->mid(1)));
     return code;
 }
 

@@ -1,42 +1,43 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/cli/AccountCommand.h"
+#include "app/cli/CommandOutput.h"
 #include "app/cli/DefaultsCommand.h"
+#include "app/cli/ExportCommand.h"
+#include "app/cli/StatsCommand.h"
 #include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/properties/ApplicationProperties.h"
+#include "platform/time/Clock.h"
+#include "typing/StoredRecords.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
+QStringList usageLines()
+{
+    return QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines()
+        + StatsCommand::usageLines() + ExportCommand::usageLines() + AccountCommand::usageLines();
+}
+
 QString helpText()
 {
-    return DefaultsCommand::usage(QStringList { u"tallyra [--help | --version]"_s }
-               + DefaultsCommand::usageLines() + AccountCommand::usageLines())
+    return CommandOutput::usage(usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
-          "The defaults commands use the settings store "_s
+          "The commands use the settings store "_s
         + SqliteUserDefaults::standardPath()
         + u"\nand are safe to run while tallyra runs.\n"
           "Exit status: 0 done, 1 no value under the key or the store failed, 2 usage error.\n"_s;
 }
 
-void print(std::FILE* stream, const QString& text)
+// Runs with the standard store open; 1 when it cannot be used.
+int withStore(const std::function<int(UserDefaults&)>& command)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
-int runDefaults(const QStringList& words)
-{
-    const std::optional<DefaultsCommand::Command> command = DefaultsCommand::parse(words);
-    if (!command)
-        return 2;
-
     // Qt's plugins (the SQLite driver) are found through the application object.
     int argc = 1;
     char name[] = "tallyra";
@@ -47,11 +48,102 @@ int runDefaults(const QStringList& words)
 
     const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     if (!store->isPersistent()) {
-        print(
-            stderr, u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+        CommandOutput::err(
+            u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
         return 1;
     }
-    return DefaultsCommand::run(*command, *store);
+    return command(*store);
+}
+
+int runDefaults(const QStringList& words)
+{
+    const std::optional<DefaultsCommand::Command> command = DefaultsCommand::parse(words);
+    if (!command)
+        return words == QStringList { u"--help"_s } ? 0 : 2;
+    return withStore([&](UserDefaults& store) { return DefaultsCommand::run(*command, store); });
+}
+
+int runStats(const QStringList& words)
+{
+    const std::optional<bool> asJson = StatsCommand::parse(words);
+    if (!asJson)
+        return words == QStringList { u"--help"_s } ? 0 : 2;
+    return withStore([&](UserDefaults& store) {
+        const StatsCommand::Stats stats
+            = StatsCommand::compute(StoredRecords::load(store), Clock::current().now());
+        if (*asJson)
+            CommandOutput::outBytes(StatsCommand::json(stats));
+        else
+            CommandOutput::out(StatsCommand::text(stats));
+        return 0;
+    });
+}
+
+int runExport(const QStringList& words)
+{
+    const std::optional<ExportCommand::Options> options = ExportCommand::parse(words);
+    if (!options)
+        return words.contains(u"--help"_s) ? 0 : 2;
+    return withStore([&](UserDefaults& store) {
+        const QList<TypingRecord> records
+            = ExportCommand::select(StoredRecords::load(store), *options);
+        CommandOutput::outBytes(options->format == ExportCommand::Options::Format::csv
+                ? ExportCommand::csv(records)
+                : ExportCommand::json(records));
+        return 0;
+    });
+}
+
+// Asks the running Tallyra (it holds the session).
+int runAccount(const QString& verb, const QStringList& words)
+{
+    if (!words.isEmpty())
+        return CommandOutput::usageError(
+            u"unknown use of "_s + verb + u": "_s + words.join(u' '), usageLines());
+    return AccountCommand::run(verb);
+}
+
+struct Command {
+    QString name;
+    std::function<int(const QStringList& words)> run;
+};
+
+const QList<Command>& commands()
+{
+    static const QList<Command> all {
+        { u"defaults"_s, runDefaults },
+        { u"stats"_s, runStats },
+        { u"export"_s, runExport },
+        { u"account"_s, [](const QStringList& words) { return runAccount(u"account"_s, words); } },
+        { u"signin"_s, [](const QStringList& words) { return runAccount(u"signin"_s, words); } },
+        { u"signout"_s, [](const QStringList& words) { return runAccount(u"signout"_s, words); } },
+    };
+    return all;
+}
+
+bool isOwnSchemeUrl(const QString& argument)
+{
+    const QUrl url(argument, QUrl::StrictMode);
+    return url.isValid()
+        && url.scheme().compare(ApplicationProperties::bundled().urlScheme, Qt::CaseInsensitive)
+        == 0;
+}
+
+// Qt aborts without a display it can reach; say what is missing instead.
+bool hasGraphicalSession()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+std::optional<int> startApplication()
+{
+    if (hasGraphicalSession())
+        return std::nullopt;
+    CommandOutput::err(u"tallyra: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
+                       "is set); the defaults, stats and export commands work without one\n"_s);
+    return 1;
 }
 
 } // namespace
@@ -67,20 +159,36 @@ QStringList commandLineArguments(int argc, char* argv[])
 
 std::optional<int> runCommandLine(const QStringList& arguments)
 {
-    if (arguments.size() < 2)
-        return std::nullopt;
-    const QString& command = arguments.at(1);
-    if (command == u"--help" || command == u"-h") {
-        print(stdout, helpText());
+    const QStringList words = arguments.mid(1);
+    if (words.isEmpty())
+        return startApplication();
+    const QString& first = words.first();
+    if (first == u"--help" || first == u"-h") {
+        CommandOutput::out(helpText());
         return 0;
     }
-    if (command == u"--version") {
-        print(stdout, u"tallyra " TALLYRA_VERSION "\n"_s);
+    if (first == u"--version") {
+        CommandOutput::out(u"tallyra " TALLYRA_VERSION "\n"_s);
         return 0;
     }
-    if (command == u"defaults")
-        return runDefaults(arguments.mid(2));
-    if (AccountCommand::takes(command) && arguments.size() == 2)
-        return AccountCommand::run(command);
-    return std::nullopt;
+    for (const Command& command : commands()) {
+        if (command.name == first)
+            return command.run(words.mid(1));
+    }
+    if (std::all_of(words.cbegin(), words.cend(), isOwnSchemeUrl))
+        return startApplication();
+    const QString& unknown = *std::find_if_not(words.cbegin(), words.cend(), isOwnSchemeUrl);
+    return CommandOutput::usageError(
+        (unknown.startsWith(u'-') ? u"unknown option "_s : u"unknown command "_s) + unknown,
+        usageLines());
+}
+
+QList<QUrl> ownSchemeUrls(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (const QString& argument : arguments) {
+        if (isOwnSchemeUrl(argument))
+            urls << QUrl(argument, QUrl::StrictMode);
+    }
+    return urls;
 }

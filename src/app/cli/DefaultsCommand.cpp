@@ -1,27 +1,21 @@
 #include "app/cli/DefaultsCommand.h"
 
+#include "app/cli/CommandOutput.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QLocale>
 #include <QVariant>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace DefaultsCommand {
 namespace {
 
-void write(std::FILE* stream, const QByteArray& bytes)
-{
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-}
-
 int fail(int code, const QString& message)
 {
-    write(stderr, u"tallyra: "_s.toLocal8Bit() + message.toLocal8Bit() + '\n');
     if (code == 2)
-        write(stderr, usage(usageLines()).toLocal8Bit());
+        return CommandOutput::usageError(message, usageLines());
+    CommandOutput::err(u"tallyra: "_s + message + u'\n');
     return code;
 }
 
@@ -67,7 +61,7 @@ int read(const UserDefaults& store, const QString& key)
     const QVariant value = store.value(key);
     if (!value.isValid())
         return fail(1, u"no value under "_s + key);
-    write(stdout, formatted(value) + '\n');
+    CommandOutput::outBytes(formatted(value) + '\n');
     return 0;
 }
 
@@ -93,15 +87,14 @@ QStringList usageLines()
         u"tallyra defaults delete KEY"_s };
 }
 
-QString usage(const QStringList& lines)
-{
-    return u"Usage: "_s + lines.join(u"\n       "_s) + u'\n';
-}
-
 std::optional<Command> parse(const QStringList& words)
 {
     using Verb = Command::Verb;
     const QString verb = words.value(0);
+    if (verb == u"--help" && words.size() == 1) {
+        CommandOutput::out(CommandOutput::usage(usageLines()));
+        return std::nullopt;
+    }
     if (verb == u"list" && words.size() == 1)
         return Command { Verb::list, {}, {} };
     if (verb == u"read" && words.size() == 2)
@@ -128,7 +121,7 @@ int run(const Command& command, UserDefaults& store)
         // QVariantMap keeps its keys sorted.
         const QVariantMap entries = store.dictionaryRepresentation();
         for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            write(stdout, it.key().toUtf8() + '\n');
+            CommandOutput::outBytes(it.key().toUtf8() + '\n');
         return 0;
     }
     case Command::Verb::read:

@@ -21,11 +21,9 @@ struct Command {
 // One line per defaults command, each beginning "tallyra defaults".
 QStringList usageLines();
 
-// "Usage: " and the lines given, aligned below each other, with a newline.
-QString usage(const QStringList& lines);
-
 // The command the words after "defaults" name; none, after printing the
-// reason and the usage on stderr, when they name none.
+// reason and the usage on stderr, when they name none (or after printing the
+// usage on stdout for "--help").
 std::optional<Command> parse(const QStringList& words);
 
 // Runs command against store. Exit codes: 0 done, 1 no value under the key

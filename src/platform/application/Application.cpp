@@ -13,22 +13,21 @@ public:
     void terminate() override { QCoreApplication::quit(); }
 };
 
-Application* swapped = nullptr;
+Application& windowlessApplication()
+{
+    static WindowlessApplication windowless;
+    return windowless;
+}
 
 } // namespace
 
-Application& Application::shared()
+ProcessDefault<Application>& Application::processDefault()
 {
-    static WindowlessApplication windowless;
-    return swapped ? *swapped : windowless;
+    static ProcessDefault<Application> slot(&windowlessApplication);
+    return slot;
 }
 
 bool Application::hasSettingsLink() const
 {
     return true;
-}
-
-void Application::setShared(Application* application)
-{
-    swapped = application;
 }

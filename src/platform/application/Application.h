@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QList>
 
 class QObject;
@@ -13,8 +15,9 @@ public:
     // The process-wide application. The shell installs the widget one at
     // start; tests swap in their own with setShared() for the length of one
     // test; nullptr restores the built-in one, which has no windows.
-    static Application& shared();
-    static void setShared(Application* application);
+    static Application& shared() { return processDefault().instance(); }
+    static void setShared(Application* application) { processDefault().replace(application); }
+    static ProcessDefault<Application>& processDefault();
 
     // The application's top-level windows, the first being where a sign-in
     // is presented.

@@ -1,5 +1,6 @@
 #include "platform/backend/BackendConfiguration.h"
 
+#include "platform/console/Console.h"
 #include "platform/files/RegularFile.h"
 
 #include <QCoreApplication>
@@ -55,11 +56,9 @@ bool BackendConfiguration::configure()
         options = read(path, &error);
         if (!options) {
             // The file the user placed wins; a broken one is not passed over.
-            const QByteArray line = u"Tallyra: the backend configuration %1 is not usable: %2\n"_s
-                                        .arg(QDir::toNativeSeparators(path), error)
-                                        .toUtf8();
-            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-            std::fflush(stderr);
+            Console::printLine(stderr,
+                u"Tallyra: the backend configuration %1 is not usable: %2"_s.arg(
+                    QDir::toNativeSeparators(path), error));
         }
         break;
     }

@@ -1,5 +1,6 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/DefaultsFile.h"
 #include "platform/files/FileLock.h"
 
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <optional>
 
@@ -29,7 +29,7 @@ constexpr int sqliteCorrupt = 11;
 constexpr int sqliteNotADatabase = 26;
 
 // How long a statement waits for another process's lock on the file.
-constexpr int busyTimeoutMs = 10000;
+constexpr std::chrono::milliseconds busyTimeout { std::chrono::seconds(10) };
 
 constexpr auto typeData = "data"_L1;
 constexpr auto typeBool = "bool"_L1;
@@ -39,8 +39,7 @@ constexpr auto typeDouble = "double"_L1;
 
 void report(const QString& message)
 {
-    std::fprintf(stderr, "tallyra: %s\n", message.toLocal8Bit().constData());
-    std::fflush(stderr);
+    Console::printLine(stderr, u"tallyra: "_s + message);
 }
 
 int primaryCode(const QSqlError& error)
@@ -150,7 +149,7 @@ struct SqliteUserDefaults::Connection {
         , db(QSqlDatabase::addDatabase(u"QSQLITE"_s, name))
     {
         db.setDatabaseName(databaseName);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeoutMs));
+        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeout.count()));
     }
 
     ~Connection()

@@ -1,32 +1,11 @@
 #include "platform/defaults/UserDefaults.h"
 
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/PlatformBackends.h"
 
-#include <atomic>
-#include <memory>
-
-namespace {
-
-std::atomic<UserDefaults*> swappedIn { nullptr };
-
-UserDefaults& builtIn()
+ProcessDefault<UserDefaults>& UserDefaults::processDefault()
 {
-    static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
-    return *store;
-}
-
-} // namespace
-
-UserDefaults& UserDefaults::standard()
-{
-    if (UserDefaults* store = swappedIn.load())
-        return *store;
-    return builtIn();
-}
-
-void UserDefaults::setStandard(UserDefaults* store)
-{
-    swappedIn.store(store);
+    static ProcessDefault<UserDefaults> slot(&PlatformBackends::userDefaults);
+    return slot;
 }
 
 bool UserDefaults::lastWriteSucceeded() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -18,8 +20,9 @@ public:
     // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
     // setStandard() for the length of one test; passing nullptr restores the
     // built-in one. The caller keeps ownership of a store it passes in.
-    static UserDefaults& standard();
-    static void setStandard(UserDefaults* store);
+    static UserDefaults& standard() { return processDefault().instance(); }
+    static void setStandard(UserDefaults* store) { processDefault().replace(store); }
+    static ProcessDefault<UserDefaults>& processDefault();
 
     // The value under key with its type (QByteArray, bool, QString, qint64
     // or double), or an invalid QVariant when absent.

@@ -163,33 +163,20 @@ DocumentStore::~DocumentStore() = default;
 
 namespace {
 
-QPointer<DocumentStore>& processStore()
+DocumentStore& processStore()
 {
     static QPointer<DocumentStore> instance;
-    return instance;
-}
-
-QPointer<DocumentStore>& replacementStore()
-{
-    static QPointer<DocumentStore> instance;
-    return instance;
+    if (!instance)
+        instance = new DocumentStore(std::nullopt, QCoreApplication::instance());
+    return *instance;
 }
 
 } // namespace
 
-DocumentStore* DocumentStore::defaultStore()
+ProcessDefault<DocumentStore>& DocumentStore::processDefault()
 {
-    if (replacementStore())
-        return replacementStore();
-    QPointer<DocumentStore>& instance = processStore();
-    if (!instance)
-        instance = new DocumentStore(std::nullopt, QCoreApplication::instance());
-    return instance;
-}
-
-void DocumentStore::setDefaultStore(DocumentStore* store)
-{
-    replacementStore() = store;
+    static ProcessDefault<DocumentStore> slot(&processStore);
+    return slot;
 }
 
 void DocumentStore::setAccessTokenProvider(std::shared_ptr<AccessTokenProvider> provider)

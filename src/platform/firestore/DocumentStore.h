@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
 #include "platform/firestore/FieldValue.h"
 #include "platform/network/BoundedReply.h"
 
@@ -92,10 +93,11 @@ public:
 
     /// The process's one default store, for the configured backend. Every
     /// operation fails until the backend is configured.
-    static DocumentStore* defaultStore();
+    static DocumentStore* defaultStore() { return &processDefault().instance(); }
     /// Makes `store` the default handle for objects created from now on (tests
     /// use a store of their own); nullptr goes back to the process's own.
-    static void setDefaultStore(DocumentStore* store);
+    static void setDefaultStore(DocumentStore* store) { processDefault().replace(store); }
+    static ProcessDefault<DocumentStore>& processDefault();
 
     /// Where ID tokens for the Authorization header come from; none sends
     /// requests without one.

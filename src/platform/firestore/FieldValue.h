@@ -20,23 +20,52 @@ struct ServerTimestamp {
 };
 
 // One value of a document field, as the document store speaks it.
-class FieldValue final
-{
+class FieldValue final {
 public:
     enum class Type { Null, Bool, Integer, Double, String, Timestamp, Array, Map, ServerTimestamp };
 
     FieldValue() = default;
-    FieldValue(std::nullptr_t) {}
-    FieldValue(bool value) : m_value(value) {}
-    FieldValue(int value) : m_value(qint64(value)) {}
-    FieldValue(qint64 value) : m_value(value) {}
-    FieldValue(double value) : m_value(value) {}
-    FieldValue(const QString& value) : m_value(value) {}
-    FieldValue(const char16_t* value) : m_value(QString::fromUtf16(value)) {}
-    FieldValue(const QDateTime& value) : m_value(value) {}
-    FieldValue(const FieldArray& value) : m_value(value) {}
-    FieldValue(const FieldMap& value) : m_value(value) {}
-    FieldValue(ServerTimestamp value) : m_value(value) {}
+    FieldValue(std::nullptr_t) { }
+    FieldValue(bool value)
+        : m_value(value)
+    {
+    }
+    FieldValue(int value)
+        : m_value(qint64(value))
+    {
+    }
+    FieldValue(qint64 value)
+        : m_value(value)
+    {
+    }
+    FieldValue(double value)
+        : m_value(value)
+    {
+    }
+    FieldValue(const QString& value)
+        : m_value(value)
+    {
+    }
+    FieldValue(const char16_t* value)
+        : m_value(QString::fromUtf16(value))
+    {
+    }
+    FieldValue(const QDateTime& value)
+        : m_value(value)
+    {
+    }
+    FieldValue(const FieldArray& value)
+        : m_value(value)
+    {
+    }
+    FieldValue(const FieldMap& value)
+        : m_value(value)
+    {
+    }
+    FieldValue(ServerTimestamp value)
+        : m_value(value)
+    {
+    }
 
     Type type() const { return Type(m_value.index()); }
     bool isNull() const { return type() == Type::Null; }
@@ -55,7 +84,7 @@ public:
 private:
     // Order matches Type.
     std::variant<std::monostate, bool, qint64, double, QString, QDateTime, FieldArray, FieldMap,
-                 ServerTimestamp>
+        ServerTimestamp>
         m_value;
 };
 

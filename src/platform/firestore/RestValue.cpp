@@ -50,7 +50,9 @@ std::optional<qint64> integerFromJson(const QJsonValue& json)
     } else if (json.isDouble()) {
         const double number = json.toDouble();
         ok = std::trunc(number) == number && std::abs(number) < 9.0e15;
-        value = qint64(number);
+        // Converting a number out of qint64's range is undefined.
+        if (ok)
+            value = qint64(number);
     }
     return ok ? std::optional(value) : std::nullopt;
 }

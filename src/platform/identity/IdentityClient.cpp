@@ -2,20 +2,22 @@
 
 #include "platform/identity/SignedOutIdentityClient.h"
 
-#include <algorithm>
+#include <memory>
 
 namespace {
-
-QPointer<IdentityClient>& swappedIn()
-{
-    static QPointer<IdentityClient> client;
-    return client;
-}
 
 QPointer<IdentityClient>& configured()
 {
     static QPointer<IdentityClient> client;
     return client;
+}
+
+IdentityClient& builtInClient()
+{
+    if (IdentityClient* client = configured())
+        return *client;
+    static SignedOutIdentityClient signedOut;
+    return signedOut;
 }
 
 } // namespace
@@ -27,19 +29,10 @@ IdentityClient::IdentityClient(QObject* parent)
 
 IdentityClient::~IdentityClient() = default;
 
-IdentityClient& IdentityClient::defaultInstance()
+ProcessDefault<IdentityClient>& IdentityClient::processDefault()
 {
-    if (IdentityClient* client = swappedIn())
-        return *client;
-    if (IdentityClient* client = configured())
-        return *client;
-    static SignedOutIdentityClient builtIn;
-    return builtIn;
-}
-
-void IdentityClient::setDefaultInstance(IdentityClient* client)
-{
-    swappedIn() = client;
+    static ProcessDefault<IdentityClient> slot(&builtInClient);
+    return slot;
 }
 
 void IdentityClient::setConfiguredInstance(IdentityClient* client)
@@ -62,43 +55,36 @@ IdentityClient::ListenerHandle IdentityClient::addAccountStateListener(
     QObject* context, AccountStateListener listener)
 {
     Q_ASSERT(context);
-    const ListenerHandle handle = m_nextHandle++;
-    m_listeners.append(Listener { handle, context, std::move(listener) });
-    connect(
-        context, &QObject::destroyed, this, [this, handle] { removeAccountStateListener(handle); });
-    deliver(m_listeners.constLast(), m_currentUser);
-    return handle;
+    // Queued on the context, so a report never runs inside the call that made
+    // it and is dropped if the context goes away first. A listener removed
+    // before its report arrives hears nothing more.
+    const auto handle = std::make_shared<ListenerHandle>(0);
+    const auto call = [self = QPointer(this), handle, listener = std::move(listener)](
+                          const std::optional<AuthUser>& user) {
+        if (self && self->isListening(*handle))
+            listener(user);
+    };
+    *handle = m_listeners.add(
+        connect(this, &IdentityClient::accountReported, context, call, Qt::QueuedConnection));
+    connect(context, &QObject::destroyed, this,
+        [this, removed = *handle] { removeAccountStateListener(removed); });
+    QMetaObject::invokeMethod(
+        context, [call, user = m_currentUser] { call(user); }, Qt::QueuedConnection);
+    return *handle;
 }
 
 void IdentityClient::removeAccountStateListener(ListenerHandle handle)
 {
-    m_listeners.removeIf([handle](const Listener& listener) { return listener.handle == handle; });
+    m_listeners.remove(handle);
+}
+
+bool IdentityClient::isListening(ListenerHandle handle) const
+{
+    return m_listeners.contains(handle);
 }
 
 void IdentityClient::setCurrentUser(const std::optional<AuthUser>& user)
 {
     m_currentUser = user;
-    for (const Listener& listener : std::as_const(m_listeners))
-        deliver(listener, user);
-}
-
-void IdentityClient::deliver(const Listener& listener, const std::optional<AuthUser>& user)
-{
-    // Queued on the context, so a report never runs inside the call that made
-    // it and is dropped if the context goes away first. A listener removed
-    // before its report arrives hears nothing more.
-    QPointer<IdentityClient> self = this;
-    QMetaObject::invokeMethod(
-        listener.context,
-        [self, handle = listener.handle, call = listener.call, user] {
-            if (self && self->isListening(handle))
-                call(user);
-        },
-        Qt::QueuedConnection);
-}
-
-bool IdentityClient::isListening(ListenerHandle handle) const
-{
-    return std::any_of(m_listeners.cbegin(), m_listeners.cend(),
-        [handle](const Listener& listener) { return listener.handle == handle; });
+    Q_EMIT accountReported(user);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/ConnectionTokens.h"
+#include "platform/ProcessDefault.h"
 #include "platform/identity/AuthUser.h"
 #include "platform/identity/IdentityError.h"
 
-#include <QList>
 #include <QObject>
 #include <QPointer>
 
@@ -19,7 +20,7 @@ class IdentityClient : public QObject {
 
 public:
     using AccountStateListener = std::function<void(const std::optional<AuthUser>&)>;
-    using ListenerHandle = quint64;
+    using ListenerHandle = ConnectionTokens::Token;
 
     // A Google account's tokens, as a credential for the Google provider.
     struct GoogleCredential {
@@ -35,10 +36,11 @@ public:
     // The process-wide client. Tests swap it with setDefaultInstance() for
     // the length of one test; nullptr restores the built-in one, which is
     // signed out until a real client is configured.
-    static IdentityClient& defaultInstance();
-    static void setDefaultInstance(IdentityClient* client);
-    // The client of the configured backend, the default from then on unless
-    // a test swaps in another.
+    static IdentityClient& defaultInstance() { return processDefault().instance(); }
+    static void setDefaultInstance(IdentityClient* client) { processDefault().replace(client); }
+    static ProcessDefault<IdentityClient>& processDefault();
+    // The client of the configured backend: the default from then on in
+    // place of the signed-out one, unless a test swaps in another.
     static void setConfiguredInstance(IdentityClient* client);
 
     // The account signed in now, or none.
@@ -72,17 +74,13 @@ protected:
     // the same account as before.
     void setCurrentUser(const std::optional<AuthUser>& user);
 
-private:
-    struct Listener {
-        ListenerHandle handle;
-        QPointer<QObject> context;
-        AccountStateListener call;
-    };
+Q_SIGNALS:
+    // Every report of the account; listeners are queued connections to it.
+    void accountReported(const std::optional<AuthUser>& user);
 
-    void deliver(const Listener& listener, const std::optional<AuthUser>& user);
+private:
     bool isListening(ListenerHandle handle) const;
 
     std::optional<AuthUser> m_currentUser;
-    QList<Listener> m_listeners;
-    ListenerHandle m_nextHandle = 1;
+    ConnectionTokens m_listeners;
 };

@@ -2,11 +2,11 @@
 
 #include "platform/input/EvdevCapabilities.h"
 #include "platform/input/EvdevKeyDecoder.h"
+#include "platform/input/InputLog.h"
 #include "platform/input/OwnWindowFocus.h"
 
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -18,8 +18,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcEvdev, "tallyra.input")
 
 // An open keyboard device, or nothing when path is no readable keyboard.
 struct OpenedDevice {
@@ -132,13 +130,13 @@ bool EvdevKeyEventMonitor::start()
         connect(m_hotplugNotifier, &QSocketNotifier::activated, this,
             &EvdevKeyEventMonitor::readHotplug);
     } else {
-        qCWarning(lcEvdev, "No udev monitor: keyboards plugged in later will not be counted");
+        qCWarning(lcInput, "No udev monitor: keyboards plugged in later will not be counted");
     }
     m_running = true;
     for (const QString& path : deviceNodes(m_directory))
         openDevice(path);
     if (m_keyboards.empty()) {
-        qCWarning(lcEvdev,
+        qCWarning(lcInput,
             "No readable keyboard in %s: key-downs cannot be counted "
             "(reading keyboards usually takes membership in the \"input\" group)",
             qPrintable(m_directory));
@@ -178,7 +176,7 @@ void EvdevKeyEventMonitor::openDevice(const QString& path)
     keyboard->notifier = new QSocketNotifier(opened.fd, QSocketNotifier::Read, this);
     Keyboard* raw = keyboard.get();
     connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readDevice(raw); });
-    qCInfo(lcEvdev, "Counting key-downs of %s (%s)", qPrintable(path),
+    qCInfo(lcInput, "Counting key-downs of %s (%s)", qPrintable(path),
         libevdev_get_name(opened.device));
     m_keyboards.push_back(std::move(keyboard));
 }
@@ -198,7 +196,7 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
         },
         keyDowns);
     if (result == EvdevKeyDecoder::DrainResult::DeviceGone) {
-        qCInfo(lcEvdev, "%s went away", qPrintable(keyboard->path));
+        qCInfo(lcInput, "%s went away", qPrintable(keyboard->path));
         dropDevice(keyboard->path); // keyboard is gone from here on
     }
     if (keyDowns > 0 && !OwnWindowFocus::hasFocus())

@@ -1,13 +1,8 @@
 #include "platform/input/InputBackend.h"
 
 #include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/input/InputLog.h"
 #include "platform/input/X11KeyEventMonitor.h"
-
-#include <QLoggingCategory>
-
-namespace {
-Q_LOGGING_CATEGORY(lcSelect, "tallyra.input")
-} // namespace
 
 InputSession InputSession::current()
 {
@@ -34,7 +29,7 @@ InputBackend selectInputBackend()
     if (forced == "evdev")
         return InputBackend::Evdev;
     if (!forced.isEmpty())
-        qCWarning(lcSelect, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
+        qCWarning(lcInput, "TALLYRA_INPUT=%s is neither x11 nor evdev; choosing by the session",
             forced.constData());
     return selectInputBackend(InputSession::current());
 }

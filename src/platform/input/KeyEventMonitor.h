@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -18,8 +20,9 @@ public:
     // The process-wide monitor: the backend selected for this session.
     // Tests swap it with setGlobal() for the length of one test; nullptr
     // restores the selected backend.
-    static KeyEventMonitor& global();
-    static void setGlobal(KeyEventMonitor* monitor);
+    static KeyEventMonitor& global() { return processDefault().instance(); }
+    static void setGlobal(KeyEventMonitor* monitor) { processDefault().replace(monitor); }
+    static ProcessDefault<KeyEventMonitor>& processDefault();
 
     // Installs handler; none when the backend could not install it.
     virtual std::optional<Token> install(Handler handler) = 0;

@@ -1,31 +1,32 @@
 #pragma once
 
+#include "platform/ConnectionTokens.h"
 #include "platform/input/KeyEventMonitor.h"
 
-#include <vector>
+#include <QObject>
 
 // The handlers installed on one backend, each under its own token.
-class KeyHandlerRegistry final {
+class KeyHandlerRegistry final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(KeyHandlerRegistry)
+
 public:
     KeyHandlerRegistry() = default;
-    Q_DISABLE_COPY_MOVE(KeyHandlerRegistry)
 
     KeyEventMonitor::Token add(KeyEventMonitor::Handler handler);
     // False when token is unknown.
     bool remove(KeyEventMonitor::Token token);
-    bool isEmpty() const { return m_entries.empty(); }
-    qsizetype size() const { return qsizetype(m_entries.size()); }
+    bool isEmpty() const { return m_handlers.size() == 0; }
+    qsizetype size() const { return m_handlers.size(); }
 
-    // Calls every handler once per key-down. Handlers may install or remove
-    // handlers while they run; one added meanwhile is first called for the
-    // next key-down.
+    // Calls every handler once per key-down, on the calling thread. Handlers
+    // may install or remove handlers while they run; one added meanwhile is
+    // first called for the next key-down.
     void dispatch(quint64 keyDowns);
 
+Q_SIGNALS:
+    void keyDown();
+
 private:
-    struct Entry {
-        KeyEventMonitor::Token token;
-        KeyEventMonitor::Handler handler;
-    };
-    std::vector<Entry> m_entries;
-    KeyEventMonitor::Token m_nextToken = 1;
+    ConnectionTokens m_handlers;
 };

@@ -1,9 +1,9 @@
 #include "platform/input/X11KeyEventMonitor.h"
 
+#include "platform/input/InputLog.h"
 #include "platform/input/ModifierKeys.h"
 #include "platform/input/OwnWindowFocus.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <X11/XKBlib.h>
@@ -11,8 +11,6 @@
 #include <X11/extensions/record.h>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcInput, "tallyra.input")
 
 struct DisplayCloser {
     void operator()(Display* display) const { XCloseDisplay(display); }

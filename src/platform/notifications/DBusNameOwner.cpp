@@ -1,5 +1,7 @@
 #include "platform/notifications/DBusNameOwner.h"
 
+#include "BusDaemonProxy.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -34,10 +36,8 @@ void DBusNameOwner::askOwner()
 {
     if (!m_connection.isConnected())
         return;
-    auto call = QDBusMessage::createMethodCall(u"org.freedesktop.DBus"_s,
-        u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s, u"GetNameOwner"_s);
-    call << m_name;
-    auto* watcher = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
+    BusDaemonProxy bus(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s, m_connection);
+    auto* watcher = new QDBusPendingCallWatcher(bus.GetNameOwner(m_name), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();

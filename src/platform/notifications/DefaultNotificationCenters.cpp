@@ -1,68 +1,46 @@
-#include "platform/notifications/LogindSleepSource.h"
+#include "platform/PlatformBackends.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/ScreenLockSource.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 
-// The built-in centers live with the application and listen to the system
-// buses; without an application there is no event loop to hear them, so
-// they stay silent.
+// The built-in centers live with the application and listen to the system;
+// without an application there is no event loop to hear it, so they stay
+// silent.
 namespace {
 
-struct Centers {
-    QPointer<NotificationCenter> workspace;
-    QPointer<NotificationCenter> distributed;
-    QPointer<NotificationCenter> builtInWorkspace;
-    QPointer<NotificationCenter> builtInDistributed;
-};
-
-Centers& centers()
+NotificationCenter& builtIn(
+    QPointer<NotificationCenter>& center, void (*listen)(NotificationCenter& center))
 {
-    static Centers all;
-    return all;
+    if (!center) {
+        center = new NotificationCenter(QCoreApplication::instance());
+        if (QCoreApplication::instance())
+            listen(*center);
+    }
+    return *center;
 }
 
-// The swapped-in center, else the built-in one, made on first use and,
-// with an application running, fed by its system source.
-NotificationCenter& centerOf(const QPointer<NotificationCenter>& swapped,
-    QPointer<NotificationCenter>& builtIn, void (*listen)(NotificationCenter* center))
+NotificationCenter& builtInWorkspace()
 {
-    if (swapped)
-        return *swapped;
-    if (!builtIn) {
-        builtIn = new NotificationCenter(QCoreApplication::instance());
-        if (QCoreApplication::instance())
-            listen(builtIn);
-    }
-    return *builtIn;
+    static QPointer<NotificationCenter> center;
+    return builtIn(center, &PlatformBackends::listenForSleep);
+}
+
+NotificationCenter& builtInDistributed()
+{
+    static QPointer<NotificationCenter> center;
+    return builtIn(center, &PlatformBackends::listenForScreenLock);
 }
 
 } // namespace
 
-NotificationCenter& NotificationCenter::workspace()
+ProcessDefault<NotificationCenter>& NotificationCenter::workspaceDefault()
 {
-    Centers& all = centers();
-    return centerOf(all.workspace, all.builtInWorkspace, [](NotificationCenter* center) {
-        new LogindSleepSource(QDBusConnection::systemBus(), center, center);
-    });
+    static ProcessDefault<NotificationCenter> slot(&builtInWorkspace);
+    return slot;
 }
 
-NotificationCenter& NotificationCenter::distributed()
+ProcessDefault<NotificationCenter>& NotificationCenter::distributedDefault()
 {
-    Centers& all = centers();
-    return centerOf(all.distributed, all.builtInDistributed, [](NotificationCenter* center) {
-        new ScreenLockSource(
-            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), center, center);
-    });
-}
-
-void NotificationCenter::setWorkspace(NotificationCenter* center)
-{
-    centers().workspace = center;
-}
-
-void NotificationCenter::setDistributed(NotificationCenter* center)
-{
-    centers().distributed = center;
+    static ProcessDefault<NotificationCenter> slot(&builtInDistributed);
+    return slot;
 }

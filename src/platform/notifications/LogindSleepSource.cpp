@@ -1,5 +1,6 @@
 #include "platform/notifications/LogindSleepSource.h"
 
+#include "platform/notifications/BusSignal.h"
 #include "platform/notifications/DBusNameOwner.h"
 #include "platform/notifications/LogindNames.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -15,9 +16,9 @@ LogindSleepSource::LogindSleepSource(
     , m_center(center)
     , m_logind(new DBusNameOwner(systemBus, Logind::service, this))
 {
-    QDBusConnection bus = systemBus;
-    bus.connect(Logind::service, Logind::managerPath, Logind::managerInterface,
-        u"PrepareForSleep"_s, this, SLOT(prepareForSleep(bool, QDBusMessage)));
+    const BusSignal prepareForSleep { Logind::service, Logind::managerPath,
+        Logind::managerInterface, u"PrepareForSleep"_s };
+    prepareForSleep.connect(systemBus, this, SLOT(prepareForSleep(bool, QDBusMessage)));
 }
 
 LogindSleepSource::~LogindSleepSource() = default;

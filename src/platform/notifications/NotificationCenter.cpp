@@ -2,15 +2,6 @@
 
 #include <QThread>
 
-#include <algorithm>
-#include <atomic>
-
-namespace {
-
-std::atomic<NotificationCenter::Token> nextToken { 1 };
-
-} // namespace
-
 NotificationCenter::NotificationCenter(QObject* parent)
     : QObject(parent)
 {
@@ -22,15 +13,20 @@ NotificationCenter::Token NotificationCenter::addObserver(
     const QString& name, QObject* context, Block block)
 {
     Q_ASSERT(context);
-    const Token token = nextToken++;
-    m_observers.append(Observer { token, name, context, std::move(block) });
+    // Auto: at once for a context in the center's thread, else queued to it.
+    const Token token = m_observers.add(connect(this, &NotificationCenter::posted, context,
+        [name, block = std::move(block)](const QString& postedName) {
+            if (postedName == name)
+                block();
+        }));
+    // Qt drops the connection with the context; the token goes with it.
     connect(context, &QObject::destroyed, this, [this, token] { removeObserver(token); });
     return token;
 }
 
 void NotificationCenter::removeObserver(Token token)
 {
-    m_observers.removeIf([token](const Observer& observer) { return observer.token == token; });
+    m_observers.remove(token);
 }
 
 void NotificationCenter::post(const QString& name)
@@ -40,22 +36,5 @@ void NotificationCenter::post(const QString& name)
             this, [this, name] { post(name); }, Qt::QueuedConnection);
         return;
     }
-    const QList<Observer> observers = m_observers;
-    for (const Observer& observer : observers) {
-        if (observer.name != name || !observer.context)
-            continue;
-        // An earlier observer of this post may have removed this one.
-        if (!isObserving(observer.token))
-            continue;
-        if (observer.context->thread() == thread())
-            observer.block();
-        else
-            QMetaObject::invokeMethod(observer.context, observer.block, Qt::QueuedConnection);
-    }
-}
-
-bool NotificationCenter::isObserving(Token token) const
-{
-    return std::any_of(m_observers.cbegin(), m_observers.cend(),
-        [token](const Observer& observer) { return observer.token == token; });
+    Q_EMIT posted(name);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <QList>
+#include "platform/ConnectionTokens.h"
+#include "platform/ProcessDefault.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -19,17 +21,19 @@ public:
     using Block = std::function<void()>;
     // Unique across all centers, so a token handed to the wrong center
     // removes nothing.
-    using Token = quint64;
+    using Token = ConnectionTokens::Token;
 
     explicit NotificationCenter(QObject* parent = nullptr);
     ~NotificationCenter() override;
 
     // The process-wide centers, listening to the system from first use.
     // Tests swap one for the length of a test; nullptr restores the built-in.
-    static NotificationCenter& workspace();
-    static NotificationCenter& distributed();
-    static void setWorkspace(NotificationCenter* center);
-    static void setDistributed(NotificationCenter* center);
+    static NotificationCenter& workspace() { return workspaceDefault().instance(); }
+    static NotificationCenter& distributed() { return distributedDefault().instance(); }
+    static void setWorkspace(NotificationCenter* center) { workspaceDefault().replace(center); }
+    static void setDistributed(NotificationCenter* center) { distributedDefault().replace(center); }
+    static ProcessDefault<NotificationCenter>& workspaceDefault();
+    static ProcessDefault<NotificationCenter>& distributedDefault();
 
     // Runs block in context's thread for every notification posted under
     // name, from any sender, until the token is removed or context is gone.
@@ -42,15 +46,10 @@ public:
     // take effect from the next post.
     void post(const QString& name);
 
+Q_SIGNALS:
+    // Every post, in the center's thread; observers are connections to it.
+    void posted(const QString& name);
+
 private:
-    struct Observer {
-        Token token;
-        QString name;
-        QPointer<QObject> context;
-        Block block;
-    };
-
-    bool isObserving(Token token) const;
-
-    QList<Observer> m_observers;
+    ConnectionTokens m_observers;
 };

@@ -1,12 +1,14 @@
 #include "platform/notifications/ScreenLockSource.h"
 
+#include "LogindManagerProxy.h"
+#include "platform/notifications/BusSignal.h"
 #include "platform/notifications/DBusNameOwner.h"
 #include "platform/notifications/LogindNames.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/NotificationNames.h"
 
 #include <QCoreApplication>
-#include <QCoro/QCoroDBusPendingCall>
+#include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroTask>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -21,27 +23,20 @@ constexpr QLatin1StringView freedesktopSaver { "org.freedesktop.ScreenSaver" };
 constexpr QLatin1StringView gnomeSaver { "org.gnome.ScreenSaver" };
 constexpr QLatin1StringView propertiesInterface { "org.freedesktop.DBus.Properties" };
 
-QDBusMessage managerCall(const QString& method)
-{
-    return QDBusMessage::createMethodCall(
-        Logind::service, Logind::managerPath, Logind::managerInterface, method);
-}
-
 // This process's login session object: by the session id the login manager
-// gave us, else by our process id.
-QCoro::Task<QString> findSessionPath(QDBusConnection bus)
+// gave us, else by our process id. Asked of logind's unique name, which the
+// proxy need not look up first.
+QCoro::Task<QString> findSessionPath(QDBusConnection bus, QString logind)
 {
+    LogindManagerProxy manager(logind, Logind::managerPath, bus);
     const QString sessionId = qEnvironmentVariable("XDG_SESSION_ID");
     if (!sessionId.isEmpty()) {
-        QDBusMessage call = managerCall(u"GetSession"_s);
-        call << sessionId;
-        const QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
+        const QDBusPendingReply<QDBusObjectPath> reply = co_await manager.GetSession(sessionId);
         if (reply.isValid())
             co_return reply.value().path();
     }
-    QDBusMessage call = managerCall(u"GetSessionByPID"_s);
-    call << quint32(QCoreApplication::applicationPid());
-    const QDBusPendingReply<QDBusObjectPath> reply = co_await bus.asyncCall(call);
+    const QDBusPendingReply<QDBusObjectPath> reply
+        = co_await manager.GetSessionByPID(quint32(QCoreApplication::applicationPid()));
     co_return reply.isValid() ? reply.value().path() : QString();
 }
 
@@ -56,13 +51,15 @@ ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
     , m_freedesktopSaver(new DBusNameOwner(sessionBus, freedesktopSaver, this))
     , m_gnomeSaver(new DBusNameOwner(sessionBus, gnomeSaver, this))
 {
-    QDBusConnection session = sessionBus;
     // KDE publishes the freedesktop interface under both paths.
-    for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s })
-        session.connect(freedesktopSaver, path, freedesktopSaver, u"ActiveChanged"_s, this,
-            SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
-    session.connect(gnomeSaver, u"/org/gnome/ScreenSaver"_s, gnomeSaver, u"ActiveChanged"_s, this,
-        SLOT(gnomeActiveChanged(bool, QDBusMessage)));
+    for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s }) {
+        const BusSignal activeChanged { freedesktopSaver, path, freedesktopSaver,
+            u"ActiveChanged"_s };
+        activeChanged.connect(sessionBus, this, SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
+    }
+    const BusSignal gnomeActiveChanged { gnomeSaver, u"/org/gnome/ScreenSaver"_s, gnomeSaver,
+        u"ActiveChanged"_s };
+    gnomeActiveChanged.connect(sessionBus, this, SLOT(gnomeActiveChanged(bool, QDBusMessage)));
 
     // The session object is known only once logind is there; a restarted
     // logind is asked again.
@@ -76,11 +73,11 @@ ScreenLockSource::~ScreenLockSource() = default;
 
 void ScreenLockSource::findSession()
 {
-    [](QPointer<ScreenLockSource> self, QDBusConnection bus) -> QCoro::Task<> {
-        const QString path = co_await findSessionPath(bus);
+    [](QPointer<ScreenLockSource> self, QDBusConnection bus, QString logind) -> QCoro::Task<> {
+        const QString path = co_await findSessionPath(bus, logind);
         if (self && !path.isEmpty())
             self->followSession(path);
-    }(this, m_systemBus);
+    }(this, m_systemBus, m_logind->owner());
 }
 
 void ScreenLockSource::followSession(const QString& path)
@@ -96,10 +93,11 @@ void ScreenLockSource::followSession(const QString& path)
 void ScreenLockSource::listenToSession(const QString& path, bool listen)
 {
     const auto signal = [&](const QString& interface, const QString& name, const char* slot) {
+        const BusSignal bound { Logind::service, path, interface, name };
         if (listen)
-            m_systemBus.connect(Logind::service, path, interface, name, this, slot);
+            bound.connect(m_systemBus, this, slot);
         else
-            m_systemBus.disconnect(Logind::service, path, interface, name, this, slot);
+            bound.disconnect(m_systemBus, this, slot);
     };
     signal(Logind::sessionInterface, u"Lock"_s, SLOT(sessionLocked(QDBusMessage)));
     signal(Logind::sessionInterface, u"Unlock"_s, SLOT(sessionUnlocked(QDBusMessage)));

@@ -7,22 +7,19 @@
 
 namespace {
 
-SignInClient* swapped = nullptr;
+SignInClient& browserClient()
+{
+    // Made again if an application object that owned it has gone.
+    static QPointer<OAuthSignInClient> client;
+    if (!client)
+        client = new OAuthSignInClient(QCoreApplication::instance());
+    return *client;
+}
 
 } // namespace
 
-SignInClient& SignInClient::shared()
+ProcessDefault<SignInClient>& SignInClient::processDefault()
 {
-    if (swapped)
-        return *swapped;
-    // Made again if an application object that owned it has gone.
-    static QPointer<OAuthSignInClient> real;
-    if (!real)
-        real = new OAuthSignInClient(QCoreApplication::instance());
-    return *real;
-}
-
-void SignInClient::setShared(SignInClient* client)
-{
-    swapped = client;
+    static ProcessDefault<SignInClient> slot(&browserClient);
+    return slot;
 }

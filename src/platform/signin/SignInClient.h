@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
 #include "platform/identity/IdentityError.h"
 
 #include <QString>
@@ -38,8 +39,9 @@ public:
 
     // The process-wide shared client. Tests swap it with setShared() for the
     // length of one test; nullptr restores the built-in one.
-    static SignInClient& shared();
-    static void setShared(SignInClient* client);
+    static SignInClient& shared() { return processDefault().instance(); }
+    static void setShared(SignInClient* client) { processDefault().replace(client); }
+    static ProcessDefault<SignInClient>& processDefault();
 
     // Used by the next sign-in.
     virtual void setConfiguration(const SignInConfiguration& configuration) = 0;

@@ -2,8 +2,11 @@
 
 namespace {
 
-const Calendar systemCalendar;
-const Calendar* currentCalendar = &systemCalendar;
+const Calendar& systemCalendar()
+{
+    static const Calendar calendar;
+    return calendar;
+}
 
 } // namespace
 
@@ -12,14 +15,10 @@ Calendar::Calendar(const QTimeZone& zone)
 {
 }
 
-const Calendar& Calendar::current()
+ProcessDefault<const Calendar>& Calendar::processDefault()
 {
-    return *currentCalendar;
-}
-
-void Calendar::setCurrent(const Calendar* calendar)
-{
-    currentCalendar = calendar ? calendar : &systemCalendar;
+    static ProcessDefault<const Calendar> slot(&systemCalendar);
+    return slot;
 }
 
 QDateTime Calendar::local(const QDateTime& moment) const

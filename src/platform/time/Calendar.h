@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTimeZone>
@@ -15,9 +17,10 @@ public:
     explicit Calendar(const QTimeZone& zone);
 
     // The process-wide calendar; the system time zone unless a test set another.
-    static const Calendar& current();
+    static const Calendar& current() { return processDefault().instance(); }
     // Replaces the process-wide calendar (not owned); nullptr restores the system one.
-    static void setCurrent(const Calendar* calendar);
+    static void setCurrent(const Calendar* calendar) { processDefault().replace(calendar); }
+    static ProcessDefault<const Calendar>& processDefault();
 
     // The moment as a wall-clock time in this calendar's zone.
     QDateTime local(const QDateTime& moment) const;

@@ -7,17 +7,16 @@ public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
-SystemClock systemClock;
-Clock* currentClock = &systemClock;
+Clock& systemClock()
+{
+    static SystemClock clock;
+    return clock;
+}
 
 } // namespace
 
-Clock& Clock::current()
+ProcessDefault<Clock>& Clock::processDefault()
 {
-    return *currentClock;
-}
-
-void Clock::setCurrent(Clock* clock)
-{
-    currentClock = clock ? clock : &systemClock;
+    static ProcessDefault<Clock> slot(&systemClock);
+    return slot;
 }

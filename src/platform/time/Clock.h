@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 #include <QDateTime>
 
 // The current time. Everything that asks "what time is it" goes through the
@@ -9,9 +11,10 @@ public:
     virtual ~Clock() = default;
 
     // The process-wide clock; the system clock unless a test set another.
-    static Clock& current();
+    static Clock& current() { return processDefault().instance(); }
     // Replaces the process-wide clock (not owned); nullptr restores the system clock.
-    static void setCurrent(Clock* clock);
+    static void setCurrent(Clock* clock) { processDefault().replace(clock); }
+    static ProcessDefault<Clock>& processDefault();
 
     // Now, in UTC, to the millisecond.
     virtual QDateTime now() const = 0;

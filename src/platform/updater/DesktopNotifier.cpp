@@ -1,10 +1,10 @@
 #include "platform/updater/DesktopNotifier.h"
 
+#include "NotificationsProxy.h"
 #include "platform/properties/ApplicationProperties.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
@@ -20,12 +20,11 @@ const auto path = u"/org/freedesktop/Notifications"_s;
 
 DesktopNotifier::DesktopNotifier(QObject* parent)
     : QObject(parent)
+    , m_server(new NotificationsProxy(service, path, QDBusConnection::sessionBus(), this))
 {
     // Naming the service makes the bus deliver only signals its owner sent.
-    auto bus = QDBusConnection::sessionBus();
-    bus.connect(
-        service, path, service, u"ActionInvoked"_s, this, SLOT(onActionInvoked(uint, QString)));
-    bus.connect(service, path, service, u"NotificationClosed"_s, this, SLOT(onClosed(uint, uint)));
+    connect(m_server, &NotificationsProxy::ActionInvoked, this, &DesktopNotifier::onActionInvoked);
+    connect(m_server, &NotificationsProxy::NotificationClosed, this, &DesktopNotifier::onClosed);
 }
 
 bool DesktopNotifier::isAvailable()
@@ -37,14 +36,14 @@ bool DesktopNotifier::isAvailable()
 void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
 {
     const auto& properties = ApplicationProperties::bundled();
-    auto call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
-    call << properties.name << 0u << u"tallyra"_s
-         << u"%1 %2 is available"_s.arg(properties.name, version)
-         << u"You are running %1. Choose Download to get the new version."_s.arg(properties.version)
-         << QStringList { u"default"_s, u"Download"_s, u"download"_s, u"Download"_s }
-         << QVariantMap() << -1;
-    auto* watcher
-        = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    auto* watcher = new QDBusPendingCallWatcher(
+        m_server->Notify(properties.name, 0u, u"tallyra"_s,
+            u"%1 %2 is available"_s.arg(properties.name, version),
+            u"You are running %1. Choose Download to get the new version."_s.arg(
+                properties.version),
+            QStringList { u"default"_s, u"Download"_s, u"download"_s, u"Download"_s },
+            QVariantMap(), -1),
+        this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
         [this, downloadPage](QDBusPendingCallWatcher* w) {
             const QDBusPendingReply<uint> reply = *w;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QUrl>
 
+class NotificationsProxy;
+
 // Update notices as freedesktop desktop notifications with a "Download" action.
 class DesktopNotifier final : public QObject, public UpdateNotifier {
     Q_OBJECT
@@ -19,10 +21,10 @@ public:
 
     void announce(const QString& version, const QUrl& downloadPage) override;
 
-private Q_SLOTS:
+private:
     void onActionInvoked(uint id, const QString& action);
     void onClosed(uint id, uint reason);
 
-private:
+    NotificationsProxy* m_server;
     QHash<uint, QUrl> m_pages; // open notifications and where their action leads
 };

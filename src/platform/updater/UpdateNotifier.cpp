@@ -1,20 +1,9 @@
 #include "platform/updater/UpdateNotifier.h"
 
-#include "platform/updater/DesktopNotifier.h"
+#include "platform/PlatformBackends.h"
 
-namespace {
-UpdateNotifier* swapped = nullptr;
-}
-
-UpdateNotifier& UpdateNotifier::standard()
+ProcessDefault<UpdateNotifier>& UpdateNotifier::processDefault()
 {
-    if (swapped)
-        return *swapped;
-    static DesktopNotifier* const builtIn = new DesktopNotifier; // lives as long as the process
-    return *builtIn;
-}
-
-void UpdateNotifier::setStandard(UpdateNotifier* notifier)
-{
-    swapped = notifier;
+    static ProcessDefault<UpdateNotifier> slot(&PlatformBackends::updateNotifier);
+    return slot;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 class QString;
 class QUrl;
 
@@ -11,8 +13,9 @@ public:
     // The process-wide notifier: a desktop notification (org.freedesktop.
     // Notifications) whose action opens the download page. The application
     // and tests swap it with setStandard(); nullptr restores the built-in one.
-    static UpdateNotifier& standard();
-    static void setStandard(UpdateNotifier* notifier);
+    static UpdateNotifier& standard() { return processDefault().instance(); }
+    static void setStandard(UpdateNotifier* notifier) { processDefault().replace(notifier); }
+    static ProcessDefault<UpdateNotifier>& processDefault();
 
     // Shows one notice for version; choosing it opens downloadPage.
     virtual void announce(const QString& version, const QUrl& downloadPage) = 0;

@@ -1,5 +1,6 @@
 #include "platform/updater/UpdaterController.h"
 
+#include "platform/console/Console.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/updater/Appcast.h"
 #include "platform/updater/FeedDownload.h"
@@ -7,7 +8,6 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QTextStream>
 
 #include <chrono>
 
@@ -26,7 +26,7 @@ bool isSupportedFeed(const QUrl& url)
 
 void complain(const QString& line)
 {
-    QTextStream(stderr) << line << Qt::endl;
+    Console::printLine(stderr, line);
 }
 
 } // namespace

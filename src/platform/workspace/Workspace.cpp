@@ -9,19 +9,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-Workspace* swapped = nullptr;
+Workspace& desktopWorkspace()
+{
+    static DesktopWorkspace desktop;
+    return desktop;
+}
 
 } // namespace
 
-Workspace& Workspace::shared()
+ProcessDefault<Workspace>& Workspace::processDefault()
 {
-    static DesktopWorkspace desktop;
-    return swapped ? *swapped : desktop;
-}
-
-void Workspace::setShared(Workspace* workspace)
-{
-    swapped = workspace;
+    static ProcessDefault<Workspace> slot(&desktopWorkspace);
+    return slot;
 }
 
 QUrl Workspace::accessibilitySettingsURL()

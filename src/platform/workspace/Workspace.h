@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/ProcessDefault.h"
+
 class QUrl;
 
 // The desktop's handlers for addresses: the default browser for web pages,
@@ -11,8 +13,9 @@ public:
 
     // The process-wide workspace: the desktop's, unless a test swapped in its
     // own with setShared() for the length of one test; nullptr restores it.
-    static Workspace& shared();
-    static void setShared(Workspace* workspace);
+    static Workspace& shared() { return processDefault().instance(); }
+    static void setShared(Workspace* workspace) { processDefault().replace(workspace); }
+    static ProcessDefault<Workspace>& processDefault();
 
     // The address of the system settings page where input access is granted.
     static QUrl accessibilitySettingsURL();

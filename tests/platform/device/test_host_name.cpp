@@ -1,4 +1,4 @@
-#include "platform/device/HostName.h"
+#include "platform/device/SystemHostName.h"
 
 #include <QDBusConnection>
 #include <QSysInfo>

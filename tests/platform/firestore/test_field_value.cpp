@@ -4,8 +4,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestFieldValue final : public QObject
-{
+class TestFieldValue final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -20,7 +19,8 @@ private Q_SLOTS:
 
     void nestedValuesCompareByContent()
     {
-        const FieldMap a { { u"list"_s, FieldArray { 1, u"x"_s } }, { u"at"_s, ServerTimestamp {} } };
+        const FieldMap a { { u"list"_s, FieldArray { 1, u"x"_s } },
+            { u"at"_s, ServerTimestamp {} } };
         FieldMap b = a;
         QCOMPARE(FieldValue(a), FieldValue(b));
         b[u"list"_s] = FieldArray { 1, u"y"_s };

@@ -124,6 +124,7 @@ void TestRestMapping::unreadableValuesAreLeftOut_data()
     QTest::newRow("reference") << QByteArray(
         R"({"referenceValue":"projects/p/databases/(default)/documents/a/b"})");
     QTest::newRow("integer not a number") << QByteArray(R"({"integerValue":"12x"})");
+    QTest::newRow("integer beyond range") << QByteArray(R"({"integerValue":1e300})");
     QTest::newRow("bool as text") << QByteArray(R"({"booleanValue":"true"})");
     QTest::newRow("bad timestamp") << QByteArray(R"({"timestampValue":"yesterday"})");
     QTest::newRow("two kinds") << QByteArray(R"({"stringValue":"a","integerValue":"1"})");

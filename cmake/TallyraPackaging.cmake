@@ -1,0 +1,49 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# `cpack -G DEB` builds a Debian package from the install rules: dependencies
+# from dpkg-shlibdeps, a stripped binary with its debug symbols in a -dbgsym
+# package, and the files Debian's policy asks for under share/doc.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tallyra)
+set(CPACK_PACKAGE_VENDOR "The Tallyra developers")
+set(CPACK_PACKAGE_CONTACT "The Tallyra developers <tallyra@users.noreply.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keystroke counter for the desktop panel")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Tallyra sits in the desktop panel and shows today's number of key-downs,\n\
+live. It keeps one record per device and day (a daily total and 24 hourly\n\
+totals) in a local store, pauses while the machine sleeps or the screen is\n\
+locked, and, once the user signs in with a Google account, copies the\n\
+records to Cloud Firestore for a web dashboard.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# CPack's DEB generator strips the binary itself once it has copied the
+# debug sections into the -dbgsym package.
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALLYRA_HOMEPAGE}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+# The SQLite driver and the platform plugins are loaded at run time, so
+# dpkg-shlibdeps cannot see them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
+
+# Debian's policy: a copyright file and a compressed changelog per package
+# (a native package's is changelog.gz).
+set(doc_dir ${CMAKE_BINARY_DIR}/package-doc)
+file(MAKE_DIRECTORY ${doc_dir})
+configure_file(${PROJECT_SOURCE_DIR}/cmake/package-copyright.in ${doc_dir}/copyright @ONLY)
+string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
+file(WRITE ${doc_dir}/changelog
+    "tallyra (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
+    "  * Release ${PROJECT_VERSION}.\n\n"
+    " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
+add_custom_command(OUTPUT ${doc_dir}/changelog.gz
+    COMMAND gzip -9nc ${doc_dir}/changelog > ${doc_dir}/changelog.gz
+    DEPENDS ${doc_dir}/changelog VERBATIM)
+add_custom_target(tallyra_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
+install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
+    DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+include(CPack)

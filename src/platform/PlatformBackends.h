@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+class HostName;
+class KeyEventMonitor;
+class NotificationCenter;
+class UpdateNotifier;
+class UserDefaults;
+
+// The built-in instances of the services whose implementation depends on the
+// platform. Exactly one platform folder defines these (src/platform/linux/),
+// chosen in src/CMakeLists.txt; the interfaces fall back to them while no
+// replacement is set. Each is made on first use and kept for the process.
+namespace PlatformBackends {
+
+KeyEventMonitor& keyEventMonitor();
+UserDefaults& userDefaults();
+HostName& hostName();
+UpdateNotifier& updateNotifier();
+
+// Feed a process-wide notification center from the system: sleep and wake,
+// and screen lock and unlock. The sources are owned by center.
+void listenForSleep(NotificationCenter& center);
+void listenForScreenLock(NotificationCenter& center);
+
+} // namespace PlatformBackends

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Linux backends behind each platform service's default instance.
+#include "platform/PlatformBackends.h"
+
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/device/SystemHostName.h"
+#include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/input/InputBackend.h"
+#include "platform/input/X11KeyEventMonitor.h"
+#include "platform/notifications/LogindSleepSource.h"
+#include "platform/notifications/NotificationCenter.h"
+#include "platform/notifications/ScreenLockSource.h"
+#include "platform/updater/DesktopNotifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+
+#include <memory>
+
+namespace {
+
+template <typename Backend> KeyEventMonitor* makeOnMainThread()
+{
+    auto* monitor = new Backend;
+    // Its notifiers, and so the handlers, run on the thread it belongs to.
+    if (const QCoreApplication* app = QCoreApplication::instance())
+        monitor->moveToThread(app->thread());
+    return monitor;
+}
+
+KeyEventMonitor* makeSelectedMonitor()
+{
+    if (selectInputBackend() == InputBackend::X11)
+        return makeOnMainThread<X11KeyEventMonitor>();
+    return makeOnMainThread<EvdevKeyEventMonitor>();
+}
+
+} // namespace
+
+namespace PlatformBackends {
+
+KeyEventMonitor& keyEventMonitor()
+{
+    // Chosen once per process and never destroyed: it may outlive the
+    // application object that its notifiers belong to.
+    static KeyEventMonitor* const selected = makeSelectedMonitor();
+    return *selected;
+}
+
+UserDefaults& userDefaults()
+{
+    static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
+    return *store;
+}
+
+HostName& hostName()
+{
+    static SystemHostName source;
+    return source;
+}
+
+UpdateNotifier& updateNotifier()
+{
+    static DesktopNotifier* const builtIn = new DesktopNotifier; // lives as long as the process
+    return *builtIn;
+}
+
+void listenForSleep(NotificationCenter& center)
+{
+    new LogindSleepSource(QDBusConnection::systemBus(), &center, &center);
+}
+
+void listenForScreenLock(NotificationCenter& center)
+{
+    new ScreenLockSource(
+        QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center, &center);
+}
+
+} // namespace PlatformBackends

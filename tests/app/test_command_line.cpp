@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line of the real binary: what it refuses before any GUI object
+// exists, and the stats and export of the local records.
+#include "app/SingleInstance.h"
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "support/TallyraCommand.h"
+#include "support/TestEnvironment.h"
+#include "typing/TypingRecord.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// No display and no platform plugin asked for: what a console login has.
+QProcessEnvironment withoutDisplay()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : { u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s })
+        environment.remove(name);
+    return environment;
+}
+
+TypingRecord record(const QString& device, int daysAgo, qint64 count, QString name = {})
+{
+    QList<qint64> hours(TypingRecord::hoursPerDay, 0);
+    hours[9] = count / 2;
+    hours[10] = count - count / 2;
+    const QDateTime date = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+    return TypingRecord(u"ID-"_s + device, device, date, count, hours,
+        DeviceInfo { device, name.isEmpty() ? device : name, u"12"_s });
+}
+
+void store(const QList<TypingRecord>& records)
+{
+    SqliteUserDefaults defaults(SqliteUserDefaults::standardPath());
+    for (const TypingRecord& r : records)
+        defaults.setData(u"typing_record_"_s + r.deviceId() + u'_' + r.dateKey(), *r.toJson());
+    // Not records: skipped by every reader.
+    defaults.setString(u"typing_record_text"_s, u"12"_s);
+    defaults.setData(u"typing_record_broken"_s, "{\"dailyCount\":1}");
+    defaults.setBool(u"launchAtLogin"_s, true);
+}
+
+QString daysAgo(int days)
+{
+    return QDateTime::currentDateTimeUtc().addDays(-days).date().toString(Qt::ISODate);
+}
+
+} // namespace
+
+class TestCommandLine final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { QFile::remove(SqliteUserDefaults::standardPath()); }
+
+    void refusedBeforeAnyWindow_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown option")
+            << QStringList { u"--bogus"_s } << u"unknown option --bogus"_s;
+        QTest::newRow("unknown command") << QStringList { u"frob"_s } << u"unknown command frob"_s;
+        QTest::newRow("another scheme's URL") << QStringList { u"https://example.com/x"_s }
+                                              << u"unknown command https://example.com/x"_s;
+        QTest::newRow("own URL with junk")
+            << QStringList { u"app.tallyra.tallyra:/oauth2redirect"_s, u"-x"_s }
+            << u"unknown option -x"_s;
+        QTest::newRow("stats option")
+            << QStringList { u"stats"_s, u"--csv"_s } << u"unknown use of stats: --csv"_s;
+        QTest::newRow("export format")
+            << QStringList { u"export"_s, u"--format"_s, u"xml"_s } << u"format xml"_s;
+        QTest::newRow("export no date")
+            << QStringList { u"export"_s, u"--from"_s, u"2024-02-30"_s } << u"2024-02-30"_s;
+        QTest::newRow("export missing value")
+            << QStringList { u"export"_s, u"--to"_s } << u"--to needs a value"_s;
+        QTest::newRow("export reversed") << QStringList { u"export"_s, u"--from"_s, u"2024-03-02"_s,
+            u"--to"_s, u"2024-03-01"_s } << u"is after"_s;
+    }
+
+    void refusedBeforeAnyWindow()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        const TallyraRun run = runTallyra(arguments, withoutDisplay());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QByteArray());
+        const QString err = QString::fromLocal8Bit(run.err);
+        QVERIFY2(err.startsWith(u"tallyra: "_s) && err.contains(message), run.err.constData());
+        QVERIFY2(err.contains(u"\nUsage: tallyra"_s), run.err.constData());
+    }
+
+    void withoutDisplayTheAppSaysWhatItNeeds_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain") << QStringList {};
+        QTest::newRow("redirect") << QStringList {
+            u"app.tallyra.tallyra:/oauth2redirect?code=1"_s
+        };
+    }
+
+    void withoutDisplayTheAppSaysWhatItNeeds()
+    {
+        QFETCH(QStringList, arguments);
+        const TallyraRun run = runTallyra(arguments, withoutDisplay());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains("needs a graphical session"), run.err.constData());
+    }
+
+    void commandHelpIsUsageOnStdout_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* command : { "defaults", "stats", "export" })
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void commandHelpIsUsageOnStdout()
+    {
+        QFETCH(QString, command);
+        const TallyraRun run = runTallyra({ command, u"--help"_s }, withoutDisplay());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QByteArray());
+        QVERIFY2(run.out.startsWith(QByteArray("Usage: tallyra " + command.toUtf8())),
+            run.out.constData());
+    }
+
+    void secondStartSaysItIsRunning()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QProcess second;
+        second.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s), QStringList {});
+        // The hand-over is answered through this process's event loop.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(second.readAllStandardOutput(), QByteArray("Tallyra is already running.\n"));
+    }
+
+    void statsSumsEveryDeviceByDay()
+    {
+        store({ record(u"desk"_s, 0, 100), record(u"laptop"_s, 0, 23), record(u"desk"_s, 3, 50),
+            record(u"desk"_s, 10, 7), record(u"desk"_s, 40, 1000) });
+        const TallyraRun run = runTallyra({ u"stats"_s, u"--json"_s }, withoutDisplay());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject stats = QJsonDocument::fromJson(run.out).object();
+        QCOMPARE(stats[u"today"_s].toString(), daysAgo(0));
+        QCOMPARE(stats[u"todayCount"_s].toInteger(), 123);
+        QCOMPARE(stats[u"last7Days"_s][u"total"_s].toInteger(), 173);
+        QCOMPARE(stats[u"last7Days"_s][u"dailyAverage"_s].toDouble(), 173.0 / 7);
+        QCOMPARE(stats[u"last30Days"_s][u"total"_s].toInteger(), 180);
+        QCOMPARE(stats[u"last30Days"_s][u"dailyAverage"_s].toDouble(), 6.0);
+        const QJsonArray hours = stats[u"todayHours"_s].toArray();
+        QCOMPARE(hours.size(), 24);
+        QCOMPARE(hours[9].toInteger(), 50 + 11);
+        QCOMPARE(hours[10].toInteger(), 50 + 12);
+
+        const QString text
+            = QString::fromLocal8Bit(runTallyra({ u"stats"_s }, withoutDisplay()).out);
+        QVERIFY2(
+            text.contains(u"Today ("_s + daysAgo(0) + u", UTC day): 123\n"_s), qPrintable(text));
+        QVERIFY2(
+            text.contains(u"Last 7 days: 173 in all, 24.7 a day on average\n"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"\n10  "_s + QString(40, u'#') + u" 62\n"_s), qPrintable(text));
+    }
+
+    void exportWritesTheChosenDays()
+    {
+        store({ record(u"desk"_s, 0, 100, u"Desk, \"main\""_s), record(u"laptop"_s, 0, 23),
+            record(u"desk"_s, 3, 50), record(u"desk"_s, 40, 1000) });
+        const TallyraRun csv = runTallyra(
+            { u"export"_s, u"--from"_s, daysAgo(3), u"--to"_s, daysAgo(0) }, withoutDisplay());
+        QCOMPARE(csv.exitCode, 0);
+        const QList<QByteArray> lines = csv.out.split('\n');
+        QCOMPARE(lines.size(), 5); // header, three records, the empty rest
+        QVERIFY(lines[0].startsWith("date,deviceId,deviceName,dailyCount,h00,h01,"));
+        QVERIFY(lines[0].endsWith(",h23\r"));
+        QVERIFY(lines[1].startsWith(QByteArray(daysAgo(3).toUtf8() + ",desk,desk,50,0,")));
+        QVERIFY(lines[2].startsWith(
+            QByteArray(daysAgo(0).toUtf8() + ",desk,\"Desk, \"\"main\"\"\",100,")));
+        QVERIFY(lines[3].startsWith(QByteArray(daysAgo(0).toUtf8() + ",laptop,laptop,23,")));
+        QCOMPARE(lines[3].count(','), 27);
+
+        const TallyraRun json = runTallyra(
+            { u"export"_s, u"--format"_s, u"json"_s, u"--to"_s, daysAgo(40) }, withoutDisplay());
+        const QJsonArray rows = QJsonDocument::fromJson(json.out).array();
+        QCOMPARE(rows.size(), 1);
+        const QJsonObject row = rows.first().toObject();
+        QCOMPARE(row[u"date"_s].toString(), daysAgo(40));
+        QCOMPARE(row[u"deviceId"_s].toString(), u"desk"_s);
+        QCOMPARE(row[u"dailyCount"_s].toInteger(), 1000);
+        QCOMPARE(row[u"hourlyCounts"_s].toArray().size(), 24);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "test_command_line.moc"

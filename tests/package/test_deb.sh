@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the Debian package from the install rules, checks it as Debian's
+# tools do, installs it, runs the installed program and removes it again.
+set -euo pipefail
+build=$1
+for tool in cpack lintian appstreamcli desktop-file-validate dpkg-deb; do
+    command -v "$tool" >/dev/null || { echo "test_deb: $tool is missing (scripts/deps.sh test installs it)" >&2; exit 1; }
+done
+
+out=$(mktemp -d)
+(cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log" >&2; exit 1; }
+deb=$(ls "$out"/tallyra_*.deb)
+ls "$out"/tallyra-dbgsym_*.ddeb >/dev/null
+
+# lintian refuses to run as root without this; its findings are what count.
+lintian --allow-root --fail-on error "$deb"
+
+tree="$out/tree"
+dpkg-deb -x "$deb" "$tree"
+file "$tree/usr/bin/tallyra" | grep -q ', stripped' || { echo "test_deb: the packaged binary is not stripped" >&2; exit 1; }
+appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
+desktop-file-validate "$tree"/usr/share/applications/*.desktop
+for file in usr/share/man/man1/tallyra.1.gz usr/share/bash-completion/completions/tallyra \
+            usr/share/doc/tallyra/copyright usr/share/icons/hicolor/scalable/apps/tallyra.svg; do
+    [[ -f "$tree/$file" ]] || { echo "test_deb: $file is not in the package" >&2; exit 1; }
+done
+
+check_program() { # the program at $1 answers without a display
+    "$1" --version | grep -qx "tallyra [0-9.]*"
+    "$1" defaults write launchAtLogin --bool false
+    "$1" defaults list | grep -qx launchAtLogin
+}
+
+# Installing needs root, and must not replace a tallyra the machine already has.
+if [[ $(id -u) -ne 0 ]] || dpkg-query -W -f='${Status}' tallyra 2>/dev/null | grep -q 'ok installed'; then
+    echo "test_deb: not installing (not root, or tallyra is installed already); running the packaged binary"
+    check_program "$tree/usr/bin/tallyra"
+    exit 0
+fi
+trap 'dpkg -r tallyra >/dev/null 2>&1 || true' EXIT
+dpkg -i "$deb"
+check_program /usr/bin/tallyra
+man -w tallyra >/dev/null 2>&1 || [[ -f /usr/share/man/man1/tallyra.1.gz ]]
+dpkg -r tallyra
+trap - EXIT
+[[ ! -e /usr/bin/tallyra ]] || { echo "test_deb: /usr/bin/tallyra is left after removal" >&2; exit 1; }
+echo "test_deb: built, checked, installed, ran and removed $deb"
