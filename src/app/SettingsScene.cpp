@@ -28,6 +28,8 @@ void SettingsScene::open()
             // The view's objects live as long as the window shows it.
             auto* layout = new QVBoxLayout(m_window);
             layout->setContentsMargins(0, 0, 0, 0);
+            // The window is as tall as its content and follows it.
+            layout->setSizeConstraint(QLayout::SetFixedSize);
             m_content = m_contentFactory();
             layout->addWidget(m_content);
         }

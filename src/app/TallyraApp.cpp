@@ -6,6 +6,7 @@
 #include "app/SettingsScene.h"
 #include "platform/updater/UpdaterController.h"
 #include "ui/MenuContentView.h"
+#include "ui/SettingsView.h"
 
 #include <QPointer>
 
@@ -31,6 +32,7 @@ void TallyraApp::buildScenes()
         return;
     // The settings scene comes first, so the menu content can open it.
     m_settingsScene = new SettingsScene(this);
+    m_settingsScene->setContentFactory([] { return new SettingsView; });
     m_menuBarExtra = new MenuBarExtra(
         [scene = QPointer<SettingsScene>(m_settingsScene)](QMenu* menu, QObject* owner) {
             return new MenuContentView(

@@ -3,6 +3,7 @@
 
 class HostName;
 class KeyEventMonitor;
+class LoginItemService;
 class NotificationCenter;
 class UpdateNotifier;
 class UserDefaults;
@@ -17,6 +18,7 @@ KeyEventMonitor& keyEventMonitor();
 UserDefaults& userDefaults();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
+LoginItemService& loginItemService();
 
 // Feed a process-wide notification center from the system: sleep and wake,
 // and screen lock and unlock. The sources are owned by center.

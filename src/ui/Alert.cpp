@@ -1,6 +1,7 @@
 #include "ui/Alert.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -8,7 +9,10 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -62,27 +66,49 @@ void addAccessory(QMessageBox& box, const QPixmap& picture)
     grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
 }
 
+// Whether one of our windows floats above the others (the settings window).
+bool aWindowFloats()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
+        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    });
+}
+
 int runMessageBox(const Alert& alert)
 {
-    QMessageBox box;
-    box.setIcon(iconFor(alert.style));
-    box.setWindowTitle(alert.windowTitle);
-    box.setText(alert.messageText);
-    box.setInformativeText(alert.informativeText);
+    // Over the window the user acted in, as its dialog: the window manager
+    // keeps it above that window even when the window floats. Made on the
+    // heap, since that window may be torn down (a quit from the panel) while
+    // the alert waits, taking the alert with it.
+    QWidget* owner = QApplication::activeWindow();
+    const QPointer<QMessageBox> box = new QMessageBox(owner);
+    // Without one (asked from the panel), it must still not open unseen
+    // behind a floating window.
+    if (!owner && aWindowFloats())
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    box->setIcon(iconFor(alert.style));
+    box->setWindowTitle(alert.windowTitle);
+    box->setText(alert.messageText);
+    box->setInformativeText(alert.informativeText);
 
     QList<QAbstractButton*> added;
     const auto& buttons = alert.buttons();
     for (qsizetype i = 0; i < buttons.size(); ++i)
-        added << box.addButton(buttons[i].title, roleFor(buttons[i].role, i == 0));
+        added << box->addButton(buttons[i].title, roleFor(buttons[i].role, i == 0));
     if (!added.isEmpty())
-        box.setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
+        box->setDefaultButton(qobject_cast<QPushButton*>(added.constFirst()));
     if (!alert.accessoryImage.isEmpty()) {
-        const QPixmap picture = Alert::accessoryPixmap(alert, box.devicePixelRatioF());
+        const QPixmap picture = Alert::accessoryPixmap(alert, box->devicePixelRatioF());
         if (!picture.isNull())
-            addAccessory(box, picture);
+            addAccessory(*box, picture);
     }
-    box.exec();
-    return int(added.indexOf(box.clickedButton()));
+    box->exec();
+    if (!box)
+        return -1;
+    const int chosen = int(added.indexOf(box->clickedButton()));
+    delete box;
+    return chosen;
 }
 
 Alert::Presenter& presenter()

@@ -1,6 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QtTest>
+
+using namespace Qt::StringLiterals;
 
 namespace TestEnvironment {
 
@@ -20,6 +23,13 @@ QString sourcePath(const QString& relative)
 QString binaryPath(const QString& relative)
 {
     return required("TALLYRA_BINARY_DIR") + u'/' + relative;
+}
+
+QString artifactPath(const QString& name)
+{
+    const QString dir = binaryPath(u"test-artifacts"_s);
+    QDir().mkpath(dir);
+    return dir + u'/' + name;
 }
 
 } // namespace TestEnvironment

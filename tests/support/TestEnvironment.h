@@ -15,4 +15,8 @@ QString sourcePath(const QString& relative);
 // A file under the build tree, e.g. "src/app/tallyra".
 QString binaryPath(const QString& relative);
 
+// Where a test keeps a file for people to look at afterwards (a screenshot):
+// test-artifacts/ under the build tree, made when missing.
+QString artifactPath(const QString& name);
+
 } // namespace TestEnvironment

@@ -7,6 +7,7 @@
 #include "platform/input/EvdevKeyEventMonitor.h"
 #include "platform/input/InputBackend.h"
 #include "platform/input/X11KeyEventMonitor.h"
+#include "platform/loginitem/XdgAutostartLoginItem.h"
 #include "platform/notifications/LogindSleepSource.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/ScreenLockSource.h"
@@ -63,6 +64,12 @@ UpdateNotifier& updateNotifier()
 {
     static DesktopNotifier* const builtIn = new DesktopNotifier; // lives as long as the process
     return *builtIn;
+}
+
+LoginItemService& loginItemService()
+{
+    static XdgAutostartLoginItem entry;
+    return entry;
 }
 
 void listenForSleep(NotificationCenter& center)

@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QWidget>
+
+class AuthManager;
+class BoolPreference;
+class ListScrollArea;
+class LocalDataView;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class SettingsCard;
+
+// The content of the settings window: the launch-at-login preference, the
+// account with sign-in and a confirmed sign-out, and the locally stored
+// records. The only place that registers the login item.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SettingsView)
+    Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
+    Q_PROPERTY(bool showingSignOutConfirmation READ showingSignOutConfirmation NOTIFY
+            showingSignOutConfirmationChanged)
+
+public:
+    explicit SettingsView(QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    bool launchAtLogin() const;
+    bool showingSignOutConfirmation() const { return m_showingSignOutConfirmation; }
+    // The view's own manager, made with the view.
+    AuthManager* authManager() const { return m_authManager; }
+
+    // Registers or unregisters the application as a login item; a failure is
+    // one line on standard output and changes nothing else.
+    void setLaunchAtLogin(bool enabled);
+
+    // The cards from top to bottom, and the parts a user acts on.
+    QList<SettingsCard*> cards() const;
+    QCheckBox* launchAtLoginToggle() const { return m_toggle; }
+    QPushButton* signInButton() const { return m_signIn; }
+    QPushButton* signOutButton() const { return m_signOut; }
+    LocalDataView* localDataView() const { return m_localData; }
+    ListScrollArea* localDataScroller() const { return m_localDataScroller; }
+
+Q_SIGNALS:
+    void launchAtLoginChanged();
+    void showingSignOutConfirmationChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    SettingsCard* makeBasicSettingsCard();
+    SettingsCard* makeAccountCard();
+    SettingsCard* makeLocalDataCard();
+    void showAccount();
+    void showLocalDataWidth();
+    void setCardSpansWidth(SettingsCard* card, bool spans);
+    void launchAtLoginFlipped(bool enabled);
+    void confirmSignOut();
+    void setShowingSignOutConfirmation(bool showing);
+    void fitListToScreen();
+
+    BoolPreference* m_launchAtLogin;
+    bool m_showingSignOutConfirmation = false;
+    AuthManager* m_authManager;
+
+    QVBoxLayout* m_root = nullptr;
+    SettingsCard* m_basicCard = nullptr;
+    SettingsCard* m_accountCard = nullptr;
+    SettingsCard* m_localDataCard = nullptr;
+    QCheckBox* m_toggle = nullptr;
+    QWidget* m_signedIn = nullptr;
+    QLabel* m_email = nullptr;
+    QPushButton* m_signIn = nullptr;
+    QPushButton* m_signOut = nullptr;
+    LocalDataView* m_localData = nullptr;
+    ListScrollArea* m_localDataScroller = nullptr;
+};

@@ -1,0 +1,100 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ui/ViewStyle.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QLabel>
+#include <QPainter>
+#include <QPalette>
+
+using namespace Qt::StringLiterals;
+
+namespace ViewStyle {
+
+namespace {
+
+// Sizes relative to the body text: 11/13 and 10/13 of it, as desktop type scales have them.
+constexpr qreal subheadlineScale = 11.0 / 13.0;
+constexpr qreal captionScale = 10.0 / 13.0;
+
+QIcon symbolIcon(Symbol symbol)
+{
+    // The icon theme's symbolic image where it has one, ours otherwise.
+    switch (symbol) {
+    case Symbol::keyboard:
+        return QIcon::fromTheme(
+            u"input-keyboard-symbolic"_s, QIcon(u":/tallyra/symbols/keyboard.svg"_s));
+    case Symbol::gearshape:
+        return QIcon::fromTheme(
+            u"preferences-system-symbolic"_s, QIcon(u":/tallyra/symbols/gearshape.svg"_s));
+    }
+    return {};
+}
+
+QFont scaled(QFont font, qreal scale)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    else
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * scale)));
+    return font;
+}
+
+} // namespace
+
+QFont font(TextStyle style, const QFont& body)
+{
+    switch (style) {
+    case TextStyle::body:
+        return body;
+    case TextStyle::headline: {
+        QFont bold = body;
+        bold.setWeight(QFont::DemiBold);
+        return bold;
+    }
+    case TextStyle::subheadline:
+        return scaled(body, subheadlineScale);
+    case TextStyle::caption:
+        return scaled(body, captionScale);
+    }
+    return body;
+}
+
+QColor secondaryLabelColor(const QPalette& palette)
+{
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.5);
+    return color;
+}
+
+QColor systemRedColor(const QPalette& palette)
+{
+    const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
+    return dark ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
+}
+
+QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, qreal pixelRatio)
+{
+    const int side = qMin(symbolFrameWidth, QFontMetrics(textFont).height());
+    QPixmap image = symbolIcon(symbol).pixmap(QSize(side, side), pixelRatio);
+    // Keep the shape, take the colour.
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    return image;
+}
+
+QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font(style, label->font()));
+    if (secondary) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
+        label->setPalette(palette);
+    }
+    return label;
+}
+
+} // namespace ViewStyle

@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SettingsScene.h"
+#include "cloud/AuthManager.h"
+#include "platform/application/Application.h"
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "support/FakeIdentityClient.h"
+#include "support/TemporaryStore.h"
+#include "support/TestEnvironment.h"
+#include "typing/TypingRecord.h"
+#include "ui/ListScrollArea.h"
+#include "ui/MenuContentView.h"
+#include "ui/SettingsView.h"
+#include "ui/WidgetApplication.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void storeDays(UserDefaults& store, int days)
+{
+    const QDateTime first(QDate(2024, 4, 28), QTime(12, 0), Qt::UTC);
+    for (int day = 0; day < days; ++day) {
+        const TypingRecord record(u"ID"_s, u"Studio"_s, first.addDays(day), 1000 + day * 37,
+            QList<qint64>(TypingRecord::hoursPerDay, 0),
+            DeviceInfo { u"Studio"_s, u"Studio"_s, u"12"_s });
+        store.setData(u"typing_record_Studio_"_s + record.dateKey(), *record.toJson());
+    }
+}
+
+QString xid(const QWidget* widget)
+{
+    return u"0x"_s + QString::number(widget->winId(), 16);
+}
+
+// The window (none: the whole screen) as the X server shows it, kept as a
+// test artefact.
+QImage screenshot(const QWidget* window, const QString& name)
+{
+    const QString path = TestEnvironment::artifactPath(name);
+    QProcess import;
+    import.start(u"import"_s, { u"-window"_s, window ? xid(window) : u"root"_s, path });
+    if (!import.waitForFinished() || import.exitCode() != 0)
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+int reddishPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 200 && c.green() < 110 && c.blue() < 110;
+        }
+    }
+    return count;
+}
+
+constexpr int alertSettleTime = 500; // ms for the window manager to stack a new window
+
+// openbox on the test's display for the length of the test.
+class WindowManager final {
+public:
+    WindowManager() = default;
+    ~WindowManager()
+    {
+        m_process.terminate();
+        m_process.waitForFinished();
+    }
+    Q_DISABLE_COPY_MOVE(WindowManager)
+
+    // Whether it runs and has taken over the screen.
+    bool start()
+    {
+        m_process.start(u"openbox"_s, {});
+        if (!m_process.waitForStarted())
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            QProcess xprop;
+            xprop.start(u"xprop"_s, { u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s });
+            xprop.waitForFinished();
+            // Openbox sets this as it starts managing, a moment before it is ready.
+            if (xprop.readAll().contains("window id")) {
+                QTest::qWait(alertSettleTime);
+                return true;
+            }
+            QTest::qWait(50);
+        }
+        return false;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// Top-level windows from the bottom up, as the window manager stacks them.
+QStringList stackingOrder()
+{
+    QProcess xprop;
+    xprop.start(u"xprop"_s, { u"-root"_s, u"_NET_CLIENT_LIST_STACKING"_s });
+    xprop.waitForFinished();
+    const QString line = QString::fromUtf8(xprop.readAll());
+    QStringList ids;
+    for (const QString& id : line.section(u'#', 1).split(u',', Qt::SkipEmptyParts))
+        ids << id.trimmed();
+    return ids;
+}
+
+} // namespace
+
+class TestSettingsWindow final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void showsTheSettingsInTheWindow_data()
+    {
+        QTest::addColumn<std::optional<AuthUser>>("user");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("artefact");
+        QTest::newRow("signed out")
+            << std::optional<AuthUser>() << 5 << u"settings-signed-out.png"_s;
+        QTest::newRow("signed in")
+            << std::optional<AuthUser>(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s }) << 5
+            << u"settings-signed-in.png"_s;
+        QTest::newRow("ten years")
+            << std::optional<AuthUser>() << 3650 << u"settings-ten-years.png"_s;
+    }
+
+    void showsTheSettingsInTheWindow()
+    {
+        QFETCH(std::optional<AuthUser>, user);
+        QFETCH(int, days);
+        QFETCH(QString, artefact);
+        TemporaryStore store;
+        storeDays(store.store(), days);
+        FakeIdentityClient identity(user);
+        SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
+        scene.open();
+        QWidget* window = scene.window();
+        // Mapped at its final size: the records were read before. (The account
+        // arrives from the identity client's listener, after.)
+        const QSize mapped = window->size();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        scene.open();
+        QCOMPARE(scene.window(), window);
+        QCOMPARE(window->windowTitle(), u"Settings"_s);
+        auto* view = qobject_cast<SettingsView*>(scene.content());
+        QVERIFY(view);
+        QTRY_COMPARE(view->signOutButton()->isVisible(), user.has_value());
+        QTest::qWait(200);
+        if (!user)
+            QCOMPARE(window->size(), mapped);
+
+        const int screenHeight = window->screen()->availableGeometry().height();
+        QVERIFY(window->frameGeometry().height() <= screenHeight);
+        QCOMPARE(view->localDataScroller()->scrolls(), days > 100);
+        const QImage shot = screenshot(window, artefact);
+        QVERIFY2(!shot.isNull(), "import (package imagemagick) made no screenshot");
+        QCOMPARE(shot.size(), window->size());
+        // The red "Sign Out" is drawn only while signed in.
+        QCOMPARE(reddishPixels(shot) > 20, user.has_value());
+    }
+
+    // The settings window floats above others (the menu raises it so); the
+    // confirmation must come up above it, or it would wait unseen behind it.
+    void confirmationShowsAboveTheFloatingWindow()
+    {
+        WindowManager wm;
+        QVERIFY2(wm.start(), "openbox did not start (package openbox)");
+        WidgetApplication application;
+        Application::setShared(&application);
+        const auto restore = qScopeGuard([] { Application::setShared(nullptr); });
+        TemporaryStore store;
+        FakeIdentityClient identity(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s });
+        SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
+        scene.open();
+        QWidget* window = scene.window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MenuContentView::raiseSettingsWindow();
+        auto* view = qobject_cast<SettingsView*>(scene.content());
+        QTRY_VERIFY(view->signOutButton()->isVisible());
+
+        for (const QString& choice : { u"Cancel"_s, u"Sign Out"_s }) {
+            QStringList order;
+            QString box;
+            QTimer::singleShot(alertSettleTime, this, [&] {
+                auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!shown)
+                    return;
+                box = xid(shown);
+                order = stackingOrder();
+                if (choice == u"Cancel"_s)
+                    screenshot(nullptr, u"settings-confirm-sign-out.png"_s);
+                for (QAbstractButton* button : shown->buttons()) {
+                    if (button->text() == choice)
+                        button->click();
+                }
+            });
+            view->signOutButton()->click();
+            QVERIFY2(!box.isEmpty(), "no confirmation was shown");
+            QVERIFY2(order.indexOf(box) > order.indexOf(xid(window)), qPrintable(order.join(u' ')));
+            if (choice == u"Cancel"_s) {
+                QCOMPARE(identity.signOutCalls, 0);
+                QVERIFY(view->authManager()->isLoggedIn());
+            }
+        }
+        QCOMPARE(identity.signOutCalls, 1);
+        QTRY_VERIFY(view->signInButton()->isVisible());
+    }
+};
+
+QTEST_MAIN(TestSettingsWindow)
+#include "test_settings_window.moc"
