@@ -6,6 +6,7 @@
 #include "app/SingleInstance.h"
 #include "app/StoreNotice.h"
 #include "app/TallyraApp.h"
+#include "app/cli/AccountCommand.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
@@ -69,6 +70,9 @@ int runApplication(int argc, char* argv[])
     tallyra.buildScenes();
     noticeUnsavedCounts(UserDefaults::standard());
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
+    AccountCommand::Responder accountRequests;
+    instance.setRequestHandler(
+        [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
             const QStringList& handed) { delegate->openURLs(ownSchemeUrls(handed)); });
@@ -81,6 +85,7 @@ int runApplication(int argc, char* argv[])
         Qt::QueuedConnection);
 
     QApplication::exec();
+    instance.setRequestHandler({});
     UpdateNotifier::setStandard(nullptr);
     // The monitors store their counts and start their last cloud writes as
     // they go; those get a bounded time with the event loop running.
