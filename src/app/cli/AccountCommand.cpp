@@ -2,6 +2,7 @@
 #include "app/cli/AccountCommand.h"
 
 #include "app/SingleInstance.h"
+#include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "cloud/AuthManager.h"
 #include "platform/backend/BackendConfiguration.h"
@@ -48,12 +49,7 @@ QStringList usageLines()
 
 int run(const QString& verb)
 {
-    int argc = 1;
-    char name[] = "tallyra";
-    char* argv[] = { name, nullptr };
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = commandApplication();
 
     SingleInstance instance;
     const std::optional<QByteArray> answer = instance.request({ requestMarker, verb });

@@ -1,6 +1,7 @@
 #include "app/cli/CommandLine.h"
 
 #include "app/cli/AccountCommand.h"
+#include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "app/cli/DefaultsCommand.h"
 #include "app/cli/ExportCommand.h"
@@ -38,13 +39,7 @@ QString helpText()
 // Runs with the standard store open; 1 when it cannot be used.
 int withStore(const std::function<int(UserDefaults&)>& command)
 {
-    // Qt's plugins (the SQLite driver) are found through the application object.
-    int argc = 1;
-    char name[] = "tallyra";
-    char* argv[] = { name, nullptr };
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = commandApplication();
 
     const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     if (!store->isPersistent()) {
