@@ -136,7 +136,7 @@ void burstOfKeyDowns(benchmark::State& state)
     World world;
     world.identity.report(user);
     KeyboardMonitor monitor(std::make_shared<FirestoreService>());
-    monitor.syncDebouncer().setDelay(0.05);
+    monitor.syncDebouncer().setDelay(std::chrono::milliseconds(50));
     // The sign-in query (a write of the monitor released before may still
     // be finishing).
     if (!QTest::qWaitFor([&] { return world.requests.count(u"runQuery"_s) == 1; }, 30000))

@@ -1,4 +1,4 @@
-# tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|firestore|auth ...]
+# tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|keyring|firestore|auth|oauth ...]
 #                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds]
 #                  [ARGS argument...])
 #

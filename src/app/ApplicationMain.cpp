@@ -4,12 +4,16 @@
 #include "app/MenuBarExtra.h"
 #include "app/QuitOnSignals.h"
 #include "app/SingleInstance.h"
+#include "app/StoreNotice.h"
 #include "app/TallyraApp.h"
+#include "app/cli/AccountCommand.h"
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/properties/ApplicationProperties.h"
 #include "platform/updater/UpdateNotifier.h"
+#include "typing/FinalWrites.h"
 #include "ui/WidgetApplication.h"
 
 #include <QApplication>
@@ -17,7 +21,17 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <chrono>
+#include <optional>
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// How long the cloud writes of the monitors' teardown may take at exit.
+constexpr std::chrono::seconds finalWriteTime(2);
+
+} // namespace
 
 int runApplication(int argc, char* argv[])
 {
@@ -51,9 +65,14 @@ int runApplication(int argc, char* argv[])
     WidgetApplication widgetApplication;
     Application::setShared(&widgetApplication);
     const auto uninstall = qScopeGuard([] { Application::setShared(nullptr); });
-    TallyraApp tallyra;
+    std::optional<TallyraApp> app;
+    TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
+    noticeUnsavedCounts(UserDefaults::standard());
     UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
+    AccountCommand::Responder accountRequests;
+    instance.setRequestHandler(
+        [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, tallyra.appDelegate(),
         [delegate = tallyra.appDelegate()](
             const QStringList& handed) { delegate->openURLs(ownSchemeUrls(handed)); });
@@ -66,6 +85,11 @@ int runApplication(int argc, char* argv[])
         Qt::QueuedConnection);
 
     QApplication::exec();
+    instance.setRequestHandler({});
     UpdateNotifier::setStandard(nullptr);
+    // The monitors store their counts and start their last cloud writes as
+    // they go; those get a bounded time with the event loop running.
+    app.reset();
+    FinalWrites::waitForAll(finalWriteTime);
     return 0;
 }

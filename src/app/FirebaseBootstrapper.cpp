@@ -1,12 +1,32 @@
 #include "app/FirebaseBootstrapper.h"
 
 #include "platform/backend/BackendConfiguration.h"
+#include "platform/firestore/DocumentStore.h"
+#include "platform/identity/FirebaseIdentityClient.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 
 namespace {
+
 bool configured = false; // read and written on the main thread only
+
+// Before any scene builds its monitors, so every listener registers with the
+// real client and every write carries the user's token.
+void installIdentityClient()
+{
+    const std::optional<BackendOptions> backend = BackendConfiguration::current();
+    if (!backend)
+        return;
+    auto* client
+        = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
+    IdentityClient::setConfiguredInstance(client);
+    DocumentStore::defaultStore()->setAccessTokenProvider(client->accessTokenProvider());
+    client->restoreSession();
 }
+
+} // namespace
 
 bool FirebaseBootstrapper::isConfigured()
 {
@@ -19,6 +39,7 @@ void FirebaseBootstrapper::configureIfNeeded()
         return;
     // Without a backend.json the backend stays off; counting works all the same.
     BackendConfiguration::configure();
+    installIdentityClient();
     configured = true;
     std::fputs("Firebase initialized in FirebaseBootstrapper\n", stdout);
     std::fflush(stdout);

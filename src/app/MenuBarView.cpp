@@ -8,6 +8,8 @@
 MenuBarView::MenuBarView(PanelItem* item, QObject* parent)
     : QObject(parent)
     , m_item(item)
+    // The label owns its monitor: counting starts here, when the panel
+    // scene installs the label at launch, and ends with the label.
     , m_keyboardMonitor(std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>()))
 {
     connect(m_keyboardMonitor.get(), &KeyboardMonitor::currentRecordChanged, this,
@@ -15,7 +17,8 @@ MenuBarView::MenuBarView(PanelItem* item, QObject* parent)
     redraw();
 }
 
-// The monitor's own teardown (store and sync of what it counted) runs here.
+// The monitor's teardown runs here: it stores what it counted and starts the
+// last cloud write, which runApplication() waits for.
 MenuBarView::~MenuBarView() = default;
 
 void MenuBarView::redraw()

@@ -138,6 +138,31 @@ bool SingleInstance::handOver(const QStringList& arguments, const QDeadlineTimer
     return socket.read(1) == "1";
 }
 
+std::optional<QByteArray> SingleInstance::request(const QStringList& arguments)
+{
+    const QDeadlineTimer deadline(answerPatience);
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(deadline.remainingTime()))
+        return std::nullopt;
+    socket.write(encode(arguments));
+    if (!socket.waitForBytesWritten(deadline.remainingTime()))
+        return std::nullopt;
+    // The answer ends when the instance closes the connection.
+    QByteArray answer;
+    while (
+        socket.state() == QLocalSocket::ConnectedState && answer.size() <= qsizetype(maxMessage)) {
+        if (!socket.waitForReadyRead(deadline.remainingTime())
+            && socket.state() == QLocalSocket::ConnectedState)
+            return std::nullopt;
+        answer += socket.readAll();
+    }
+    answer += socket.readAll();
+    if (!answer.startsWith('1'))
+        return std::nullopt;
+    return answer.mid(1);
+}
+
 void SingleInstance::serve(QLocalSocket* socket)
 {
     if (m_clients >= maxClients) {
@@ -170,12 +195,15 @@ void SingleInstance::serve(QLocalSocket* socket)
         timeout->stop();
         socket->skip(sizeof(quint32));
         const QJsonDocument json = QJsonDocument::fromJson(socket->read(size));
-        socket->write("1");
-        socket->flush();
-        socket->disconnectFromServer();
         QStringList arguments;
         for (const auto& value : json.array())
             arguments << value.toString();
-        Q_EMIT argumentsReceived(arguments);
+        const std::optional<QByteArray> answer
+            = m_requestHandler ? m_requestHandler(arguments) : std::nullopt;
+        socket->write("1" + answer.value_or(QByteArray()));
+        socket->flush();
+        socket->disconnectFromServer();
+        if (!answer)
+            Q_EMIT argumentsReceived(arguments);
     });
 }

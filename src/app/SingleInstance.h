@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+#include <optional>
 class QDeadlineTimer;
 
 class QLocalServer;
@@ -31,6 +33,14 @@ public:
 
     QString socketPath() const { return m_socketPath; }
 
+    // Answers arguments a request() sent instead of reporting them: the
+    // handler gives the answer, or none for arguments it does not take.
+    using RequestHandler = std::function<std::optional<QByteArray>(const QStringList&)>;
+    void setRequestHandler(RequestHandler handler) { m_requestHandler = std::move(handler); }
+    // Sends arguments to the running instance and waits for its answer;
+    // none when no instance answers.
+    std::optional<QByteArray> request(const QStringList& arguments);
+
 Q_SIGNALS:
     // Arguments another process handed over (its program name not included).
     void argumentsReceived(const QStringList& arguments);
@@ -43,5 +53,6 @@ private:
     QString m_socketPath;
     FileLock m_lock;
     QLocalServer* m_server = nullptr;
+    RequestHandler m_requestHandler;
     int m_clients = 0;
 };

@@ -5,6 +5,8 @@ class HostName;
 class KeyEventMonitor;
 class LoginItemService;
 class NotificationCenter;
+class QObject;
+class SleepInhibitor;
 class UpdateNotifier;
 class UserDefaults;
 
@@ -18,6 +20,8 @@ KeyEventMonitor& keyEventMonitor();
 UserDefaults& userDefaults();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
+// A new sleep delay lock for one owner.
+SleepInhibitor* makeSleepInhibitor(QObject* parent);
 LoginItemService& loginItemService();
 
 // Feed a process-wide notification center from the system: sleep and wake,

@@ -1,8 +1,6 @@
 #include "typing/Debouncer.h"
 
-#include <QTimer>
-
-#include <chrono>
+#include <algorithm>
 
 Debouncer::Debouncer(QObject* parent)
     : QObject(parent)
@@ -17,8 +15,10 @@ Debouncer::~Debouncer() = default;
 void Debouncer::schedule(std::function<void()> block)
 {
     m_block = std::move(block);
-    m_timer->setInterval(
-        std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(m_delay)));
+    if (!m_waiting.isValid())
+        m_waiting.start();
+    const Duration left = m_maxWait - Duration(m_waiting.elapsed());
+    m_timer->setInterval(std::clamp(left, Duration::zero(), m_delay));
     m_timer->start();
 }
 
@@ -26,10 +26,12 @@ void Debouncer::cancel()
 {
     m_timer->stop();
     m_block = nullptr;
+    m_waiting.invalidate();
 }
 
 void Debouncer::fire()
 {
+    m_waiting.invalidate();
     // A copy: the block may schedule or cancel, replacing the stored one.
     const std::function<void()> block = m_block;
     if (block)

@@ -1,21 +1,28 @@
-// Construction, counting and the day's lifecycle of the keyboard monitor.
+// Construction, counting and the day's lifecycle of the keyboard monitor;
+// the store, the sync and the system activity are its parts.
 #include "typing/KeyboardMonitor.h"
 
-#include "platform/defaults/UserDefaults.h"
+#include "platform/identity/IdentityClient.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "typing/Debouncer.h"
+#include "typing/RecordStore.h"
+#include "typing/RecordSync.h"
+#include "typing/SystemActivity.h"
 
 KeyboardMonitor::KeyboardMonitor(
     std::shared_ptr<FirestoreService> firestoreService, QObject* parent)
     : QObject(parent)
-    , m_firestoreService(std::move(firestoreService))
-    , m_userDefaults(&UserDefaults::standard())
+    , m_records(new RecordStore(this))
+    , m_sync(new RecordSync(std::move(firestoreService), *m_records, this))
+    , m_activity(new SystemActivity(*m_sync, this))
     , m_lastActiveDate(Clock::current().now())
-    , m_syncDebouncer(new Debouncer(this))
 {
-    setCurrentRecord(TypingRecord::makeNew());
-    connect(m_userDefaults, &UserDefaults::valueChanged, this, &KeyboardMonitor::storeValueChanged);
+    connect(m_records, &RecordStore::recordChanged, this, &KeyboardMonitor::currentRecordChanged);
+    connect(m_sync, &RecordSync::statusChanged, this, &KeyboardMonitor::syncStatusChanged);
+    connect(m_sync, &RecordSync::errorChanged, this, &KeyboardMonitor::errorChanged);
+    connect(m_activity, &SystemActivity::suspend, this, &KeyboardMonitor::handleSuspend);
+    connect(m_activity, &SystemActivity::resume, this, &KeyboardMonitor::handleResume);
     registerAccountStateListener();
     loadTodayRecord();
     registerSystemObservers();
@@ -26,8 +33,50 @@ KeyboardMonitor::~KeyboardMonitor()
 {
     stopMonitoring();
     cancelPendingSync();
-    removeSystemObservers();
-    finalSync();
+    m_activity->removeObservers();
+    m_records->saveBeforeExit();
+    m_sync->writeFinal(currentRecord());
+}
+
+const TypingRecord& KeyboardMonitor::currentRecord() const
+{
+    return m_records->record();
+}
+
+SyncStatus KeyboardMonitor::syncStatus() const
+{
+    return m_sync->status();
+}
+
+const std::optional<MonitorError>& KeyboardMonitor::error() const
+{
+    return m_sync->error();
+}
+
+Debouncer& KeyboardMonitor::syncDebouncer()
+{
+    return m_sync->debouncer();
+}
+
+std::optional<QString> KeyboardMonitor::documentPath(const QString& uid, const TypingRecord& record)
+{
+    return RecordSync::documentPath(uid, record);
+}
+
+TypingRecord KeyboardMonitor::mergeRecords(
+    const TypingRecord& local, const std::optional<TypingRecord>& cloud)
+{
+    return RecordSync::mergeRecords(local, cloud);
+}
+
+QString KeyboardMonitor::storageKey(const QString& deviceId, const QString& dateKey)
+{
+    return RecordStore::storageKey(deviceId, dateKey);
+}
+
+QString KeyboardMonitor::storageKey(const TypingRecord& record)
+{
+    return RecordStore::storageKey(record);
 }
 
 void KeyboardMonitor::startMonitoring()
@@ -56,9 +105,7 @@ void KeyboardMonitor::stopMonitoring()
 
 void KeyboardMonitor::recordKeystroke()
 {
-    m_currentRecord.countKeystroke(Calendar::current().hour(Clock::current().now()));
-    Q_EMIT currentRecordChanged();
-    saveCurrentRecord();
+    m_records->countKeystroke(Calendar::current().hour(Clock::current().now()));
 }
 
 void KeyboardMonitor::checkDateChange(const QDateTime& lastSuspend)
@@ -78,34 +125,22 @@ void KeyboardMonitor::checkDateChange(const QDateTime& lastSuspend)
 
 void KeyboardMonitor::startNewDay()
 {
-    const TypingRecord fresh = TypingRecord::makeNew();
-    const QString key = storageKey(fresh);
-    // Keys follow the UTC date while days follow the local calendar, so the new
-    // day's key can be the one already in use (the previous local day's record,
-    // or the record of an earlier resume today). Count on into that record.
-    std::optional<TypingRecord> next = loadRecord(key);
-    if (key == m_currentKey) {
-        if (next)
-            next->takeLargerCounts(m_currentRecord);
-        else
-            next = m_currentRecord;
-    }
-    setCurrentRecord(next.value_or(fresh));
-    saveCurrentRecord();
+    m_records->startNewDay();
 }
 
-void KeyboardMonitor::setCurrentRecord(const TypingRecord& record)
+void KeyboardMonitor::saveCurrentRecord()
 {
-    m_currentRecord = record;
-    const QString key = storageKey(record);
-    if (key != m_currentKey) {
-        m_currentKey = key;
-        m_storedCopyChanged = false;
-        // A read that failed when the record was loaded must not let the
-        // first save under the key replace what is stored there.
-        m_firstSaveUnderKey = true;
-    }
-    Q_EMIT currentRecordChanged();
+    m_records->save();
+}
+
+std::optional<TypingRecord> KeyboardMonitor::loadRecord(const QString& key) const
+{
+    return m_records->load(key).toOptional();
+}
+
+void KeyboardMonitor::loadTodayRecord()
+{
+    m_records->loadToday();
 }
 
 void KeyboardMonitor::setMonitoring(bool monitoring)
@@ -114,4 +149,55 @@ void KeyboardMonitor::setMonitoring(bool monitoring)
         return;
     m_isMonitoring = monitoring;
     Q_EMIT isMonitoringChanged();
+}
+
+void KeyboardMonitor::registerAccountStateListener()
+{
+    IdentityClient::defaultInstance().addAccountStateListener(
+        this, [monitor = QPointer(this)](const std::optional<AuthUser>& user) {
+            if (monitor)
+                monitor->accountStateChanged(user);
+        });
+}
+
+void KeyboardMonitor::accountStateChanged(const std::optional<AuthUser>& user)
+{
+    m_sync->setAccount(user);
+}
+
+void KeyboardMonitor::scheduleSync()
+{
+    m_sync->schedule([monitor = QPointer(this)] {
+        if (monitor)
+            monitor->syncNow();
+    });
+}
+
+void KeyboardMonitor::cancelPendingSync()
+{
+    m_sync->cancelPending();
+}
+
+void KeyboardMonitor::syncNow()
+{
+    m_sync->writeNow(currentRecord());
+}
+
+void KeyboardMonitor::registerSystemObservers()
+{
+    m_activity->registerObservers();
+}
+
+void KeyboardMonitor::handleSuspend()
+{
+    m_lastActiveDate = Clock::current().now();
+    cancelPendingSync();
+    syncNow();
+    stopMonitoring();
+}
+
+void KeyboardMonitor::handleResume()
+{
+    checkDateChange(m_lastActiveDate);
+    startMonitoring();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/time/Clock.h"
 
+#include <QTimeZone>
 #include <QUuid>
 
 #include <limits>
@@ -84,4 +85,28 @@ void TypingRecord::takeLargerCounts(const TypingRecord& other)
         m_hourlyCounts.resize(other.m_hourlyCounts.size(), 0);
     for (qsizetype h = 0; h < other.m_hourlyCounts.size(); ++h)
         m_hourlyCounts[h] = std::max(m_hourlyCounts[h], other.m_hourlyCounts[h]);
+}
+
+TypingRecord TypingRecord::countedSince(const TypingRecord& earlier) const
+{
+    const auto beyond = [](qint64 now, qint64 before) { return now > before ? now - before : 0; };
+    TypingRecord counted = withoutCounts();
+    counted.m_dailyCount = beyond(m_dailyCount, earlier.m_dailyCount);
+    counted.m_hourlyCounts.resize(std::max<qsizetype>(m_hourlyCounts.size(), hoursPerDay), 0);
+    for (qsizetype h = 0; h < m_hourlyCounts.size(); ++h)
+        counted.m_hourlyCounts[h] = beyond(
+            m_hourlyCounts[h], h < earlier.m_hourlyCounts.size() ? earlier.m_hourlyCounts[h] : 0);
+    return counted;
+}
+
+TypingRecord TypingRecord::withoutCounts() const
+{
+    return TypingRecord(m_id, m_deviceId, m_date, 0, QList<qint64>(hoursPerDay, 0), m_deviceInfo);
+}
+
+TypingRecord TypingRecord::movedToDate(const QDate& utcDate) const
+{
+    TypingRecord moved = *this;
+    moved.m_date = QDateTime(utcDate, QTime(0, 0), QTimeZone::utc());
+    return moved;
 }

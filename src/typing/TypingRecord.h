@@ -48,6 +48,13 @@ public:
     void takeLargerCounts(const TypingRecord& other);
     // Adds the other record's counts to this one's (key-downs it alone saw).
     void addCounts(const TypingRecord& other);
+    // This record's identity with the counts it holds beyond earlier's (none
+    // below zero): what was counted since earlier was taken.
+    TypingRecord countedSince(const TypingRecord& earlier) const;
+    // This record's identity with zero counts in 24 hours.
+    TypingRecord withoutCounts() const;
+    // The same record as if made on the given UTC date (at its first moment).
+    TypingRecord movedToDate(const QDate& utcDate) const;
 
     // The local JSON form; none when the record cannot be encoded.
     std::optional<QByteArray> toJson() const;

@@ -38,11 +38,22 @@ if [[ $(id -u) -ne 0 ]] || dpkg-query -W -f='${Status}' tallyra 2>/dev/null | gr
     check_program "$tree/usr/bin/tallyra"
     exit 0
 fi
-trap 'dpkg -r tallyra >/dev/null 2>&1 || true' EXIT
-dpkg -i "$deb"
+# Another dpkg or apt may hold the lock for a while: wait for it, fail on anything else.
+dpkg_waiting() {
+    local out
+    for _ in $(seq 90); do
+        out=$(dpkg "$@" 2>&1) && return 0
+        grep -qi 'lock' <<<"$out" || { echo "$out" >&2; return 1; }
+        sleep 2
+    done
+    echo "$out" >&2
+    return 1
+}
+trap 'dpkg_waiting -r tallyra >/dev/null 2>&1 || true' EXIT
+dpkg_waiting -i "$deb"
 check_program /usr/bin/tallyra
 man -w tallyra >/dev/null 2>&1 || [[ -f /usr/share/man/man1/tallyra.1.gz ]]
-dpkg -r tallyra
+dpkg_waiting -r tallyra
 trap - EXIT
 [[ ! -e /usr/bin/tallyra ]] || { echo "test_deb: /usr/bin/tallyra is left after removal" >&2; exit 1; }
 echo "test_deb: built, checked, installed, ran and removed $deb"

@@ -3,6 +3,10 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -26,6 +30,34 @@ FakeLogind::FakeLogind(QMap<QString, QString> sessions, QString sessionOfThisPro
 FakeLogind::~FakeLogind()
 {
     m_connection.bus().unregisterService(service);
+    for (const int fd : std::as_const(m_inhibitors))
+        ::close(fd);
+}
+
+int FakeLogind::heldInhibitors() const
+{
+    int held = 0;
+    for (const int fd : m_inhibitors) {
+        pollfd watch { fd, POLLIN, 0 };
+        if (::poll(&watch, 1, 0) == 0)
+            ++held;
+    }
+    return held;
+}
+
+QDBusUnixFileDescriptor FakeLogind::Inhibit(
+    const QString& what, const QString&, const QString&, const QString& mode)
+{
+    m_calls.append(u"Inhibit "_s + what + u' ' + mode);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        sendErrorReply(QDBusError::Failed, u"no pipe"_s);
+        return {};
+    }
+    m_inhibitors.append(ends[0]);
+    QDBusUnixFileDescriptor handed(ends[1]); // a copy
+    ::close(ends[1]);
+    return handed;
 }
 
 void FakeLogind::prepareForSleep(bool start)

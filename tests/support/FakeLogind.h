@@ -4,6 +4,7 @@
 
 #include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QMap>
 #include <QObject>
 #include <QStringList>
@@ -27,16 +28,24 @@ public:
     void unlock(const QString& sessionPath);
     void setLockedHint(const QString& sessionPath, bool locked);
 
-    // The lookups asked of the manager so far, e.g. "GetSession 7".
+    // The lookups asked of the manager so far, e.g. "GetSession 7" or
+    // "Inhibit sleep delay".
     QStringList calls() const { return m_calls; }
+    // How many inhibitor locks handed out are still open somewhere.
+    int heldInhibitors() const;
 
 public Q_SLOTS:
     QDBusObjectPath GetSession(const QString& id);
     QDBusObjectPath GetSessionByPID(uint pid);
+    // A lock lasts while a copy of the returned descriptor is open.
+    QDBusUnixFileDescriptor Inhibit(
+        const QString& what, const QString& who, const QString& why, const QString& mode);
 
 private:
     PrivateBusConnection m_connection;
     QMap<QString, QString> m_sessions;
     QString m_sessionOfThisProcess;
     QStringList m_calls;
+    // Our ends of the inhibitor pipes; the lock is gone when they hang up.
+    QList<int> m_inhibitors;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one test program in a world of its own: a temporary HOME and XDG
 # directories, no inherited display, bus or emulator, and only the services
-# asked for with --with (xvfb, dbus, firestore, auth).
+# asked for with --with (xvfb, dbus, keyring, firestore, auth, oauth).
 set -euo pipefail
 
 services=()
@@ -33,8 +33,10 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export TMPDIR="$root"
 unset DISPLAY WAYLAND_DISPLAY XDG_SESSION_TYPE DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS XDG_SESSION_ID \
-      FIRESTORE_EMULATOR_HOST FIREBASE_AUTH_EMULATOR_HOST TALLYRA_INPUT SESSION_MANAGER
+      FIRESTORE_EMULATOR_HOST FIREBASE_AUTH_EMULATOR_HOST TALLYRA_OAUTH_SERVER TALLYRA_INPUT SESSION_MANAGER
 export QT_QPA_PLATFORM=offscreen
+# Without "--with dbus" no bus answers: never the machine's own system bus.
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/no-system-bus"
 
 start_bus() { # starts a new private bus and exports its address in the variable named $1
     local out="$root/bus.$1"
@@ -44,6 +46,22 @@ start_bus() { # starts a new private bus and exports its address in the variable
     for _ in $(seq 100); do [[ -s "$out" ]] && break; sleep 0.05; done
     [[ -s "$out" ]] || { echo "isolated.sh: dbus-daemon did not start" >&2; exit 1; }
     export "$1=$(head -n1 "$out")"
+}
+
+start_keyring() {
+    local out="$root/keyring.env"
+    printf 'tallyra-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize >"$out" 2>"$root/keyring.log" ||
+        { echo "isolated.sh: gnome-keyring-daemon did not start" >&2; cat "$root/keyring.log" >&2; exit 1; }
+    local pid
+    pid=$(sed -n 's/^GNOME_KEYRING_PID=//p' "$out")
+    [[ -n "$pid" ]] && pids+=("$pid")
+    for _ in $(seq 100); do
+        dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+            string:org.freedesktop.secrets 2>/dev/null | grep -q 'boolean true' && return 0
+        sleep 0.05
+    done
+    echo "isolated.sh: the Secret Service did not appear on the session bus" >&2
+    exit 1
 }
 
 need_fixture() {
@@ -72,7 +90,13 @@ for service in "${services[@]}"; do
             start_bus DBUS_SESSION_BUS_ADDRESS
             start_bus DBUS_SYSTEM_BUS_ADDRESS
             ;;
-        firestore|auth) need_fixture "$service" ;;
+        keyring)
+            # An unlocked Secret Service of the test's own home, on its session bus.
+            [[ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ]] || { echo "isolated.sh: keyring needs dbus before it" >&2; exit 2; }
+            command -v gnome-keyring-daemon >/dev/null || { echo "isolated.sh: gnome-keyring-daemon is missing (package gnome-keyring)" >&2; exit 1; }
+            start_keyring
+            ;;
+        firestore|auth|oauth) need_fixture "$service" ;;
         *) echo "isolated.sh: unknown service $service" >&2; exit 2 ;;
     esac
 done

@@ -12,14 +12,14 @@ private Q_SLOTS:
     {
         const TestNotificationCenters centers;
         KeyboardMonitor monitor(nullptr);
-        QCOMPARE(monitor.syncDebouncer().delay(), 5.0);
+        QCOMPARE(monitor.syncDebouncer().delay(), std::chrono::seconds(5));
         QCOMPARE(monitor.syncDebouncer().timer(), nullptr);
     }
 
     void onlyTheLastScheduleRunsOnceAfterTheDelay()
     {
         Debouncer debouncer;
-        debouncer.setDelay(1.0);
+        debouncer.setDelay(std::chrono::seconds(1));
         QStringList runs;
         for (const char* name : { "first", "second", "third" }) {
             debouncer.schedule([&runs, name] { runs << QString::fromLatin1(name); });
@@ -38,7 +38,7 @@ private Q_SLOTS:
     void aRunMayScheduleTheNextOne()
     {
         Debouncer debouncer;
-        debouncer.setDelay(0.02);
+        debouncer.setDelay(std::chrono::milliseconds(20));
         QStringList runs;
         // Captured by value: it goes with the block that schedule replaces.
         const QString name = QStringLiteral("run");
@@ -52,10 +52,31 @@ private Q_SLOTS:
         QVERIFY(!debouncer.timer()->isActive());
     }
 
+    void steadySchedulesStillRunOncePerMaxWait()
+    {
+        QCOMPARE(Debouncer().maxWait(), std::chrono::seconds(60));
+        Debouncer debouncer;
+        debouncer.setDelay(std::chrono::milliseconds(200));
+        debouncer.setMaxWait(std::chrono::milliseconds(500));
+        QElapsedTimer clock;
+        QList<qint64> runs;
+        clock.start();
+        // One schedule every 50 ms for 1.3 s: the delay alone never ends.
+        while (clock.elapsed() < 1300) {
+            debouncer.schedule([&] { runs << clock.elapsed(); });
+            QTest::qWait(50);
+        }
+        QTRY_COMPARE(runs.size(), 3);
+        QVERIFY2(runs[0] >= 450 && runs[0] < 800, qPrintable(QString::number(runs[0])));
+        QVERIFY2(runs[1] - runs[0] >= 450, qPrintable(QString::number(runs[1])));
+        // The last run is the ordinary one, a delay after the last schedule.
+        QVERIFY2(runs[2] >= 1300 + 150, qPrintable(QString::number(runs[2])));
+    }
+
     void cancelDropsThePendingRun()
     {
         Debouncer debouncer;
-        debouncer.setDelay(0.05);
+        debouncer.setDelay(std::chrono::milliseconds(50));
         int runs = 0;
         debouncer.schedule([&runs] { ++runs; });
         debouncer.cancel();

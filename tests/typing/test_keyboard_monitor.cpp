@@ -32,6 +32,10 @@ public:
     {
         return failReads ? QVariant() : m_real.value(key);
     }
+    ReadResult<QVariant> read(const QString& key) const override
+    {
+        return failReads ? ReadResult<QVariant>::failed(u"disk busy"_s) : m_real.read(key);
+    }
     void setValue(const QString& key, const QVariant& value) override
     {
         m_real.setValue(key, value);
@@ -263,8 +267,16 @@ private Q_SLOTS:
         QCOMPARE(saved->hourlyCounts()[14], 2);
     }
 
+    void failedLoadAtStartLosesNothing_data()
+    {
+        QTest::addColumn<int>("monitors");
+        QTest::newRow("one monitor") << 1;
+        QTest::newRow("two monitors") << 2;
+    }
+
     void failedLoadAtStartLosesNothing()
     {
+        QFETCH(int, monitors);
         QList<qint64> hours(24, 0);
         hours[13] = 5;
         const TypingRecord earlier(u"E"_s, u"Studio"_s, m_world->clock.now().addSecs(-3600), 5,
@@ -274,10 +286,13 @@ private Q_SLOTS:
         UserDefaults::setStandard(&failing);
         {
             const auto monitor = makeMonitor();
+            const auto second = monitors == 2 ? makeMonitor() : nullptr;
             QCOMPARE(monitor->currentRecord().dailyCount(), 0);
             failing.failReads = false;
             m_world->keys.press();
             QCOMPARE(monitor->currentRecord().dailyCount(), 6);
+            if (second)
+                QCOMPARE(second->currentRecord().dailyCount(), 6);
         }
         UserDefaults::setStandard(&m_world->store.store());
         const auto saved = storedRecord(KeyboardMonitor::storageKey(earlier));

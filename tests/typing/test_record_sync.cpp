@@ -3,12 +3,15 @@
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/firestore/DocumentStore.h"
 #include "platform/time/Calendar.h"
+#include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/RequestCounter.h"
 #include "typing/Debouncer.h"
+#include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/RecordSync.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -19,7 +22,7 @@ using namespace SyncTest;
 namespace {
 
 const QTimeZone newYork("America/New_York");
-constexpr double shortDelay = 0.3;
+constexpr std::chrono::milliseconds shortDelay(300);
 
 } // namespace
 
@@ -95,7 +98,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Let writes of released monitors end before the next test resets.
-        QTest::qWait(int(shortDelay * 1000));
+        QTest::qWait(int(shortDelay.count()));
         m_identity.reset();
         m_world.reset();
     }
@@ -104,7 +107,7 @@ private Q_SLOTS:
     {
         const auto monitor = makeSignedInMonitor();
         // Long enough that a slow machine does not split the burst.
-        monitor->syncDebouncer().setDelay(1.0);
+        monitor->syncDebouncer().setDelay(std::chrono::seconds(1));
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
@@ -245,6 +248,45 @@ private Q_SLOTS:
         monitor.reset();
         QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
         QCOMPARE(cloud(record), (CloudCounts { 4, hours({ { 14, 4 } }) }));
+    }
+
+    void theLastWriteIsAwaitedAtExitForABoundedTime_data()
+    {
+        QTest::addColumn<bool>("serverAnswers");
+        QTest::newRow("the write completes") << true;
+        QTest::newRow("the server hangs") << false;
+    }
+
+    void theLastWriteIsAwaitedAtExitForABoundedTime()
+    {
+        QFETCH(bool, serverAnswers);
+        FakeHttpServer hanging;
+        hanging.hang();
+        std::unique_ptr<DocumentStore> hangingStore;
+        if (!serverAnswers) {
+            hangingStore = FirestoreEmulator::storeAt(hanging.hostAndPort(), u"record-sync"_s);
+            DocumentStore::setDefaultStore(hangingStore.get());
+        }
+        m_identity->report(alice);
+        auto monitor = makeMonitor();
+        QTRY_VERIFY(monitor->recordSync().account());
+        m_world->keys.press(4);
+        const TypingRecord record = monitor->currentRecord();
+        monitor.reset();
+        QCOMPARE(FinalWrites::inFlight(), 1);
+
+        QElapsedTimer waited;
+        waited.start();
+        QCOMPARE(FinalWrites::waitForAll(std::chrono::seconds(2)), serverAnswers);
+        if (serverAnswers) {
+            QVERIFY(waited.elapsed() < 2000);
+            QCOMPARE(cloud(record), (CloudCounts { 4, hours({ { 14, 4 } }) }));
+        } else {
+            QVERIFY2(waited.elapsed() >= 1950 && waited.elapsed() < 3000,
+                qPrintable(QString::number(waited.elapsed())));
+            QVERIFY(!hanging.requests().isEmpty());
+        }
+        DocumentStore::setDefaultStore(nullptr);
     }
 
     void aComputerNameWithASlashStaysOneDocument()

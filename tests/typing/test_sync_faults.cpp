@@ -75,7 +75,7 @@ private Q_SLOTS:
         // The sign-in merge finds nothing in the cloud.
         server.respond(200, "[]");
         KeyboardMonitor monitor(std::make_shared<FirestoreService>());
-        monitor.syncDebouncer().setDelay(0.2);
+        monitor.syncDebouncer().setDelay(std::chrono::milliseconds(200));
         QTRY_COMPARE(server.requests().size(), 1);
 
         if (fault == u"hang")

@@ -59,7 +59,7 @@ private:
         m_world->clock.set(at(start, zone));
         auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
         // Only the immediate writes of suspend and resume are looked at here.
-        monitor->syncDebouncer().setDelay(3600);
+        monitor->syncDebouncer().setDelay(std::chrono::hours(1));
         if (!QTest::qWaitFor([&] { return m_requests->count(u"runQuery"_s) == 1; }))
             qWarning() << "the sign-in merge did not query:" << m_requests->requests();
         m_requests->clear();

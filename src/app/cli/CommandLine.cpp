@@ -1,5 +1,7 @@
 #include "app/cli/CommandLine.h"
 
+#include "app/cli/AccountCommand.h"
+#include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "app/cli/DefaultsCommand.h"
 #include "app/cli/ExportCommand.h"
@@ -21,7 +23,7 @@ namespace {
 QStringList usageLines()
 {
     return QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines()
-        + StatsCommand::usageLines() + ExportCommand::usageLines();
+        + StatsCommand::usageLines() + ExportCommand::usageLines() + AccountCommand::usageLines();
 }
 
 QString helpText()
@@ -37,13 +39,7 @@ QString helpText()
 // Runs with the standard store open; 1 when it cannot be used.
 int withStore(const std::function<int(UserDefaults&)>& command)
 {
-    // Qt's plugins (the SQLite driver) are found through the application object.
-    int argc = 1;
-    char name[] = "tallyra";
-    char* argv[] = { name, nullptr };
-    std::unique_ptr<QCoreApplication> app;
-    if (!QCoreApplication::instance())
-        app = std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = commandApplication();
 
     const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     if (!store->isPersistent()) {
@@ -93,6 +89,15 @@ int runExport(const QStringList& words)
     });
 }
 
+// Asks the running Tallyra (it holds the session).
+int runAccount(const QString& verb, const QStringList& words)
+{
+    if (!words.isEmpty())
+        return CommandOutput::usageError(
+            u"unknown use of "_s + verb + u": "_s + words.join(u' '), usageLines());
+    return AccountCommand::run(verb);
+}
+
 struct Command {
     QString name;
     std::function<int(const QStringList& words)> run;
@@ -104,6 +109,9 @@ const QList<Command>& commands()
         { u"defaults"_s, runDefaults },
         { u"stats"_s, runStats },
         { u"export"_s, runExport },
+        { u"account"_s, [](const QStringList& words) { return runAccount(u"account"_s, words); } },
+        { u"signin"_s, [](const QStringList& words) { return runAccount(u"signin"_s, words); } },
+        { u"signout"_s, [](const QStringList& words) { return runAccount(u"signout"_s, words); } },
     };
     return all;
 }

@@ -129,6 +129,27 @@ std::optional<BackendOptions> BackendConfiguration::parse(const QByteArray& json
         }
         *target = value.toString().trimmed();
     }
+    const std::pair<QString, QUrl*> endpoints[] = {
+        { u"oauthAuthorizationEndpoint"_s, &options.oauthAuthorizationEndpoint },
+        { u"oauthTokenEndpoint"_s, &options.oauthTokenEndpoint },
+        { u"oauthRevocationEndpoint"_s, &options.oauthRevocationEndpoint },
+    };
+    for (const auto& [key, target] : endpoints) {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined())
+            continue;
+        const QUrl url(value.toString(), QUrl::StrictMode);
+        // Plain http only to this machine (a test server): the code and the
+        // secret travel in it.
+        const bool loopback
+            = url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1";
+        if (!value.isString() || !url.isValid() || url.host().isEmpty()
+            || !(url.scheme() == u"https" || (url.scheme() == u"http" && loopback))) {
+            *error = u"\"%1\" must be an https URL (or http to this machine)"_s.arg(key);
+            return std::nullopt;
+        }
+        *target = url;
+    }
     if (!isProjectId(options.projectId)) {
         // Not repeated: the line goes to standard error.
         *error = u"\"projectId\" must be one path segment of letters, digits, '-', '_', '.' "

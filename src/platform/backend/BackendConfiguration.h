@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 
@@ -12,6 +13,11 @@ struct BackendOptions {
     QString apiKey;
     QString oauthClientId;
     QString oauthClientSecret;
+    // The OAuth 2.0 server; Google's unless `backend.json` names another.
+    QUrl oauthAuthorizationEndpoint { QStringLiteral(
+        "https://accounts.google.com/o/oauth2/v2/auth") };
+    QUrl oauthTokenEndpoint { QStringLiteral("https://oauth2.googleapis.com/token") };
+    QUrl oauthRevocationEndpoint { QStringLiteral("https://oauth2.googleapis.com/revoke") };
 };
 
 /// The process's hosted-backend configuration. Without a `backend.json` the

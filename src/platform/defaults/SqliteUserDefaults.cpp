@@ -2,6 +2,8 @@
 
 #include "platform/console/Console.h"
 #include "platform/defaults/DefaultsFile.h"
+#include "platform/defaults/DefaultsSalvage.h"
+#include "platform/defaults/DefaultsValues.h"
 #include "platform/files/FileLock.h"
 
 #include <QDateTime>
@@ -10,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +22,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using DefaultsValues::decode;
+using DefaultsValues::encode;
+using DefaultsValues::Encoded;
 
 namespace {
 
@@ -30,12 +36,8 @@ constexpr int sqliteNotADatabase = 26;
 
 // How long a statement waits for another process's lock on the file.
 constexpr std::chrono::milliseconds busyTimeout { std::chrono::seconds(10) };
-
-constexpr auto typeData = "data"_L1;
-constexpr auto typeBool = "bool"_L1;
-constexpr auto typeString = "string"_L1;
-constexpr auto typeInteger = "integer"_L1;
-constexpr auto typeDouble = "double"_L1;
+// How often a store that could not be opened tries again.
+constexpr auto reopenInterval = 15s;
 
 void report(const QString& message)
 {
@@ -47,63 +49,6 @@ int primaryCode(const QSqlError& error)
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok);
     return ok ? code & 0xff : -1;
-}
-
-struct Encoded {
-    QString type;
-    QVariant stored;
-};
-
-std::optional<Encoded> encode(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::QByteArray: {
-        // A null array would be bound as NULL; store it as empty data.
-        const QByteArray bytes = value.toByteArray();
-        return Encoded { typeData, bytes.isNull() ? QByteArray("") : bytes };
-    }
-    case QMetaType::Bool:
-        return Encoded { typeBool, qint64(value.toBool() ? 1 : 0) };
-    case QMetaType::QString: {
-        const QString text = value.toString();
-        return Encoded { typeString, text.isNull() ? u""_s : text };
-    }
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return Encoded { typeInteger, value.toLongLong() };
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return Encoded { typeInteger, value.toLongLong() };
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return Encoded { typeDouble, value.toDouble() };
-    default:
-        return std::nullopt;
-    }
-}
-
-QVariant decode(const QString& type, const QVariant& stored)
-{
-    if (type == typeData)
-        return stored.isNull() ? QByteArray("") : stored.toByteArray();
-    if (type == typeBool)
-        return stored.toLongLong() != 0;
-    if (type == typeString)
-        return stored.isNull() ? u""_s : stored.toString();
-    if (type == typeInteger)
-        return stored.toLongLong();
-    if (type == typeDouble) // SQLite keeps NaN as NULL
-        return stored.isNull() ? std::numeric_limits<double>::quiet_NaN() : stored.toDouble();
-    return {};
 }
 
 enum class Health { usable, damaged, unusable };
@@ -154,7 +99,7 @@ struct SqliteUserDefaults::Connection {
 
     ~Connection()
     {
-        for (QSqlQuery* statement : { &select, &all, &upsert, &remove })
+        for (QSqlQuery* statement : { &select, &all, &upsert, &remove, &dataVersion })
             *statement = QSqlQuery();
         db.close();
         db = QSqlDatabase();
@@ -183,7 +128,8 @@ struct SqliteUserDefaults::Connection {
             || !prepare(upsert,
                 u"INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s)
-            || !prepare(remove, u"DELETE FROM defaults WHERE key = ?"_s))
+            || !prepare(remove, u"DELETE FROM defaults WHERE key = ?"_s)
+            || !prepare(dataVersion, u"PRAGMA data_version"_s))
             return db.lastError().text();
         return {};
     }
@@ -205,6 +151,7 @@ struct SqliteUserDefaults::Connection {
     QSqlQuery all;
     QSqlQuery upsert;
     QSqlQuery remove;
+    QSqlQuery dataVersion;
     QMutex mutex;
     bool failing = false;
     bool lastWriteOk = true;
@@ -214,9 +161,17 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
     : UserDefaults(parent)
     , m_filePath(filePath)
 {
-    m_persistent = openFile();
-    if (!m_persistent)
-        openInMemory();
+    m_connection = openFile(true);
+    m_persistent = m_connection != nullptr;
+    if (m_persistent) {
+        readDataVersion();
+        return;
+    }
+    openInMemory();
+    m_reopenTimer = new QTimer(this);
+    m_reopenTimer->setInterval(reopenInterval);
+    connect(m_reopenTimer, &QTimer::timeout, this, &SqliteUserDefaults::retryOpen);
+    m_reopenTimer->start();
 }
 
 SqliteUserDefaults::~SqliteUserDefaults() = default;
@@ -236,20 +191,26 @@ std::unique_ptr<SqliteUserDefaults> SqliteUserDefaults::openStandard()
     return std::make_unique<SqliteUserDefaults>(path);
 }
 
-bool SqliteUserDefaults::openFile()
+std::unique_ptr<SqliteUserDefaults::Connection> SqliteUserDefaults::openFile(bool reportFailure)
 {
     const QString inMemory = u"; settings are kept in memory for this session"_s;
+    const auto fail = [&](const QString& message) {
+        if (reportFailure)
+            report(message + inMemory);
+        return std::unique_ptr<Connection>();
+    };
     QString error = DefaultsFile::prepare(m_filePath);
-    if (!error.isEmpty()) {
-        report(error + inMemory);
-        return false;
-    }
+    if (!error.isEmpty())
+        return fail(error);
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
     // After the wait it goes on without: a hung process must not keep the store closed.
     QString lockError;
-    guard.lockWithin(10s, &lockError);
+    // A retry runs on the main thread, so it waits less.
+    guard.lockWithin(reportFailure ? 10s : 1s, &lockError);
 
+    DefaultsFile::MoveResult moved;
+    DefaultsSalvage::Result salvaged;
     for (int attempt = 0; attempt < 2; ++attempt) {
         auto connection = std::make_unique<Connection>(m_filePath);
         const Check check = DefaultsFile::looksLikeDatabase(m_filePath)
@@ -259,32 +220,107 @@ bool SqliteUserDefaults::openFile()
             error = connection->configure();
             if (!error.isEmpty())
                 break;
-            m_connection = std::move(connection);
-            return true;
+            if (!moved.movedTo.isEmpty())
+                restore(*connection, moved.movedTo, salvaged);
+            return connection;
         }
         if (check.health == Health::unusable) {
             error = check.detail;
             break;
         }
         connection.reset();
-        const DefaultsFile::MoveResult moved
-            = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
+        moved = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
         if (!moved.error.isEmpty()) {
             report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
                 + u") and could not be moved aside: "_s + moved.error + inMemory);
-            return false;
+            return nullptr;
         }
         report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
             + u"); moved it to "_s + moved.movedTo + u" and started a new store"_s);
+        salvaged = DefaultsSalvage::readRows(moved.movedTo);
         error = DefaultsFile::prepare(m_filePath);
-        if (!error.isEmpty()) {
-            report(error + inMemory);
-            return false;
-        }
+        if (!error.isEmpty())
+            return fail(error);
         error = u"the new store is damaged too"_s;
     }
-    report(u"cannot open the settings store "_s + m_filePath + u": "_s + error + inMemory);
-    return false;
+    return fail(u"cannot open the settings store "_s + m_filePath + u": "_s + error);
+}
+
+void SqliteUserDefaults::restore(
+    Connection& connection, const QString& movedTo, const DefaultsSalvage::Result& salvaged)
+{
+    qsizetype saved = 0;
+    for (const DefaultsSalvage::Row& row : salvaged.rows) {
+        connection.upsert.bindValue(0, row.key);
+        connection.upsert.bindValue(1, row.type);
+        connection.upsert.bindValue(2, row.stored);
+        if (connection.upsert.exec())
+            ++saved;
+        connection.upsert.finish();
+    }
+    if (!salvaged.readable) {
+        report(u"no settings or records could be read from "_s + movedTo);
+        return;
+    }
+    const qsizetype lost = salvaged.lost + salvaged.rows.size() - saved;
+    report(u"copied %1 settings and records that could still be read from "_s.arg(saved) + movedTo
+        + u" into the new store; %1 could not be read"_s.arg(lost));
+}
+
+void SqliteUserDefaults::retryOpen()
+{
+    if (m_persistent)
+        return;
+    std::unique_ptr<Connection> opened = openFile(false);
+    if (!opened)
+        return;
+    // What this session wrote while the file could not be used is newer than
+    // what the file holds.
+    {
+        QMutexLocker lock(&m_connection->mutex);
+        if (m_connection->run(m_connection->all, u"read"_s)) {
+            Connection& file = *opened;
+            while (m_connection->all.next()) {
+                for (int column = 0; column < 3; ++column)
+                    file.upsert.bindValue(column, m_connection->all.value(column));
+                file.run(file.upsert, u"write to"_s);
+                file.upsert.finish();
+            }
+        }
+        m_connection->all.finish();
+    }
+    m_connection = std::move(opened);
+    m_persistent = true;
+    delete m_reopenTimer;
+    m_reopenTimer = nullptr;
+    readDataVersion();
+    report(u"the settings store "_s + m_filePath + u" can be used again"_s);
+    Q_EMIT persistentChanged();
+    Q_EMIT changedElsewhere();
+}
+
+QString SqliteUserDefaults::unusableLocation() const
+{
+    return m_persistent ? QString() : m_filePath;
+}
+
+void SqliteUserDefaults::readDataVersion()
+{
+    Connection& c = *m_connection;
+    QMutexLocker lock(&c.mutex);
+    if (c.dataVersion.exec() && c.dataVersion.next())
+        m_dataVersion = c.dataVersion.value(0).toLongLong();
+    c.dataVersion.finish();
+}
+
+void SqliteUserDefaults::checkForOutsideChanges()
+{
+    if (!m_persistent)
+        return;
+    const qint64 before = m_dataVersion;
+    readDataVersion();
+    if (m_dataVersion != before)
+        Q_EMIT changedElsewhere();
 }
 
 void SqliteUserDefaults::openInMemory()
@@ -308,15 +344,29 @@ bool SqliteUserDefaults::lastWriteSucceeded() const
 
 QVariant SqliteUserDefaults::value(const QString& key) const
 {
+    return read(key).toOptional().value_or(QVariant());
+}
+
+ReadResult<QVariant> SqliteUserDefaults::read(const QString& key) const
+{
     Connection& c = *m_connection;
     QMutexLocker lock(&c.mutex);
     c.select.bindValue(0, key);
-    QVariant result;
-    if (c.run(c.select, u"read"_s) && c.select.next())
-        result = decode(c.select.value(0).toString(), c.select.value(1));
+    std::optional<ReadResult<QVariant>> result;
+    if (!c.run(c.select, u"read"_s))
+        result = ReadResult<QVariant>::failed(c.select.lastError().text());
+    else if (c.select.next())
+        result
+            = ReadResult<QVariant>::found(decode(c.select.value(0).toString(), c.select.value(1)));
     // Ends the read transaction, which would otherwise pin an old snapshot.
     c.select.finish();
-    return result;
+    if (result)
+        return *result;
+    // In memory only what this session wrote is known.
+    if (!m_persistent)
+        return ReadResult<QVariant>::failed(
+            u"the settings store "_s + m_filePath + u" could not be opened"_s);
+    return ReadResult<QVariant>::absent();
 }
 
 void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)

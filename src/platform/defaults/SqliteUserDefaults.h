@@ -4,13 +4,22 @@
 
 #include <memory>
 
+class QTimer;
+
+namespace DefaultsSalvage {
+struct Result;
+}
+
 // The Linux user-defaults store: one SQLite file (WAL journal) with one row
 // per key and the value's type beside it. Several processes may use the same
 // file at once; a writer waits for another's lock instead of failing.
 //
 // A file that is not a database or fails its integrity check is moved aside
-// and a new store started; a file or directory that cannot be used leaves the
-// store working in memory for the session. Both are reported on stderr.
+// and a new store started with every row that could still be read from it. A
+// file or directory that cannot be used leaves the store working in memory:
+// reads of what was not written this session fail, and the file is tried
+// again on a timer; once it opens, what was written meanwhile goes into it.
+// Both are reported on stderr.
 class SqliteUserDefaults final : public UserDefaults {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SqliteUserDefaults)
@@ -27,22 +36,36 @@ public:
     static std::unique_ptr<SqliteUserDefaults> openStandard();
 
     QString filePath() const { return m_filePath; }
-    // False when the file could not be used and values live in memory only.
+    // False while the file cannot be used and values live in memory only.
     bool isPersistent() const { return m_persistent; }
     QVariant value(const QString& key) const override;
+    ReadResult<QVariant> read(const QString& key) const override;
+    void checkForOutsideChanges() override;
+    void retryOpen() override;
+    QString unusableLocation() const override;
     void setValue(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
     QVariantMap dictionaryRepresentation() const override;
     bool lastWriteSucceeded() const override;
 
+Q_SIGNALS:
+    void persistentChanged();
+
 private:
     struct Connection;
 
-    bool openFile();
+    // The file's connection, or none (reported when reportFailure) when the
+    // file cannot be used.
+    std::unique_ptr<Connection> openFile(bool reportFailure);
+    static void restore(
+        Connection& connection, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
     void openInMemory();
     bool write(const QString& key, const QString& type, const QVariant& stored);
+    void readDataVersion();
 
     QString m_filePath;
     bool m_persistent = false;
     std::unique_ptr<Connection> m_connection;
+    QTimer* m_reopenTimer = nullptr;
+    qint64 m_dataVersion = -1;
 };

@@ -8,10 +8,26 @@ ProcessDefault<UserDefaults>& UserDefaults::processDefault()
     return slot;
 }
 
+ReadResult<QVariant> UserDefaults::read(const QString& key) const
+{
+    QVariant stored = value(key);
+    return stored.isValid() ? ReadResult<QVariant>::found(std::move(stored))
+                            : ReadResult<QVariant>::absent();
+}
+
 bool UserDefaults::lastWriteSucceeded() const
 {
     return true;
 }
+
+void UserDefaults::checkForOutsideChanges() { }
+
+QString UserDefaults::unusableLocation() const
+{
+    return {};
+}
+
+void UserDefaults::retryOpen() { }
 
 std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ProcessDefault.h"
+#include "platform/defaults/ReadResult.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -25,8 +26,11 @@ public:
     static ProcessDefault<UserDefaults>& processDefault();
 
     // The value under key with its type (QByteArray, bool, QString, qint64
-    // or double), or an invalid QVariant when absent.
+    // or double), or an invalid QVariant when absent or unreadable.
     virtual QVariant value(const QString& key) const = 0;
+    // The same, telling a value that is absent from a store that could not be
+    // read. Stores that cannot fail answer from value().
+    virtual ReadResult<QVariant> read(const QString& key) const;
     // Stores value under key, replacing what was there. Other integral types
     // are stored as integer, float as double; a value of any other type is
     // refused with a warning and nothing changes.
@@ -37,6 +41,16 @@ public:
     // Whether the last set or remove through this object reached the store;
     // true unless a store can fail.
     virtual bool lastWriteSucceeded() const;
+    // Asks whether another process changed the store since the last ask and
+    // emits changedElsewhere() before returning when it did. Stores that only
+    // this process uses do nothing.
+    virtual void checkForOutsideChanges();
+    // Where the values are meant to be kept while that place cannot be used
+    // (they live in memory until it can); empty while the store works.
+    virtual QString unusableLocation() const;
+    // A store that could not be opened tries again now (it also does so on a
+    // timer of its own); emits changedElsewhere() when it opened.
+    virtual void retryOpen();
 
     // The data value under key; none when absent or not data.
     std::optional<QByteArray> dataForKey(const QString& key) const;
@@ -58,6 +72,9 @@ Q_SIGNALS:
     // Emitted after the value under key was stored or removed through this
     // object.
     void valueChanged(const QString& key);
+    // Any value may differ from what was read before: another process wrote
+    // to the store, or the store opened after it could not be used.
+    void changedElsewhere();
 
 protected:
     using QObject::QObject;

@@ -14,4 +14,7 @@ public:
     /// The current ID token, refreshed as needed; none while nobody is signed
     /// in, in which case requests go out without authorisation.
     virtual QCoro::Task<std::optional<QString>> idToken() = 0;
+    /// A token to try once more after the server refused `rejected` as
+    /// unauthenticated; none (the default) when there is no other.
+    virtual QCoro::Task<std::optional<QString>> refreshedIdToken(QString rejected);
 };

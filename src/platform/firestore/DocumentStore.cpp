@@ -222,25 +222,62 @@ QString DocumentStore::databaseName(const QString& project)
     return u"projects/"_s + project + u"/databases/(default)"_s;
 }
 
+QCoro::Task<std::optional<QString>> DocumentStore::accessToken(std::optional<QString> rejected)
+{
+    const QPointer<DocumentStore> self(this);
+    const std::shared_ptr<AccessTokenProvider> tokens = m_tokens;
+    if (!tokens)
+        co_return std::nullopt;
+    std::optional<QString> token;
+    try {
+        // One co_await per statement: GCC 12 runs both arms of a
+        // conditional that awaits in each.
+        if (rejected)
+            token = co_await tokens->refreshedIdToken(*rejected);
+        else
+            token = co_await tokens->idToken();
+    } catch (const DocumentStoreError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw DocumentStoreError::store(
+            StoreErrorCode::unauthenticated, u"The access token could not be obtained."_s);
+    }
+    if (!self)
+        throw DocumentStoreError::store(
+            StoreErrorCode::cancelled, u"The document store was closed."_s);
+    co_return token;
+}
+
 QCoro::Task<DocumentStore::Response> DocumentStore::send(
     Method method, QString resource, QByteArray body)
 {
     const QPointer<DocumentStore> self(this);
-    std::optional<QString> token;
-    if (std::shared_ptr<AccessTokenProvider> tokens = m_tokens) {
-        try {
-            token = co_await tokens->idToken();
-        } catch (const DocumentStoreError&) {
+    const std::optional<QString> token = co_await accessToken(std::nullopt);
+    std::optional<Response> response;
+    std::optional<DocumentStoreError> refused;
+    try {
+        response = co_await sendOnce(method, resource, body, token);
+    } catch (const DocumentStoreError& error) {
+        if (!token || !error.isStoreError() || error.code() != int(StoreErrorCode::unauthenticated))
             throw;
-        } catch (const std::exception&) {
-            throw DocumentStoreError::store(
-                StoreErrorCode::unauthenticated, u"The access token could not be obtained."_s);
-        }
-        if (!self)
-            throw DocumentStoreError::store(
-                StoreErrorCode::cancelled, u"The document store was closed."_s);
+        refused = error;
     }
+    if (response)
+        co_return *response;
+    // The token may have been revoked or have expired early: one more try
+    // with a token the provider renews now.
+    const std::optional<QString> renewed = co_await accessToken(token);
+    if (!self)
+        throw DocumentStoreError::store(
+            StoreErrorCode::cancelled, u"The document store was closed."_s);
+    if (!renewed || renewed == token)
+        throw *refused;
+    co_return co_await sendOnce(method, resource, body, renewed);
+}
 
+QCoro::Task<DocumentStore::Response> DocumentStore::sendOnce(
+    Method method, QString resource, QByteArray body, std::optional<QString> token)
+{
     QNetworkRequest request(
         QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));

@@ -127,7 +127,10 @@ private:
 
     QString requireProject() const;
     static QString databaseName(const QString& project);
+    QCoro::Task<std::optional<QString>> accessToken(std::optional<QString> rejected);
     QCoro::Task<Response> send(Method method, QString resource, QByteArray body);
+    QCoro::Task<Response> sendOnce(
+        Method method, QString resource, QByteArray body, std::optional<QString> token);
 
     QNetworkAccessManager* m_network;
     std::optional<QString> m_projectId;

@@ -6,10 +6,18 @@
 
 namespace {
 
-IdentityClient& signedOutClient()
+QPointer<IdentityClient>& configured()
 {
-    static SignedOutIdentityClient builtIn;
-    return builtIn;
+    static QPointer<IdentityClient> client;
+    return client;
+}
+
+IdentityClient& builtInClient()
+{
+    if (IdentityClient* client = configured())
+        return *client;
+    static SignedOutIdentityClient signedOut;
+    return signedOut;
 }
 
 } // namespace
@@ -23,8 +31,13 @@ IdentityClient::~IdentityClient() = default;
 
 ProcessDefault<IdentityClient>& IdentityClient::processDefault()
 {
-    static ProcessDefault<IdentityClient> slot(&signedOutClient);
+    static ProcessDefault<IdentityClient> slot(&builtInClient);
     return slot;
+}
+
+void IdentityClient::setConfiguredInstance(IdentityClient* client)
+{
+    configured() = client;
 }
 
 IdentityClient::GoogleCredential IdentityClient::googleCredential(

@@ -39,6 +39,9 @@ public:
     static IdentityClient& defaultInstance() { return processDefault().instance(); }
     static void setDefaultInstance(IdentityClient* client) { processDefault().replace(client); }
     static ProcessDefault<IdentityClient>& processDefault();
+    // The client of the configured backend: the default from then on in
+    // place of the signed-out one, unless a test swaps in another.
+    static void setConfiguredInstance(IdentityClient* client);
 
     // The account signed in now, or none.
     std::optional<AuthUser> currentUser() const;

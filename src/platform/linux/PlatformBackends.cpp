@@ -8,6 +8,7 @@
 #include "platform/input/InputBackend.h"
 #include "platform/input/X11KeyEventMonitor.h"
 #include "platform/loginitem/XdgAutostartLoginItem.h"
+#include "platform/notifications/LogindSleepInhibitor.h"
 #include "platform/notifications/LogindSleepSource.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/ScreenLockSource.h"
@@ -58,6 +59,11 @@ HostName& hostName()
 {
     static SystemHostName source;
     return source;
+}
+
+SleepInhibitor* makeSleepInhibitor(QObject* parent)
+{
+    return new LogindSleepInhibitor(QDBusConnection::systemBus(), parent);
 }
 
 UpdateNotifier& updateNotifier()

@@ -1,45 +1,25 @@
 #include "platform/signin/SignInClient.h"
 
-#include <QCoreApplication>
-#include <QObject>
+#include "platform/signin/OAuthSignInClient.h"
 
-using namespace Qt::StringLiterals;
+#include <QCoreApplication>
+#include <QPointer>
 
 namespace {
 
-// The client before an OAuth flow is installed: keeps the configuration,
-// fails every sign-in and recognises no redirect.
-class IdleSignInClient final : public SignInClient {
-public:
-    void setConfiguration(const SignInConfiguration& configuration) override
-    {
-        m_configuration = configuration;
-    }
-    std::optional<SignInConfiguration> configuration() const override { return m_configuration; }
-    void signIn(QObject*, QObject* context, Completion completion) override
-    {
-        const IdentityError error { u"SignInClient"_s, 1,
-            QCoreApplication::translate("SignInClient", "Google sign-in is not available.") };
-        QMetaObject::invokeMethod(
-            context, [completion, error] { completion(std::nullopt, error); },
-            Qt::QueuedConnection);
-    }
-    bool handle(const QUrl&) override { return false; }
-
-private:
-    std::optional<SignInConfiguration> m_configuration;
-};
-
-SignInClient& idleClient()
+SignInClient& browserClient()
 {
-    static IdleSignInClient idle;
-    return idle;
+    // Made again if an application object that owned it has gone.
+    static QPointer<OAuthSignInClient> client;
+    if (!client)
+        client = new OAuthSignInClient(QCoreApplication::instance());
+    return *client;
 }
 
 } // namespace
 
 ProcessDefault<SignInClient>& SignInClient::processDefault()
 {
-    static ProcessDefault<SignInClient> slot(&idleClient);
+    static ProcessDefault<SignInClient> slot(&browserClient);
     return slot;
 }

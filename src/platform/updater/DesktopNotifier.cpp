@@ -53,6 +53,14 @@ void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
         });
 }
 
+void DesktopNotifier::show(const QString& summary, const QString& body)
+{
+    auto call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
+    call << ApplicationProperties::bundled().name << 0u << u"tallyra"_s << summary << body
+         << QStringList() << QVariantMap() << -1;
+    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+}
+
 void DesktopNotifier::onActionInvoked(uint id, const QString& action)
 {
     const QUrl page = m_pages.take(id);

@@ -20,6 +20,8 @@ public:
     static bool isAvailable();
 
     void announce(const QString& version, const QUrl& downloadPage) override;
+    // A notice without actions; nothing happens without a notification server.
+    static void show(const QString& summary, const QString& body);
 
 private:
     void onActionInvoked(uint id, const QString& action);

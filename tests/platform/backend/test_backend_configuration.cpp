@@ -40,6 +40,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void userFileIsRead();
+    void anotherAuthorizationServerMayBeNamed();
     void malformedFilesLeaveTheBackendUnconfigured_data();
     void malformedFilesLeaveTheBackendUnconfigured();
     void filesThatAreNoPlainFileAreRefusedAtOnce_data();
@@ -75,6 +76,24 @@ void TestBackendConfiguration::userFileIsRead()
     QCOMPARE(options->apiKey, u"key"_s);
     QCOMPARE(options->oauthClientId, u"id.apps"_s);
     QCOMPARE(options->oauthClientSecret, u"secret"_s);
+    QCOMPARE(options->oauthAuthorizationEndpoint,
+        QUrl(u"https://accounts.google.com/o/oauth2/v2/auth"_s));
+    QCOMPARE(options->oauthTokenEndpoint, QUrl(u"https://oauth2.googleapis.com/token"_s));
+    QCOMPARE(options->oauthRevocationEndpoint, QUrl(u"https://oauth2.googleapis.com/revoke"_s));
+}
+
+void TestBackendConfiguration::anotherAuthorizationServerMayBeNamed()
+{
+    writeFile(userFile(),
+        R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
+            "oauthAuthorizationEndpoint":"https://login.example.com/authorize",
+            "oauthTokenEndpoint":"http://127.0.0.1:8080/token",
+            "oauthRevocationEndpoint":"https://login.example.com/revoke"})");
+    QVERIFY(BackendConfiguration::configure());
+    const std::optional<BackendOptions> options = BackendConfiguration::current();
+    QCOMPARE(options->oauthAuthorizationEndpoint, QUrl(u"https://login.example.com/authorize"_s));
+    QCOMPARE(options->oauthTokenEndpoint, QUrl(u"http://127.0.0.1:8080/token"_s));
+    QCOMPARE(options->oauthRevocationEndpoint, QUrl(u"https://login.example.com/revoke"_s));
 }
 
 void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured_data()
@@ -98,6 +117,19 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured_data()
             + R"(","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s"})")
                                              << u"\"projectId\" must be one path segment"_s;
     }
+    // The code and the client secret must not cross the network in the clear.
+    QTest::newRow("plain http to another host")
+        << QByteArray(R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
+                          "oauthTokenEndpoint":"http://login.example.com/token"})")
+        << u"\"oauthTokenEndpoint\""_s;
+    QTest::newRow("not a web address")
+        << QByteArray(R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
+                          "oauthAuthorizationEndpoint":"file:///etc/passwd"})")
+        << u"\"oauthAuthorizationEndpoint\""_s;
+    QTest::newRow("endpoint a number")
+        << QByteArray(R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
+                          "oauthRevocationEndpoint":7})")
+        << u"\"oauthRevocationEndpoint\""_s;
 }
 
 void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()

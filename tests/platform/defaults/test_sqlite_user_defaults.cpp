@@ -343,6 +343,54 @@ private Q_SLOTS:
         QCOMPARE(corruptCopies(QFileInfo(m_path).absolutePath()).size(), 1);
     }
 
+    void aDamagedFileKeepsEveryReadableRow()
+    {
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        constexpr int records = 300;
+        const auto valueOf = [](int i) { return QByteArray::number(i).repeated(60); };
+        {
+            SqliteUserDefaults source(m_path);
+            for (int i = 0; i < records; ++i)
+                source.setData(u"typing_record_device_"_s + QString::number(i), valueOf(i));
+            source.setBool(u"launchAtLogin"_s, true);
+        }
+        // The page that holds record 150 becomes garbage.
+        QByteArray bytes = contentsOf(m_path);
+        constexpr qsizetype pageSize = 4096;
+        const qsizetype page = bytes.indexOf(valueOf(150)) / pageSize;
+        QVERIFY(page > 1);
+        for (qsizetype i = 0; i < 64; ++i)
+            bytes[page * pageSize + i] = char(0xa5);
+        writeFile(m_path, bytes);
+
+        StderrCapture capture;
+        SqliteUserDefaults store(m_path);
+        const QString message = capture.text();
+        const auto counts
+            = QRegularExpression(u"copied (\\d+) .* (\\d+) could not be read"_s).match(message);
+        QVERIFY2(counts.hasMatch(), qPrintable(message));
+        const int saved = counts.captured(1).toInt();
+        const int lost = counts.captured(2).toInt();
+        QCOMPARE(saved + lost, records + 1);
+        QVERIFY2(saved >= records - 30, qPrintable(message));
+        QVERIFY2(lost >= 1, qPrintable(message));
+
+        const QVariantMap entries = store.dictionaryRepresentation();
+        QCOMPARE(entries.size(), saved);
+        QVERIFY(!entries.contains(u"typing_record_device_150"_s));
+        for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
+            if (entry.key() == u"launchAtLogin")
+                QCOMPARE(entry.value(), QVariant(true));
+            else
+                QCOMPARE(
+                    entry.value().toByteArray(), valueOf(entry.key().section(u'_', -1).toInt()));
+        }
+        // The damaged file itself is kept as it was.
+        QCOMPARE(contentsOf(QFileInfo(m_path).absolutePath() + u'/'
+                     + corruptCopies(QFileInfo(m_path).absolutePath()).constFirst()),
+            bytes);
+    }
+
     void secondDamageKeepsTheFirstCopy()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -382,6 +430,40 @@ private Q_SLOTS:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));
         QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void readsTellAbsentFromFailed()
+    {
+        {
+            SqliteUserDefaults store(m_path);
+            store.setBool(u"launchAtLogin"_s, true);
+            QVERIFY(store.read(u"launchAtLogin"_s).hasValue());
+            QCOMPARE(store.read(u"launchAtLogin"_s).value(), QVariant(true));
+            QVERIFY(store.read(u"missing"_s).isAbsent());
+        }
+        // A store working in memory knows only what this session wrote.
+        writeFile(m_dir.filePath(u"blocker"_s), "x");
+        StderrCapture capture;
+        SqliteUserDefaults store(m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s));
+        QVERIFY(store.read(u"launchAtLogin"_s).isFailed());
+        QCOMPARE(store.value(u"launchAtLogin"_s), QVariant());
+        store.setBool(u"launchAtLogin"_s, false);
+        QCOMPARE(store.read(u"launchAtLogin"_s).value(), QVariant(false));
+    }
+
+    void changesByAnotherConnectionAreNoticed()
+    {
+        SqliteUserDefaults store(m_path);
+        QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
+        store.setData(u"record"_s, "1");
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 0);
+        SqliteUserDefaults(m_path).setData(u"record"_s, "2");
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 1);
+        store.checkForOutsideChanges();
+        QCOMPARE(elsewhere.size(), 1);
+        QCOMPARE(store.dataForKey(u"record"_s), QByteArray("2"));
     }
 
     void secondProcessReadsAndWritesWhileThisOneWrites()

@@ -28,6 +28,25 @@ std::optional<DocumentStoreError> failureOf(DocumentStore& store, const QString&
     return awaitFailure<DocumentStoreError>(store.setDocument(u"c/d"_s, { { u"a"_s, 1 } }, true));
 }
 
+// Hands out "stale" until the store reports it refused, then `renewed`.
+class RenewingTokenProvider final : public AccessTokenProvider {
+public:
+    explicit RenewingTokenProvider(std::optional<QString> renewed)
+        : m_renewed(std::move(renewed))
+    {
+    }
+    QCoro::Task<std::optional<QString>> idToken() override { co_return u"stale"_s; }
+    QCoro::Task<std::optional<QString>> refreshedIdToken(QString rejected) override
+    {
+        refused << rejected;
+        co_return m_renewed;
+    }
+    QStringList refused;
+
+private:
+    std::optional<QString> m_renewed;
+};
+
 } // namespace
 
 // What the document store makes of answers a real server gives only rarely,
@@ -41,6 +60,8 @@ private Q_SLOTS:
     void queryResultsSkipWhatIsNotADocument();
     void requestsCarryTheTokenAndEncodedPaths();
     void errorDescriptionsNeverHoldTheToken();
+    void aRefusedTokenIsRenewedOnce_data();
+    void aRefusedTokenIsRenewedOnce();
     void hugeBodiesAreRefused();
     void slowOrOversizedAnswersEndEarly_data();
     void slowOrOversizedAnswersEndEarly();
@@ -235,6 +256,44 @@ void TestDocumentStoreResponses::withoutBackendEveryOperationFails()
     QCOMPARE(awaitTask(store->getDocument(u"c/d"_s)).fields, (FieldMap { { u"a"_s, 1 } }));
     QCOMPARE(server.requests().first().target,
         QByteArray("/v1/projects/demo-later/databases/(default)/documents/c/d"));
+}
+
+void TestDocumentStoreResponses::aRefusedTokenIsRenewedOnce_data()
+{
+    QTest::addColumn<std::optional<QString>>("renewed");
+    QTest::addColumn<QByteArrayList>("sent");
+    QTest::addColumn<bool>("succeeds");
+    QTest::newRow("renewed") << std::optional(u"fresh"_s)
+                             << QByteArrayList { "Bearer stale", "Bearer fresh" } << true;
+    QTest::newRow("no other token")
+        << std::optional<QString>() << QByteArrayList { "Bearer stale" } << false;
+    QTest::newRow("the same token")
+        << std::optional(u"stale"_s) << QByteArrayList { "Bearer stale" } << false;
+}
+
+void TestDocumentStoreResponses::aRefusedTokenIsRenewedOnce()
+{
+    QFETCH(std::optional<QString>, renewed);
+    QFETCH(QByteArrayList, sent);
+    QFETCH(bool, succeeds);
+    FakeHttpServer server;
+    server.respondWith([](const FakeHttpServer::Request& request) {
+        if (request.header("Authorization") == "Bearer fresh")
+            return FakeHttpServer::Response { 200, R"({"fields":{}})" };
+        return FakeHttpServer::Response { 401, R"({"error":{"status":"UNAUTHENTICATED"}})" };
+    });
+    const auto store = storeAt(server.hostAndPort());
+    const auto tokens = std::make_shared<RenewingTokenProvider>(renewed);
+    store->setAccessTokenProvider(tokens);
+    const std::optional<DocumentStoreError> error = failureOf(*store, u"get"_s);
+    QCOMPARE(!error, succeeds);
+    if (error)
+        QCOMPARE(error->code(), int(StoreErrorCode::unauthenticated));
+    QCOMPARE(tokens->refused, QStringList { u"stale"_s });
+    QByteArrayList authorizations;
+    for (const FakeHttpServer::Request& request : server.requests())
+        authorizations << request.header("Authorization");
+    QCOMPARE(authorizations, sent);
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStoreResponses)

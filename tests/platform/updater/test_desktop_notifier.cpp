@@ -1,5 +1,6 @@
 // Update notices through a notification server on a private session bus.
 #include "platform/updater/DesktopNotifier.h"
+#include "support/FakeNotificationServer.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,46 +11,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const auto service = u"org.freedesktop.Notifications"_s;
-const auto path = u"/org/freedesktop/Notifications"_s;
-
-// Just enough of a notification server: keeps what it was asked to show.
-class FakeNotificationServer final : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-
-public:
-    struct Notice {
-        QString summary;
-        QStringList actions;
-    };
-    QList<Notice> notices;
-    QDBusConnection bus
-        = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"notifications"_s);
-
-    FakeNotificationServer()
-    {
-        bus.registerObject(path, this, QDBusConnection::ExportScriptableContents);
-        bus.registerService(service);
-    }
-    ~FakeNotificationServer() override { QDBusConnection::disconnectFromBus(u"notifications"_s); }
-
-    void invoke(uint id, const QString& action, QDBusConnection from)
-    {
-        auto signal = QDBusMessage::createSignal(path, service, u"ActionInvoked"_s);
-        signal << id << action;
-        from.send(signal);
-    }
-
-public Q_SLOTS:
-    Q_SCRIPTABLE uint Notify(const QString&, uint, const QString&, const QString& summary,
-        const QString&, const QStringList& actions, const QVariantMap&, int)
-    {
-        notices.append({ summary, actions });
-        return uint(notices.size()) + 100;
-    }
-};
 
 class UrlRecorder final : public QObject {
     Q_OBJECT

@@ -1,18 +1,18 @@
-// Record sync of the keyboard monitor: the debounced write of the current
-// record and the merge of recent records with their cloud copies at sign-in.
-// The writes run as coroutines on the main event loop; they take copies of
-// what they need when they start and report back through queued calls.
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "typing/RecordSync.h"
+
 #include "cloud/FirestoreService.h"
 #include "platform/firestore/DocumentPath.h"
-#include "platform/identity/IdentityClient.h"
 #include "platform/time/Calendar.h"
 #include "platform/time/Clock.h"
 #include "typing/Debouncer.h"
-#include "typing/KeyboardMonitor.h"
+#include "typing/FinalWrites.h"
+#include "typing/RecordStore.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -59,7 +59,7 @@ QList<QueryFilter> deviceFilter(const QString& deviceId)
 
 } // namespace
 
-std::optional<QString> KeyboardMonitor::documentPath(const QString& uid, const TypingRecord& record)
+std::optional<QString> RecordSync::documentPath(const QString& uid, const TypingRecord& record)
 {
     const std::optional<QString> collection = recordsCollection(uid);
     if (!collection)
@@ -71,7 +71,7 @@ std::optional<QString> KeyboardMonitor::documentPath(const QString& uid, const T
     return DocumentPath::child(*collection, deviceId + u'_' + record.dateKey());
 }
 
-TypingRecord KeyboardMonitor::mergeRecords(
+TypingRecord RecordSync::mergeRecords(
     const TypingRecord& local, const std::optional<TypingRecord>& cloud)
 {
     if (!cloud)
@@ -88,51 +88,68 @@ TypingRecord KeyboardMonitor::mergeRecords(
         std::max(local.dailyCount(), cloud->dailyCount()), hourly, local.deviceInfo());
 }
 
-void KeyboardMonitor::registerAccountStateListener()
+RecordSync::RecordSync(
+    std::shared_ptr<FirestoreService> service, const RecordStore& records, QObject* parent)
+    : QObject(parent)
+    , m_service(std::move(service))
+    , m_records(records)
+    , m_debouncer(new Debouncer(this))
 {
-    IdentityClient::defaultInstance().addAccountStateListener(
-        this, [monitor = QPointer(this)](const std::optional<AuthUser>& user) {
-            if (monitor)
-                monitor->accountStateChanged(user);
-        });
 }
 
-void KeyboardMonitor::accountStateChanged(const std::optional<AuthUser>& user)
+RecordSync::~RecordSync() = default;
+
+void RecordSync::setAccount(const std::optional<AuthUser>& user)
 {
-    m_currentUser = user;
+    m_account = user;
     if (user)
-        syncRecentRecords(*user);
+        mergeRecent(*user);
 }
 
-void KeyboardMonitor::scheduleSync()
+void RecordSync::schedule(std::function<void()> due)
 {
-    m_syncDebouncer->schedule([monitor = QPointer(this)] {
-        if (monitor)
-            monitor->syncNow();
-    });
+    m_debouncer->schedule(std::move(due));
 }
 
-void KeyboardMonitor::cancelPendingSync()
+void RecordSync::cancelPending()
 {
-    m_syncDebouncer->cancel();
+    m_debouncer->cancel();
 }
 
-void KeyboardMonitor::syncNow()
+void RecordSync::writeNow(const TypingRecord& record)
 {
-    if (!m_currentUser) {
-        post(this, [](KeyboardMonitor& monitor) { monitor.setError(MonitorError::authError()); });
+    if (!m_account) {
+        post(this, [](RecordSync& sync) { sync.setError(MonitorError::authError()); });
         return;
     }
-    writeRecord(m_firestoreService, m_currentRecord, m_currentUser->uid, this);
+    ++m_writesInFlight;
+    writeRecord(m_service, record, m_account->uid, this, false);
 }
 
-void KeyboardMonitor::finalSync()
+void RecordSync::writeFinal(const TypingRecord& record)
 {
-    if (m_currentUser)
-        writeRecord(m_firestoreService, m_currentRecord, m_currentUser->uid, nullptr);
+    if (m_account)
+        writeRecord(m_service, record, m_account->uid, nullptr, true);
 }
 
-void KeyboardMonitor::syncRecentRecords(const AuthUser& user)
+void RecordSync::whenWritesEnded(std::function<void()> done)
+{
+    if (m_writesInFlight == 0)
+        done();
+    else
+        m_whenWritesEnded.append(std::move(done));
+}
+
+void RecordSync::writeEnded()
+{
+    if (--m_writesInFlight > 0)
+        return;
+    const QList<std::function<void()>> waiting = std::exchange(m_whenWritesEnded, {});
+    for (const std::function<void()>& done : waiting)
+        done();
+}
+
+void RecordSync::mergeRecent(const AuthUser& user)
 {
     const QString deviceId = DeviceInfo::current().id;
     const Calendar& calendar = Calendar::current();
@@ -144,47 +161,49 @@ void KeyboardMonitor::syncRecentRecords(const AuthUser& user)
         if (!day.isValid())
             continue;
         // Around a change of the clock two days can share a UTC key.
-        const QString key = storageKey(deviceId, TypingRecord::dateKey(day));
+        const QString key = RecordStore::storageKey(deviceId, TypingRecord::dateKey(day));
         if (keys.contains(key))
             continue;
         keys.insert(key);
-        if (std::optional<TypingRecord> record = loadRecord(key))
-            local.append(*record);
+        if (const ReadResult<TypingRecord> record = m_records.load(key); record.hasValue())
+            local.append(record.value());
     }
-    mergeWithCloud(m_firestoreService, local, user.uid, deviceId, this);
+    mergeWithCloud(m_service, local, user.uid, deviceId, this);
 }
 
-void KeyboardMonitor::setSyncStatus(SyncStatus status)
+void RecordSync::setStatus(SyncStatus status)
 {
-    if (m_syncStatus == status)
+    if (m_status == status)
         return;
-    m_syncStatus = status;
-    Q_EMIT syncStatusChanged();
+    m_status = status;
+    Q_EMIT statusChanged();
 }
 
-void KeyboardMonitor::setError(const MonitorError& error)
+void RecordSync::setError(const MonitorError& error)
 {
     m_error = error;
     Q_EMIT errorChanged();
 }
 
-void KeyboardMonitor::post(const QPointer<KeyboardMonitor>& monitor, Report report)
+void RecordSync::post(const QPointer<RecordSync>& sync, Report report)
 {
-    if (!monitor)
+    if (!sync)
         return;
     QMetaObject::invokeMethod(
-        monitor.data(),
-        [monitor, report = std::move(report)] {
-            if (monitor)
-                report(*monitor);
+        sync.data(),
+        [sync, report = std::move(report)] {
+            if (sync)
+                report(*sync);
         },
         Qt::QueuedConnection);
 }
 
-QCoro::Task<void> KeyboardMonitor::writeRecord(std::shared_ptr<FirestoreService> service,
-    TypingRecord record, QString uid, QPointer<KeyboardMonitor> reporter)
+QCoro::Task<void> RecordSync::writeRecord(std::shared_ptr<FirestoreService> service,
+    TypingRecord record, QString uid, QPointer<RecordSync> reporter, bool final)
 {
-    post(reporter, [](KeyboardMonitor& monitor) { monitor.setSyncStatus(SyncStatus::syncing); });
+    const std::optional<FinalWrites::Guard> awaited
+        = final ? std::make_optional<FinalWrites::Guard>() : std::nullopt;
+    post(reporter, [](RecordSync& sync) { sync.setStatus(SyncStatus::syncing); });
     std::optional<FirestoreError> failure;
     try {
         const std::optional<QString> path = documentPath(uid, record);
@@ -197,18 +216,21 @@ QCoro::Task<void> KeyboardMonitor::writeRecord(std::shared_ptr<FirestoreService>
         failure = asFirestoreError(error);
     }
     if (failure) {
-        post(reporter, [error = *failure](KeyboardMonitor& monitor) {
-            monitor.setSyncStatus(SyncStatus::failed);
-            monitor.setError(MonitorError::syncFailed(error));
+        post(reporter, [error = *failure](RecordSync& sync) {
+            sync.setStatus(SyncStatus::failed);
+            sync.setError(MonitorError::syncFailed(error));
+            sync.writeEnded();
         });
     } else {
-        post(reporter,
-            [](KeyboardMonitor& monitor) { monitor.setSyncStatus(SyncStatus::completed); });
+        post(reporter, [](RecordSync& sync) {
+            sync.setStatus(SyncStatus::completed);
+            sync.writeEnded();
+        });
     }
 }
 
-QCoro::Task<void> KeyboardMonitor::mergeWithCloud(std::shared_ptr<FirestoreService> service,
-    QList<TypingRecord> local, QString uid, QString deviceId, QPointer<KeyboardMonitor> reporter)
+QCoro::Task<void> RecordSync::mergeWithCloud(std::shared_ptr<FirestoreService> service,
+    QList<TypingRecord> local, QString uid, QString deviceId, QPointer<RecordSync> reporter)
 {
     std::optional<FirestoreError> failure;
     try {
@@ -221,12 +243,12 @@ QCoro::Task<void> KeyboardMonitor::mergeWithCloud(std::shared_ptr<FirestoreServi
         failure = asFirestoreError(error);
     }
     if (failure)
-        post(reporter, [error = *failure](KeyboardMonitor& monitor) {
-            monitor.setError(MonitorError::syncFailed(error));
+        post(reporter, [error = *failure](RecordSync& sync) {
+            sync.setError(MonitorError::syncFailed(error));
         });
 }
 
-QCoro::Task<QMap<QString, TypingRecord>> KeyboardMonitor::fetchCloudRecords(
+QCoro::Task<QMap<QString, TypingRecord>> RecordSync::fetchCloudRecords(
     FirestoreService& service, QString uid, QString deviceId)
 {
     const std::optional<QString> collection = recordsCollection(uid);
@@ -244,7 +266,7 @@ QCoro::Task<QMap<QString, TypingRecord>> KeyboardMonitor::fetchCloudRecords(
     co_return records;
 }
 
-QCoro::Task<void> KeyboardMonitor::uploadMergedRecords(FirestoreService& service,
+QCoro::Task<void> RecordSync::uploadMergedRecords(FirestoreService& service,
     QList<TypingRecord> local, QMap<QString, TypingRecord> cloud, QString uid)
 {
     QList<BatchOperation> operations;

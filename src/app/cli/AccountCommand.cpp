@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/cli/AccountCommand.h"
+
+#include "app/SingleInstance.h"
+#include "app/cli/CommandApplication.h"
+#include "app/cli/CommandOutput.h"
+#include "cloud/AuthManager.h"
+#include "platform/backend/BackendConfiguration.h"
+#include "platform/identity/IdentityClient.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace AccountCommand {
+namespace {
+
+// Marks a request, so the instance never takes it for a URL to open.
+const auto requestMarker = u"--account-request"_s;
+const QStringList verbs { u"account"_s, u"signin"_s, u"signout"_s };
+
+QByteArray reply(int code, const QString& text)
+{
+    return QByteArray::number(code) + text.toUtf8() + '\n';
+}
+
+QString describe(const std::optional<AuthUser>& user)
+{
+    if (!user)
+        return u"signed out"_s;
+    if (user->email)
+        return u"signed in as "_s + *user->email + u" (uid "_s + user->uid + u')';
+    return u"signed in (uid "_s + user->uid + u')';
+}
+
+} // namespace
+
+bool takes(const QString& verb)
+{
+    return verbs.contains(verb);
+}
+
+QStringList usageLines()
+{
+    return { u"tallyra account"_s, u"tallyra signin"_s, u"tallyra signout"_s };
+}
+
+int run(const QString& verb)
+{
+    const std::unique_ptr<QCoreApplication> app = commandApplication();
+
+    SingleInstance instance;
+    const std::optional<QByteArray> answer = instance.request({ requestMarker, verb });
+    if (!answer || answer->isEmpty()) {
+        CommandOutput::err(u"tallyra: Tallyra is not running; start it first\n"_s);
+        return 1;
+    }
+    const int code = answer->at(0) == '0' ? 0 : 1;
+    if (code == 0)
+        CommandOutput::outBytes(answer->mid(1));
+    else
+        CommandOutput::err(QString::fromUtf8(answer->mid(1)));
+    return code;
+}
+
+Responder::Responder(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Responder::~Responder() = default;
+
+std::optional<QByteArray> Responder::answer(const QStringList& arguments)
+{
+    if (arguments.size() != 2 || arguments.at(0) != requestMarker || !takes(arguments.at(1)))
+        return std::nullopt;
+    const QString& verb = arguments.at(1);
+    IdentityClient& identity = IdentityClient::defaultInstance();
+    if (verb == u"account")
+        return reply(0, describe(identity.currentUser()));
+    if (!BackendConfiguration::current())
+        return reply(1, u"tallyra: the hosted backend is not configured (no backend.json)"_s);
+    if (verb == u"signin") {
+        manager().signInWithGoogle();
+        return reply(0, u"the sign-in continues in the web browser"_s);
+    }
+    manager().signOut();
+    if (identity.currentUser())
+        return reply(1, u"tallyra: the sign-out failed"_s);
+    return reply(0, u"signed out"_s);
+}
+
+AuthManager& Responder::manager()
+{
+    if (!m_manager)
+        m_manager = new AuthManager(this);
+    return *m_manager;
+}
+
+} // namespace AccountCommand

@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "typing/RecordStore.h"
+
+#include "platform/console/Console.h"
+#include "platform/defaults/UserDefaults.h"
+#include "platform/time/Clock.h"
+
+#include <QScopedValueRollback>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const auto damagedPrefix = u"damaged."_s;
+constexpr qsizetype dateKeyLength = 10; // yyyy-MM-dd
+
+void report(const QString& message)
+{
+    Console::printLine(stderr, u"tallyra: "_s + message);
+}
+
+} // namespace
+
+struct RecordStore::Stored {
+    enum class State { record, absent, damaged, unreadable };
+    State state;
+    TypingRecord record;
+    QVariant value;
+};
+
+RecordStore::RecordStore(QObject* parent)
+    : QObject(parent)
+    , m_defaults(&UserDefaults::standard())
+    , m_record(TypingRecord::makeNew())
+    , m_seen(m_record.withoutCounts())
+{
+    m_key = storageKey(m_record);
+    connect(m_defaults, &UserDefaults::valueChanged, this, &RecordStore::storeValueChanged);
+    connect(m_defaults, &UserDefaults::changedElsewhere, this, &RecordStore::storeChangedElsewhere);
+}
+
+RecordStore::~RecordStore() = default;
+
+QString RecordStore::storageKey(const QString& deviceId, const QString& dateKey)
+{
+    return u"typing_record_"_s + deviceId + u'_' + dateKey;
+}
+
+QString RecordStore::storageKey(const TypingRecord& record)
+{
+    return storageKey(record.deviceId(), record.dateKey());
+}
+
+RecordStore::Stored RecordStore::fetch(const QString& key) const
+{
+    if (!m_defaults)
+        return { Stored::State::unreadable, {}, {} };
+    const ReadResult<QVariant> read = m_defaults->read(key);
+    if (read.isFailed())
+        return { Stored::State::unreadable, {}, {} };
+    if (read.isAbsent())
+        return { Stored::State::absent, {}, {} };
+    const QVariant& value = read.value();
+    std::optional<TypingRecord> record = value.typeId() == QMetaType::QByteArray
+        ? TypingRecord::fromJson(value.toByteArray())
+        : std::nullopt;
+    if (!record)
+        return { Stored::State::damaged, {}, value };
+    // Counting needs an entry for every hour of the day.
+    record->padHours();
+    // A record keeps the day of the key it is stored under, so that its
+    // cloud document and its next save name that day too.
+    const QDate keyDate = QDate::fromString(key.right(dateKeyLength), u"yyyy-MM-dd"_s);
+    if (keyDate.isValid() && record->dateKey() != key.right(dateKeyLength))
+        record = record->movedToDate(keyDate);
+    return { Stored::State::record, *record, value };
+}
+
+ReadResult<TypingRecord> RecordStore::load(const QString& key) const
+{
+    const Stored stored = fetch(key);
+    switch (stored.state) {
+    case Stored::State::record:
+        return ReadResult<TypingRecord>::found(stored.record);
+    case Stored::State::unreadable:
+        return ReadResult<TypingRecord>::failed(u"the store could not be read"_s);
+    case Stored::State::absent:
+    case Stored::State::damaged:
+        break;
+    }
+    return ReadResult<TypingRecord>::absent();
+}
+
+void RecordStore::loadToday()
+{
+    take(storageKey(DeviceInfo::current().id, TypingRecord::dateKey(Clock::current().now())),
+        m_record);
+}
+
+void RecordStore::take(const QString& key, const TypingRecord& fallback)
+{
+    m_key = key;
+    m_otherWriterSaved = false;
+    const Stored stored = fetch(key);
+    const bool found = stored.state == Stored::State::record;
+    m_seen = found ? stored.record : fallback.withoutCounts();
+    m_entryUnknown = stored.state == Stored::State::unreadable
+        || (stored.state == Stored::State::damaged && !keepDamaged(stored));
+    setRecord(found ? stored.record : fallback);
+}
+
+bool RecordStore::keepDamaged(const Stored& stored)
+{
+    if (stored.value == m_keptDamaged)
+        return true;
+    QString target = damagedPrefix + m_key;
+    for (int n = 2;; ++n) {
+        const ReadResult<QVariant> there = m_defaults->read(target);
+        if (there.isFailed())
+            return false;
+        if (there.isAbsent())
+            break;
+        // Kept already (by another monitor of this process, or an earlier run).
+        if (there.value() == stored.value) {
+            m_keptDamaged = stored.value;
+            return true;
+        }
+        target = damagedPrefix + m_key + u'.' + QString::number(n);
+    }
+    m_defaults->setValue(target, stored.value);
+    if (!m_defaults->lastWriteSucceeded())
+        return false;
+    m_keptDamaged = stored.value;
+    report(u"the record under "_s + m_key + u" does not decode; kept it under "_s + target
+        + u" and counting starts again under "_s + m_key);
+    return true;
+}
+
+bool RecordStore::rebase()
+{
+    const Stored stored = fetch(m_key);
+    if (stored.state == Stored::State::unreadable
+        || (stored.state == Stored::State::damaged && !keepDamaged(stored))) {
+        m_entryUnknown = true;
+        return false;
+    }
+    const TypingRecord base
+        = stored.state == Stored::State::record ? stored.record : m_record.withoutCounts();
+    TypingRecord next = base;
+    next.addCounts(m_record.countedSince(m_seen));
+    m_seen = base;
+    m_entryUnknown = false;
+    m_otherWriterSaved = false;
+    setRecord(next);
+    return true;
+}
+
+void RecordStore::countKeystroke(int hour)
+{
+    m_record.countKeystroke(hour);
+    Q_EMIT recordChanged();
+    save();
+}
+
+void RecordStore::startNewDay()
+{
+    const TypingRecord fresh = TypingRecord::makeNew();
+    // Keys follow the UTC date while days follow the local calendar, so the
+    // new day's key can be the one in use already: counting goes on there.
+    if (const QString key = storageKey(fresh); key != m_key) {
+        // The day that ends may hold counts its entry could not take yet.
+        if (m_entryUnknown)
+            save();
+        take(key, fresh);
+    }
+    save();
+}
+
+void RecordStore::save()
+{
+    if (!m_defaults)
+        return;
+    const QScopedValueRollback saving(m_saving, true);
+    m_defaults->checkForOutsideChanges();
+    // Another monitor's write comes first: it counted our key-downs as well,
+    // and read the entry even when we could not.
+    if (m_otherWriterSaved)
+        takeOtherWritersCounts();
+    if (m_entryUnknown && !rebase())
+        return;
+    const std::optional<QByteArray> json = m_record.toJson();
+    if (!json)
+        return;
+    m_defaults->setData(m_key, *json);
+    if (m_defaults->lastWriteSucceeded())
+        m_seen = m_record;
+}
+
+void RecordStore::saveBeforeExit()
+{
+    if (m_entryUnknown && m_defaults)
+        m_defaults->retryOpen();
+    save();
+}
+
+void RecordStore::takeOtherWritersCounts()
+{
+    m_otherWriterSaved = false;
+    const Stored stored = fetch(m_key);
+    if (stored.state != Stored::State::record)
+        return;
+    m_seen = stored.record;
+    m_entryUnknown = false;
+    // Monitors of one process count the same key-downs, each into its own
+    // copy, and the other one's may be ahead (made or loaded earlier, or it
+    // saw a key-down we did not): the larger counts are the true ones. The
+    // stored identity wins, so both copies settle on one id.
+    TypingRecord merged = stored.record;
+    merged.takeLargerCounts(m_record);
+    setRecord(merged);
+}
+
+void RecordStore::storeChangedElsewhere()
+{
+    // A save of ours writes right after this. Otherwise what was counted
+    // while the entry could not be written goes in soon: not now, so that
+    // every monitor of the process first rebases on the same stored copy.
+    if (rebase() && !m_saving && !(m_record == m_seen))
+        QMetaObject::invokeMethod(this, &RecordStore::save, Qt::QueuedConnection);
+}
+
+void RecordStore::storeValueChanged(const QString& key)
+{
+    if (!m_saving && key == m_key)
+        m_otherWriterSaved = true;
+}
+
+void RecordStore::setRecord(const TypingRecord& record)
+{
+    if (record == m_record)
+        return;
+    m_record = record;
+    Q_EMIT recordChanged();
+}

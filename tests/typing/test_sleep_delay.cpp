@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The monitor holds logind's sleep delay lock while awake and lets go of it
+// at sleep only once the write the sleep started has ended. logind is a fake
+// on a private system bus; the writes go to the Firestore emulator.
+#include "SyncTestSupport.h"
+#include "cloud/FirestoreService.h"
+#include "platform/firestore/DocumentStore.h"
+#include "platform/notifications/NotificationNames.h"
+#include "support/FakeIdentityClient.h"
+#include "support/FakeLogind.h"
+#include "support/FirestoreEmulator.h"
+#include "support/MonitorStandIns.h"
+#include "typing/Debouncer.h"
+#include "typing/FinalWrites.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using namespace SyncTest;
+
+class TestSleepDelay final : public QObject {
+    Q_OBJECT
+
+private:
+    FirestoreEmulator m_emulator { u"sleep-delay"_s };
+    std::optional<MonitorStandIns> m_world;
+    std::optional<FakeIdentityClient> m_identity;
+    std::optional<FakeLogind> m_logind;
+    std::unique_ptr<DocumentStore> m_unreachable;
+
+    std::unique_ptr<KeyboardMonitor> makeMonitor()
+    {
+        auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
+        monitor->syncDebouncer().setDelay(std::chrono::hours(1));
+        return monitor;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_emulator.useAsDefault();
+        m_emulator.reset();
+        m_world.emplace(QDateTime::currentDateTimeUtc(), u"Studio"_s);
+        m_logind.emplace(QMap<QString, QString>(), QString());
+    }
+
+    void cleanup()
+    {
+        // The teardown's write must not land in the next test's documents.
+        QVERIFY(FinalWrites::waitForAll(std::chrono::seconds(5)));
+        m_identity.reset();
+        m_world.reset();
+        m_logind.reset();
+        DocumentStore::setDefaultStore(nullptr);
+        m_unreachable.reset();
+    }
+
+    void sleepWaitsForTheWrite_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<bool>("reachable");
+        QTest::newRow("write completes") << true << true;
+        QTest::newRow("write fails") << true << false;
+        QTest::newRow("signed out, nothing to write") << false << true;
+    }
+
+    void sleepWaitsForTheWrite()
+    {
+        QFETCH(bool, signedIn);
+        QFETCH(bool, reachable);
+        // Each service takes the default store when it is made.
+        if (!reachable) {
+            m_unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:1"_s, u"sleep-delay"_s);
+            DocumentStore::setDefaultStore(m_unreachable.get());
+        }
+        m_identity.emplace(signedIn ? std::optional(alice) : std::nullopt);
+        auto monitor = makeMonitor();
+        QTRY_COMPARE(m_logind->heldInhibitors(), 1);
+        QCOMPARE(m_logind->calls(), QStringList { u"Inhibit sleep delay"_s });
+        QTest::qWait(200); // the sign-in merge
+        m_world->keys.press(3);
+
+        m_world->centers.workspace.post(NotificationName::workspaceWillSleep);
+        if (signedIn)
+            QCOMPARE(m_logind->heldInhibitors(), 1);
+        QTRY_COMPARE(m_logind->heldInhibitors(), 0);
+        // Released only after the write ended, whichever way it ended.
+        const std::optional<CloudCounts> cloud
+            = cloudCounts(m_emulator, u"Studio"_s, monitor->currentRecord().dateKey());
+        if (signedIn && reachable) {
+            QCOMPARE(monitor->syncStatus(), SyncStatus::completed);
+            QCOMPARE(cloud->daily, 3);
+        } else {
+            QCOMPARE(cloud, std::nullopt);
+            QCOMPARE(monitor->syncStatus(), signedIn ? SyncStatus::failed : SyncStatus::idle);
+        }
+
+        m_world->centers.workspace.post(NotificationName::workspaceDidWake);
+        QTRY_COMPARE(m_logind->heldInhibitors(), 1);
+        monitor.reset();
+    }
+
+    void aLockAloneKeepsTheDelayAndReleaseLetsGo()
+    {
+        m_identity.emplace(alice);
+        auto monitor = makeMonitor();
+        QTRY_COMPARE(m_logind->heldInhibitors(), 1);
+        m_world->centers.distributed.post(NotificationName::screenIsLocked);
+        QTest::qWait(300);
+        QCOMPARE(m_logind->heldInhibitors(), 1);
+        monitor.reset();
+        QCOMPARE(m_logind->heldInhibitors(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSleepDelay)
+#include "test_sleep_delay.moc"

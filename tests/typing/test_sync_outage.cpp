@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The record sync while its Firestore emulator goes away in the middle of a
+// write and comes back: the statuses a view sees, every key-down kept in the
+// local store meanwhile, and the next write after the return carrying the
+// whole day. The test runs an emulator of its own so it can stop it.
+#include "SyncTestSupport.h"
+#include "cloud/FirestoreService.h"
+#include "platform/defaults/SqliteUserDefaults.h"
+#include "support/FakeIdentityClient.h"
+#include "support/FirestoreEmulator.h"
+#include "support/MonitorStandIns.h"
+#include "support/TestEnvironment.h"
+#include "typing/Debouncer.h"
+#include "typing/KeyboardMonitor.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+
+using namespace Qt::StringLiterals;
+using namespace SyncTest;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestSyncOutage final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_fixture;
+    quint16 m_port = freePort();
+
+    bool runEmulatorScript(const QString& action)
+    {
+        QProcess script;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"TALLYRA_EMULATOR_PORT"_s, QString::number(m_port));
+        script.setProcessEnvironment(environment);
+        script.setProcessChannelMode(QProcess::ForwardedChannels);
+        script.start(TestEnvironment::sourcePath(u"tests/fixtures/emulator.sh"_s),
+            { action, u"firestore"_s, m_fixture.path() });
+        return script.waitForFinished(120000) && script.exitCode() == 0;
+    }
+
+    // Signals the emulator's whole process group.
+    void signalEmulator(int signal)
+    {
+        QFile pidFile(m_fixture.filePath(u"firestore.pid"_s));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        const pid_t group = pid_t(pidFile.readAll().trimmed().toInt());
+        QVERIFY(group > 1);
+        QCOMPARE(::kill(-group, signal), 0);
+    }
+
+    qint64 storedCount(const MonitorStandIns& world, const TypingRecord& record)
+    {
+        const auto data = SqliteUserDefaults(world.store.filePath())
+                              .dataForKey(KeyboardMonitor::storageKey(record));
+        return data ? TypingRecord::fromJson(*data)->dailyCount() : -1;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(runEmulatorScript(u"start"_s));
+        qputenv("FIRESTORE_EMULATOR_HOST", "127.0.0.1:" + QByteArray::number(m_port));
+    }
+
+    void cleanupTestCase()
+    {
+        signalEmulator(SIGCONT);
+        runEmulatorScript(u"stop"_s);
+    }
+
+    void aWriteCutOffByTheServerIsMadeGoodWhenItIsBack()
+    {
+        const FirestoreEmulator emulator(u"sync-outage"_s);
+        emulator.useAsDefault();
+        MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
+        const FakeIdentityClient identity(alice);
+        const auto monitor
+            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
+        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
+        QList<SyncStatus> seen;
+        connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
+            [&] { seen.append(monitor->syncStatus()); });
+        const auto cloud = [&] {
+            return cloudCounts(emulator, u"Studio"_s, monitor->currentRecord().dateKey());
+        };
+
+        world.keys.press(3);
+        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
+        QCOMPARE(cloud()->daily, 3);
+
+        // The server stops answering while a write is on its way, then dies.
+        signalEmulator(SIGSTOP);
+        world.keys.press(2);
+        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::syncing);
+        QTest::qWait(500);
+        QCOMPARE(monitor->syncStatus(), SyncStatus::syncing);
+        signalEmulator(SIGKILL);
+        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::failed);
+        QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
+        QCOMPARE(storedCount(world, monitor->currentRecord()), 5);
+
+        // While it is away every write fails, and counting goes on locally.
+        world.keys.press();
+        QTRY_COMPARE(seen.count(SyncStatus::failed), 2);
+        QCOMPARE(storedCount(world, monitor->currentRecord()), 6);
+
+        QVERIFY(runEmulatorScript(u"start"_s));
+        world.keys.press();
+        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
+        QCOMPARE(cloud()->daily, 7);
+        QCOMPARE(storedCount(world, monitor->currentRecord()), 7);
+        QCOMPARE(seen,
+            (QList<SyncStatus> { SyncStatus::syncing, SyncStatus::completed, SyncStatus::syncing,
+                SyncStatus::failed, SyncStatus::syncing, SyncStatus::failed, SyncStatus::syncing,
+                SyncStatus::completed }));
+        // The error of the outage stays until another one replaces it.
+        QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSyncOutage)
+#include "test_sync_outage.moc"
