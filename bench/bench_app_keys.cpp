@@ -212,18 +212,25 @@ int main(int argc, char** argv)
              std::pair { u"GNOME"_s, u"count in the label"_s } }) {
         Tallyra tallyra(desktop);
         const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(tallyra.process.processId());
-        spinUntil([&] { return watcher.firstItemService().startsWith(prefix); }, 20s);
-        if (!watcher.firstItemService().startsWith(prefix))
-            qFatal("tallyra did not register with the watcher");
-        ItemHostProxy item(
-            watcher.firstItemService(), u"/StatusNotifierItem"_s, QDBusConnection::sessionBus());
+        QString service;
+        spinUntil(
+            [&] {
+                for (const QString& entry : watcher.items()) {
+                    if (entry.startsWith(prefix))
+                        service = entry.section(u'/', 0, 0);
+                }
+                return !service.isEmpty();
+            },
+            20s);
+        if (service.isEmpty()) {
+            out << "tallyra did not register with the watcher" << Qt::endl;
+            break;
+        }
+        ItemHostProxy item(service, u"/StatusNotifierItem"_s, QDBusConnection::sessionBus());
         spinUntil([] { return false; }, 1s);
         report(u"%1 keys, %2"_s.arg(keys).arg(what), typeAndCount(tallyra, item, keys));
         if (desktop == u"XFCE"_s && burst > 0)
             report(u"%1 keys"_s.arg(burst), typeAndCount(tallyra, item, burst));
-        tallyra.process.terminate();
-        tallyra.process.waitForFinished(20000);
-        spinUntil([&] { return watcher.firstItemService().isEmpty(); }, 5s);
     }
     bus.terminate();
     xvfb.terminate();
