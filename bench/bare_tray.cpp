@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The reference for bench_app_idle: the least a Qt tray program can be.
 #include <QApplication>
 #include <QIcon>

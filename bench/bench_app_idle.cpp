@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Resident memory, threads, idle CPU and time to the panel of the running
 // application, next to a bare QSystemTrayIcon program, each docked in trayer
 // on a private Xvfb with a private session bus and a temporary home.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CPU cost of counting key-downs through the X11 RECORD capture path, against
 // a bare RECORD client measured in the same run, and the idle check: no
 // wakeups while no key is typed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of saving one typing record into the user-defaults store, with the
 // store holding 1 record and ten years of daily records. Prints the median
 // of each and their ratio: saving must not grow with the store.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Document store round trips against the Firestore emulator.
 //
 //   bench_firestore [benchmark options]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of counting one key-down with its save into the user-defaults store,
 // with the store holding 1 record and ten years of daily records. Prints the
 // median of each and their ratio: counting must not slow down as days pile up.

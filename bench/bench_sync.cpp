@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Requests the record sync sends to the Firestore emulator:
 //   - a sign-in with 30 days of local records must be 2 requests (one query,
 //     one commit of 30 merged records);

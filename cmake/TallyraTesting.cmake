@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|keyring|firestore|auth|oauth ...]
 #                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds]
 #                  [ARGS argument...])

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what building, running (deps.sh run) or testing (deps.sh test)
 # Tallyra needs on Debian 12 and is not installed yet.
 set -euo pipefail

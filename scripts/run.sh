@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Tallyra and starts it. In a desktop session
 # (X11 or Wayland) it simply starts there. Without one it starts a virtual
 # display (Xvfb) with a panel (trayer) and a session bus, runs Tallyra in it

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds both presets and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -6,6 +7,8 @@ scripts/deps.sh test
 
 # Formatting first: a file off .clang-format fails here, before any build.
 git ls-files -z -- '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
+# Every source file names its licence.
+scripts/spdx.sh --check
 
 werror=OFF
 [[ "${CI:-}" == true ]] && werror=ON

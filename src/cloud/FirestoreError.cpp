@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/FirestoreError.h"
 
 FirestoreError::FirestoreError(Kind kind, std::optional<DocumentStoreError> underlying)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/DeviceInfo.h"
 
 #include "platform/device/HostName.h"

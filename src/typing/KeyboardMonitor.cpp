@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Construction, counting and the day's lifecycle of the keyboard monitor;
 // the store, the sync and the system activity are its parts.
 #include "typing/KeyboardMonitor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cloud document form of a record.
 #include "typing/TypingRecord.h"
 

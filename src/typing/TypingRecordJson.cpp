@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The local JSON form of a record, as the user-defaults store keeps it.
 #include "typing/TypingRecord.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The menu exporter on a private session bus, called from a second
 // connection the way a panel host calls it.
 #include "app/panel/DBusMenuExporter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // cmake --install into a temporary prefix: the files a desktop looks for are
 // there, and the installed binary looks for the backend configuration where
 // the install put the resources.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real tallyra binary on a private X display and session bus, in both
 // panel forms: a StatusNotifierItem read back over D-Bus, and an XEmbed icon
 // docked in trayer, looked at in screenshots.

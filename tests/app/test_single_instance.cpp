@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance guard, with the real tallyra binary as the second
 // process handing its arguments to this one.
 #include "app/SingleInstance.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FirestoreEmulator.h"
 
 #include "platform/backend/BackendConfiguration.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs one test program in a world of its own: a temporary HOME and XDG
 # directories, no inherited display, bus or emulator, and only the services
 # asked for with --with (xvfb, dbus, keyring, firestore, auth, oauth).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pausing on a real desktop session: keys typed with xdotool on a private X
 // display, sleep and screen lock announced by fake logind and GNOME screen
 // saver services on private buses. Keys typed while asleep or locked are not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
 #include "cloud/FirestoreService.h"
 #include "platform/defaults/SqliteUserDefaults.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real key capture and the real store: keys typed on a private X display
 // with xdotool end up in today's record, which the command line reads back.
 #include "support/DefaultsRead.h"

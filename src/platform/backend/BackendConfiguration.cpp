@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/backend/BackendConfiguration.h"
 
 #include "platform/console/Console.h"

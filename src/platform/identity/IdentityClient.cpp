@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/identity/IdentityClient.h"
 
 #include "platform/identity/SignedOutIdentityClient.h"

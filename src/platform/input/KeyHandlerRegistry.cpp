@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/KeyHandlerRegistry.h"
 
 KeyEventMonitor::Token KeyHandlerRegistry::add(KeyEventMonitor::Handler handler)

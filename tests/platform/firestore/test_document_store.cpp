@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/firestore/DocumentStore.h"
 #include "platform/firestore/DocumentStoreError.h"
 #include "support/AwaitTask.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/EvdevCapabilities.h"
 #include "platform/input/EvdevKeyDecoder.h"
 #include "platform/input/EvdevKeyEventMonitor.h"

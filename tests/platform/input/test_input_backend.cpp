@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/AccessibilityTrust.h"
 #include "platform/input/EvdevKeyEventMonitor.h"
 #include "platform/input/InputBackend.h"

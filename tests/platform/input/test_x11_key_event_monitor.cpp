@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/input/X11KeyEventMonitor.h"
 #include "support/Xdotool.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Update notices through a notification server on a private session bus.
 #include "platform/updater/DesktopNotifier.h"
 #include "support/FakeNotificationServer.h"
