@@ -184,8 +184,9 @@ void RecordStore::save()
     m_defaults->checkForOutsideChanges();
     // Another monitor's write comes first: it counted our key-downs as well,
     // and read the entry even when we could not.
-    if (m_otherWriterSaved)
-        takeOtherWritersCounts();
+    // When its copy already holds every count of ours, there is nothing to write.
+    if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
+        return;
     if (m_entryUnknown && !rebase())
         return;
     const std::optional<QByteArray> json = m_record.toJson();
@@ -203,12 +204,12 @@ void RecordStore::saveBeforeExit()
     save();
 }
 
-void RecordStore::takeOtherWritersCounts()
+bool RecordStore::takeOtherWritersCounts()
 {
     m_otherWriterSaved = false;
     const Stored stored = fetch(m_key);
     if (stored.state != Stored::State::record)
-        return;
+        return false;
     m_seen = stored.record;
     m_entryUnknown = false;
     // Monitors of one process count the same key-downs, each into its own
@@ -218,6 +219,7 @@ void RecordStore::takeOtherWritersCounts()
     TypingRecord merged = stored.record;
     merged.takeLargerCounts(m_record);
     setRecord(merged);
+    return true;
 }
 
 void RecordStore::storeChangedElsewhere()

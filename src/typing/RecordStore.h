@@ -64,7 +64,8 @@ private:
     // it could not be read.
     bool rebase();
     bool keepDamaged(const Stored& stored);
-    void takeOtherWritersCounts();
+    // Merges the other monitor's stored copy; false when there was none to read.
+    bool takeOtherWritersCounts();
     void storeChangedElsewhere();
     void storeValueChanged(const QString& key);
     void setRecord(const TypingRecord& record);
