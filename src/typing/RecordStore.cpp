@@ -53,9 +53,10 @@ QString RecordStore::storageKey(const TypingRecord& record)
 
 RecordStore::Stored RecordStore::fetch(const QString& key) const
 {
-    if (!m_defaults)
+    UserDefaults* defaults = m_defaults.data();
+    if (!defaults)
         return { Stored::State::unreadable, {}, {} };
-    const ReadResult<QVariant> read = m_defaults->read(key);
+    const ReadResult<QVariant> read = defaults->read(key);
     if (read.isFailed())
         return { Stored::State::unreadable, {}, {} };
     if (read.isAbsent())
@@ -199,8 +200,8 @@ void RecordStore::save()
 
 void RecordStore::saveBeforeExit()
 {
-    if (m_entryUnknown && m_defaults)
-        m_defaults->retryOpen();
+    if (UserDefaults* defaults = m_defaults.data(); m_entryUnknown && defaults)
+        defaults->retryOpen();
     save();
 }
 

@@ -54,8 +54,8 @@ void SystemActivity::willSleep()
     Q_EMIT suspend();
     // Completed or failed, the machine may sleep once the write has ended.
     m_sync.whenWritesEnded([inhibitor = QPointer(m_inhibitor)] {
-        if (inhibitor)
-            inhibitor->release();
+        if (auto* held = inhibitor.data())
+            held->release();
     });
 }
 
