@@ -2,44 +2,55 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Tallyra in GNOME Shell's top bar with the AppIndicator extension, on a
 # private display and private session and system buses: is the item shown
-# with its count as the label, does the label follow typing, and is the item
-# back after the extension is switched off and on (GNOME does that at every
-# screen lock)? Screenshots of the top bar go to $OUT (default ./gnome-panel).
-#
-# Needs: gnome-shell gnome-shell-extension-appindicator xvfb xdotool
-# imagemagick dbus-x11, and a built tallyra (build/default by default).
+# with the plain icon and its count as the label, does the label follow
+# typing, is the item back as it was after the extension is switched off and
+# on (GNOME does that at every screen lock), and does the shell log nothing
+# about the item? Too heavy for CI; a developer runs it by hand:
 #   bench/gnome_panel.sh [path/to/tallyra]
+# Screenshots (the top bar, and the item scaled up) and the logs of the shell
+# and of Tallyra go to $OUT (default ./gnome-panel).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 tallyra=${1:-$here/build/default/src/app/tallyra}
 out=${OUT:-$PWD/gnome-panel}
 extension=ubuntu-appindicators@ubuntu.com
-for tool in gnome-shell Xvfb xdotool import dbus-daemon gdbus gsettings; do
-    command -v "$tool" >/dev/null || { echo "gnome_panel.sh: $tool is missing" >&2; exit 1; }
+packages=(gnome-shell gnome-shell-extension-appindicator xvfb xdotool imagemagick dbus libglib2.0-bin)
+
+missing=()
+for pkg in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
 done
+if [[ ${#missing[@]} -gt 0 ]]; then
+    echo "gnome_panel.sh: needs the Debian packages ${packages[*]}; missing: ${missing[*]}" >&2
+    echo "    sudo apt-get install --no-install-recommends ${missing[*]}" >&2
+    exit 1
+fi
 [[ -x $tallyra ]] || { echo "gnome_panel.sh: no tallyra at $tallyra" >&2; exit 1; }
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-gnome.XXXXXX")
 pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    cp "$root/shell.log" "$root/tallyra.log" "$out/" 2>/dev/null || true
     rm -rf "$root"
 }
 trap cleanup EXIT
+rm -rf "$out"
 mkdir -p "$out" "$root/run"
 chmod 700 "$root/run"
 export HOME=$root XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config \
-    XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache XDG_CURRENT_DESKTOP=GNOME
+    XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache XDG_CURRENT_DESKTOP=GNOME NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY SESSION_MANAGER
 
 bus() { # a private bus; its address in the variable named $1
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$root/$1" </dev/null >/dev/null &
+    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$root/$1" </dev/null >/dev/null 2>&1 &
     pids+=($!)
     for _ in $(seq 100); do [[ -s $root/$1 ]] && break; sleep 0.05; done
     export "$1=$(head -n1 "$root/$1")"
 }
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$root/display" &
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $root/display ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n1 "$root/display")"
@@ -49,7 +60,9 @@ bus DBUS_SYSTEM_BUS_ADDRESS
 
 gsettings set org.gnome.shell disable-user-extensions false
 gsettings set org.gnome.shell enabled-extensions "['$extension']"
-gnome-shell --x11 --replace --sm-disable >"$root/shell.log" 2>&1 &
+# The extension logs its debug lines too, so a complaint about the item is seen.
+G_MESSAGES_DEBUG=Ubuntu-AppIndicators \
+    gnome-shell --x11 --replace --sm-disable >"$root/shell.log" 2>&1 &
 pids+=($!)
 
 watcher() {
@@ -61,32 +74,81 @@ wait_for() { # seconds, command...
     for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
     return 1
 }
+fail() { echo "FAIL: $*; logs in $out" >&2; exit 1; }
 registered() { watcher RegisteredStatusNotifierItems | grep -q "StatusNotifierItem-$tallyra_pid-"; }
-shot() { import -window root -crop 1600x40+0+0 +repage "$out/$1.png"; echo "  $out/$1.png"; }
+item_service() { watcher RegisteredStatusNotifierItems | grep -o "org.kde.StatusNotifierItem-$tallyra_pid-[A-Za-z0-9_-]*"; }
+item_property() {
+    gdbus call --session -d "$service" -o /StatusNotifierItem \
+        -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1" 2>/dev/null
+}
+bar=1600x40+0+0
+shot() { import -window root -crop $bar +repage "$out/$1.png"; }
+# Pixels that differ between two screenshots.
+differ() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 | cut -d' ' -f1 || true; }
+differs_from() { shot "$1"; (($(differ "$1" "$2") > $3)); }
+same_as() { shot "$1"; (($(differ "$1" "$2") < 10)); }
 stored() {
     "$tallyra" defaults list | grep -o '^typing_record_[^ =:]*' | head -n1 | xargs -r "$tallyra" defaults read \
         | grep -o '"dailyCount": *[0-9]*' | grep -o '[0-9]*$'
 }
+stored_is() { [[ $(stored) == "$1" ]]; }
+label_is() { item_property XAyatanaLabel | grep -q "'$1'"; }
+# The item scaled up: the box where the bar differs from the empty one, plus a margin.
+zoom() {
+    local w h x y
+    read -r w h x y < <(compare "$out/empty.png" "$out/$1.png" -compose src -highlight-color white \
+        -lowlight-color black png:- 2>/dev/null | convert - -trim -format '%w %h %X %Y\n' info:)
+    x=$((${x#+} - 8)) y=$((${y#+} - 4)) w=$((w + 16)) h=$((h + 8))
+    convert "$out/$1.png" -crop "${w}x${h}+${x}+${y}" +repage -scale 800% "$out/$1-item.png"
+    echo "  $out/$1.png, $out/$1-item.png (item at ${w}x${h}+${x}+${y})"
+}
+ms() { echo $(($(date +%s%N) / 1000000)); }
 
-wait_for 60 watcher IsStatusNotifierHostRegistered || { echo "no host; see $root/shell.log" >&2; exit 1; }
+wait_for 60 watcher IsStatusNotifierHostRegistered >/dev/null || fail "no StatusNotifierHost from the extension"
+sleep 2
+shot empty
 "$tallyra" >"$root/tallyra.log" 2>&1 &
 tallyra_pid=$!
 pids+=($tallyra_pid)
-wait_for 20 registered || { echo "FAIL: the item did not register" >&2; exit 1; }
-echo "registered"
+start=$(ms)
+wait_for 20 registered || fail "the item did not register"
+service=$(item_service)
+echo "registered as $service"
+wait_for 20 differs_from shown empty 30 || fail "the registered item does not show in the top bar"
+echo "shown $(($(ms) - start)) ms after the start"
 sleep 1
 shot gnome-0
-xdotool type --delay 20 "hello world"
-sleep 1
-echo "stored count $(stored) (typed 11)"
-shot gnome-11
+zoom gnome-0
 
-gnome-extensions disable "$extension" 2>/dev/null || gsettings set org.gnome.shell enabled-extensions "[]"
-sleep 2
-gnome-extensions enable "$extension" 2>/dev/null || gsettings set org.gnome.shell enabled-extensions "['$extension']"
-wait_for 20 watcher IsStatusNotifierHostRegistered || { echo "FAIL: no host after the toggle" >&2; exit 1; }
-wait_for 20 registered || { echo "FAIL: the item did not come back after the toggle" >&2; exit 1; }
-echo "back after the extension was switched off and on"
+xdotool type --delay 20 "hello world"
+wait_for 10 stored_is 11 || fail "stored count $(stored), typed 11"
+wait_for 5 label_is 11 || fail "the label is $(item_property XAyatanaLabel), not 11"
+wait_for 5 differs_from gnome-11 gnome-0 10 || fail "the top bar did not change with typing"
 sleep 1
-shot gnome-restarted
-echo "Look at the screenshots: one number (the label), none drawn into the icon."
+shot gnome-11
+zoom gnome-11
+echo "the label follows typing: 11 stored, 11 in the label"
+
+gnome-extensions disable "$extension"
+wait_for 10 same_as off empty || fail "the item is still shown with the extension off"
+gnome-extensions enable "$extension"
+wait_for 20 watcher IsStatusNotifierHostRegistered >/dev/null || fail "no host after the toggle"
+wait_for 20 registered || fail "the item did not come back after the toggle"
+wait_for 20 same_as gnome-restarted gnome-11 \
+    || { zoom gnome-restarted; fail "the item after the toggle is not the one before it"; }
+zoom gnome-restarted
+echo "back as it was after the extension was switched off and on"
+
+sleep 1
+# Warnings and errors about the item, and the extension tearing the item down
+# because it was registered twice (it logs that at debug level).
+complaints=$(grep -iE "tallyra|StatusNotifierItem-$tallyra_pid" "$root/shell.log" \
+    | grep -E -- "-(WARNING|CRITICAL|ERROR)|JS ERROR|re-register" || true)
+[[ -z $complaints ]] || fail "the shell logged about the item:"$'\n'"$complaints"
+echo "the shell logged nothing about the item"
+
+kill -TERM "$tallyra_pid"
+status=0
+wait "$tallyra_pid" || status=$?
+((status == 0)) || fail "tallyra ended with status $status"
+stored_is 11 || fail "stored count $(stored) after the end, typed 11"
