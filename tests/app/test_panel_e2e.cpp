@@ -22,6 +22,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int launchTimeout = 20000;
+// Long enough for a second registration to arrive if one were sent.
+constexpr int settleTime = 1000;
 
 // Number of pixels that differ from the picture's most common colour.
 int drawnPixels(const QImage& image)
@@ -112,6 +114,8 @@ private Q_SLOTS:
     }
 
     // A panel restart is a new watcher that knows nothing of the items before it.
+    // Each watcher hears of the item once, however many hosts register with it:
+    // hosts tear down and rebuild an item that registers again.
     void registerAgainWithARestartedWatcher()
     {
         TallyraProcess tallyra;
@@ -122,10 +126,17 @@ private Q_SLOTS:
             tallyra.start();
             QTRY_VERIFY_WITH_TIMEOUT(
                 !(first = watcher.firstItemService()).isEmpty(), launchTimeout);
+            watcher.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-1"_s);
+            QTest::qWait(settleTime);
+            QCOMPARE(watcher.registrationCalls(), 1);
         }
+        // Like a panel whose host registers as soon as its watcher has the name.
         FakeStatusNotifierWatcher restarted;
         QVERIFY(restarted.isRunning());
+        restarted.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-2"_s);
         QTRY_COMPARE_WITH_TIMEOUT(restarted.firstItemService(), first, launchTimeout);
+        QTest::qWait(settleTime);
+        QCOMPARE(restarted.registrationCalls(), 1);
         QCOMPARE(tallyra.stop(), 0);
     }
 

@@ -37,6 +37,7 @@ QString FakeStatusNotifierWatcher::firstItemService() const
 
 void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& serviceOrPath)
 {
+    ++m_registrationCalls;
     // Like the panel hosts: a path means "this path on the caller's connection".
     const QString item = serviceOrPath.startsWith(u'/') ? message().service() + serviceOrPath
                                                         : serviceOrPath + u"/StatusNotifierItem"_s;

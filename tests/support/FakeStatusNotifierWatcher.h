@@ -27,6 +27,8 @@ public:
     int protocolVersion() const { return 0; }
     // The bus name of the first registered item; empty before one registers.
     QString firstItemService() const;
+    // Calls of RegisterStatusNotifierItem, those for an item already kept included.
+    int registrationCalls() const { return m_registrationCalls; }
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& serviceOrPath);
@@ -42,4 +44,5 @@ private:
     QDBusConnection m_bus;
     bool m_running = false;
     QStringList m_items;
+    int m_registrationCalls = 0;
 };

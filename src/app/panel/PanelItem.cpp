@@ -14,7 +14,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
 #include <QDesktopServices>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -79,11 +78,10 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
         });
     m_watcherProxy = new StatusNotifierWatcherProxy(watcherService, watcherPath, bus, this);
     m_watcherProxy->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
-    connect(
-        m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostRegistered, this, [this] {
-            registerItem();
-            lookForHost();
-        });
+    // A watcher that keeps its items across a host's restart must not hear of
+    // the item twice: hosts rebuild an item that registers again.
+    connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostRegistered, this,
+        &PanelItem::lookForHost);
     connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostUnregistered, this,
         &PanelItem::lookForHost);
     m_watcherProperties = new DBusPropertiesProxy(watcherService, watcherPath, bus, this);
@@ -115,28 +113,43 @@ void PanelItem::registerItem()
 void PanelItem::lookForHost()
 {
     const quint64 lookup = ++m_lookup;
-    auto* pending = new QDBusPendingCallWatcher(
-        m_watcherProperties->Get(watcherService, u"IsStatusNotifierHostRegistered"_s), this);
+    auto* pending = new QDBusPendingCallWatcher(m_watcherProperties->GetAll(watcherService), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
         [this, lookup](QDBusPendingCallWatcher* w) {
             w->deleteLater();
             if (lookup != m_lookup)
                 return;
-            const QDBusPendingReply<QDBusVariant> reply = *w;
-            if (reply.isValid() && reply.value().variant().toBool())
-                useHost();
-            else
+            const QDBusPendingReply<QVariantMap> reply = *w;
+            if (!reply.isValid()
+                || !reply.value().value(u"IsStatusNotifierHostRegistered"_s).toBool()) {
                 lostHost();
+                return;
+            }
+            useHost(reply.value().value(u"RegisteredStatusNotifierItems"_s).toStringList());
         });
 }
 
-void PanelItem::useHost()
+bool PanelItem::isListed(const QStringList& items) const
+{
+    if (!m_item || m_item->serviceName().isEmpty())
+        return false;
+    // Watchers keep "service", "service/path", or the caller's unique name with the path.
+    const QString unique = m_watcherProxy->connection().baseService();
+    for (const QString& item : items) {
+        const QString service = item.section(u'/', 0, 0);
+        if (service == m_item->serviceName() || service == unique)
+            return true;
+    }
+    return false;
+}
+
+void PanelItem::useHost(const QStringList& items)
 {
     m_fallback.stop();
     m_confirmingLoss = false;
-    // On the way back from the tray icon, or at start: the watcher may never have
-    // heard of the item.
-    if (m_form != Form::statusNotifier || !m_item)
+    // At start, on the way back from the tray icon, or with a watcher that
+    // forgot the item: register it.
+    if (!isListed(items))
         registerItem();
     useForm(Form::statusNotifier);
 }

@@ -57,7 +57,8 @@ private:
     void followWatcher(const QDBusConnection& bus);
     void registerItem();
     void lookForHost();
-    void useHost();
+    bool isListed(const QStringList& items) const;
+    void useHost(const QStringList& items);
     void lostHost();
     void useForm(Form form);
     void showTrayIcon();
