@@ -81,7 +81,8 @@ item_property() {
     gdbus call --session -d "$service" -o /StatusNotifierItem \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1" 2>/dev/null
 }
-bar=1600x40+0+0
+# The right of the top bar, where the items are; not the clock, which changes.
+bar=600x40+1000+0
 shot() { import -window root -crop $bar +repage "$out/$1.png"; }
 # Pixels that differ between two screenshots.
 differ() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 | cut -d' ' -f1 || true; }

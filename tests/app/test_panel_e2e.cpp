@@ -130,8 +130,10 @@ private Q_SLOTS:
             QTest::qWait(settleTime);
             QCOMPARE(watcher.registrationCalls(), 1);
         }
-        // Like a panel whose host registers as soon as its watcher has the name.
+        // Like GNOME's extension: its host registers as soon as its watcher has
+        // the name, and it lists an item only after it has looked at it.
         FakeStatusNotifierWatcher restarted;
+        restarted.setRegistrationDelay(std::chrono::milliseconds(300));
         QVERIFY(restarted.isRunning());
         restarted.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-2"_s);
         QTRY_COMPARE_WITH_TIMEOUT(restarted.firstItemService(), first, launchTimeout);

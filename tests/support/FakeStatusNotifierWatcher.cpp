@@ -3,6 +3,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +42,19 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& servic
     // Like the panel hosts: a path means "this path on the caller's connection".
     const QString item = serviceOrPath.startsWith(u'/') ? message().service() + serviceOrPath
                                                         : serviceOrPath + u"/StatusNotifierItem"_s;
+    if (m_registrationDelay.count() == 0) {
+        keep(item);
+        return;
+    }
+    setDelayedReply(true);
+    QTimer::singleShot(m_registrationDelay, this, [this, item, call = message()] {
+        keep(item);
+        m_bus.send(call.createReply());
+    });
+}
+
+void FakeStatusNotifierWatcher::keep(const QString& item)
+{
     if (m_items.contains(item))
         return;
     m_items << item;

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
+
 // A StatusNotifierWatcher with one registered host, on its own connection
 // to the session bus: it owns org.kde.StatusNotifierWatcher and keeps the
 // items that register, as "service/path" strings like a panel host's.
@@ -29,6 +31,8 @@ public:
     QString firstItemService() const;
     // Calls of RegisterStatusNotifierItem, those for an item already kept included.
     int registrationCalls() const { return m_registrationCalls; }
+    // Like hosts that look at an item before they list it and answer.
+    void setRegistrationDelay(std::chrono::milliseconds delay) { m_registrationDelay = delay; }
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& serviceOrPath);
@@ -41,8 +45,11 @@ Q_SIGNALS:
     Q_SCRIPTABLE void StatusNotifierHostUnregistered();
 
 private:
+    void keep(const QString& item);
+
     QDBusConnection m_bus;
     bool m_running = false;
     QStringList m_items;
     int m_registrationCalls = 0;
+    std::chrono::milliseconds m_registrationDelay { 0 };
 };

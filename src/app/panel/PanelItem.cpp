@@ -99,8 +99,10 @@ void PanelItem::registerItem()
         return;
     auto* pending = new QDBusPendingCallWatcher(
         m_watcherProxy->RegisterStatusNotifierItem(m_item->serviceName()), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* w) {
+    ++m_pendingRegistrations;
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        --m_pendingRegistrations;
         const QDBusPendingReply<> reply = *w;
         // A watcher that went away meanwhile is followed by its owner change.
         if (reply.isError() && reply.error().type() != QDBusError::ServiceUnknown) {
@@ -148,8 +150,9 @@ void PanelItem::useHost(const QStringList& items)
     m_fallback.stop();
     m_confirmingLoss = false;
     // At start, on the way back from the tray icon, or with a watcher that
-    // forgot the item: register it.
-    if (!isListed(items))
+    // forgot the item: register it. Watchers list an item only once they have
+    // looked at it, so one that is still answering has not forgotten it.
+    if (m_pendingRegistrations == 0 && !isListed(items))
         registerItem();
     useForm(Form::statusNotifier);
 }

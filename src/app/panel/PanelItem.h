@@ -79,6 +79,7 @@ private:
     DesktopNotifier* m_notifier;
     QUrl m_balloonPage;
     quint64 m_lookup = 0; // only the latest host lookup may decide
+    int m_pendingRegistrations = 0;
     QTimer m_fallback;
     bool m_confirmingLoss = false;
 };
