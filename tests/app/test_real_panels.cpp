@@ -5,11 +5,13 @@
 // panel restarts. Screenshots of the panel are kept as test artefacts.
 #include "app/panel/DBusTypes.h"
 #include "support/TallyraProcess.h"
+#include "support/Xdotool.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int startTimeout = 20000;
 constexpr int panelRows = 40; // every panel here sits at the top, lower than this
+constexpr int panelHeight = 30; // as each panel's settings below make it
 const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
 
 bool writeFile(const QString& path, const QByteArray& content)
@@ -78,6 +81,35 @@ iconSize=22
 type=statusnotifier
 )";
 
+// MATE keeps its panels in dconf: one panel at the top with the notification
+// area at its right end.
+bool writeMatePanel()
+{
+    const QString toplevel = u"org.mate.panel.toplevel:/org/mate/panel/toplevels/top/"_s;
+    const QString object = u"org.mate.panel.object:/org/mate/panel/objects/tray/"_s;
+    const QList<QStringList> settings {
+        { u"org.mate.panel"_s, u"toplevel-id-list"_s, u"['top']"_s },
+        { u"org.mate.panel"_s, u"object-id-list"_s, u"['tray']"_s },
+        { toplevel, u"orientation"_s, u"top"_s },
+        { toplevel, u"size"_s, QString::number(panelHeight) },
+        { toplevel, u"expand"_s, u"true"_s },
+        { object, u"object-type"_s, u"applet"_s },
+        { object, u"toplevel-id"_s, u"top"_s },
+        { object, u"applet-iid"_s, u"NotificationAreaAppletFactory::NotificationArea"_s },
+        { object, u"panel-right-stick"_s, u"true"_s },
+        { object, u"locked"_s, u"true"_s },
+    };
+    for (const QStringList& setting : settings) {
+        int status = -1;
+        runProgram(u"gsettings"_s, QStringList { u"set"_s } + setting, &status);
+        if (status != 0)
+            return false;
+    }
+    // What MATE's settings daemon tells GTK by default ("buttons-have-icons"):
+    // without it the notification area hides an item's icon beside its label.
+    return writeFile(configPath(u"gtk-3.0/settings.ini"_s), "[Settings]\ngtk-button-images=1\n");
+}
+
 struct Panel {
     QString desktop;
     QString windowManager;
@@ -85,6 +117,9 @@ struct Panel {
     QString program;
     // How its users restart it; empty: end it and start it again.
     QStringList restart;
+    // The mouse button that opens the item's menu: Xfce's systray calls nothing
+    // on an item that is a menu for a left click, and opens it on a right one.
+    int menuButton = 1;
 };
 
 Panel panelNamed(const QString& name)
@@ -92,7 +127,12 @@ Panel panelNamed(const QString& name)
     if (name == u"xfce"_s) {
         writeFile(configPath(u"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"_s), xfcePanel);
         return { u"XFCE"_s, u"xfwm4"_s, { u"--compositor=off"_s }, u"xfce4-panel"_s,
-            { u"xfce4-panel"_s, u"-r"_s } };
+            { u"xfce4-panel"_s, u"-r"_s }, 3 };
+    }
+    if (name == u"mate"_s) {
+        if (!writeMatePanel())
+            return {};
+        return { u"MATE"_s, u"marco"_s, {}, u"mate-panel"_s, {} };
     }
     writeFile(configPath(u"lxqt/panel.conf"_s), lxqtPanel);
     return { u"LXQt"_s, u"openbox"_s, {}, u"lxqt-panel"_s, {} };
@@ -176,12 +216,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("panel");
         QTest::newRow("xfce4-panel") << u"xfce"_s;
         QTest::newRow("lxqt-panel") << u"lxqt"_s;
+        QTest::newRow("mate-panel") << u"mate"_s;
     }
 
     void itemShowsLiveAndComesBackAfterARestart()
     {
         QFETCH(QString, panel);
         const Panel setup = panelNamed(panel);
+        QVERIFY2(!setup.program.isEmpty(), "the panel's settings could not be written");
         for (const QString& program : { setup.windowManager, setup.program }) {
             if (QStandardPaths::findExecutable(program).isEmpty())
                 QFAIL(qPrintable(program + u" is missing (scripts/deps.sh test)"_s));
@@ -207,6 +249,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             differentPixels(screenshot(panel + u"-7.png"_s, panelRows), empty) > 30, startTimeout);
         const QImage seven = screenshot(panel + u"-7.png"_s, panelRows);
+        clickOpensTheMenuThere(changedArea(empty.copy(0, 0, empty.width(), panelHeight),
+                                   seven.copy(0, 0, seven.width(), panelHeight)),
+            setup.menuButton, panel);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            differentPixels(screenshot(panel + u"-7.png"_s, panelRows), seven) < 10, startTimeout);
 
         typeKeys(5);
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 12, startTimeout);
@@ -239,6 +288,38 @@ private Q_SLOTS:
         // A restarted xfce4-panel is a process of its own now; end it by its bus name.
         if (const uint restarted = watcherPid(); restarted != 0 && !setup.restart.isEmpty())
             ::kill(pid_t(restarted), SIGTERM);
+    }
+
+private:
+    // A click on the item opens a menu where the user clicked, not in a corner
+    // of the screen, whatever coordinates the panel sends.
+    static void clickOpensTheMenuThere(const QRect& item, int button, const QString& panel)
+    {
+        QVERIFY2(!item.isEmpty(), "the item is not in the panel");
+        const QPoint click = item.center();
+        const QImage before = screenshot(panel + u"-before-click.png"_s);
+        xdotool(u"xdotool mousemove %1 %2 click %3"_s.arg(click.x()).arg(click.y()).arg(button));
+        // Whole screenshots are slow: wait by the clock, not by a count of tries.
+        QRect menu;
+        for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired(); QTest::qWait(200)) {
+            menu = changedArea(screenshot(panel + u"-menu.png"_s), before)
+                       .intersected(QRect(0, panelRows, before.width(), before.height()));
+            if (menu.height() > 40)
+                break;
+        }
+        QVERIFY2(menu.height() > 40, "no menu opened");
+        constexpr int slack = 10;
+        QVERIFY2(menu.left() - slack <= click.x() && click.x() <= menu.right() + slack
+                && menu.top() < panelRows + slack,
+            qPrintable(u"menu at %1,%2 %3x%4, click at %5,%6"_s.arg(menu.x())
+                           .arg(menu.y())
+                           .arg(menu.width())
+                           .arg(menu.height())
+                           .arg(click.x())
+                           .arg(click.y())));
+        // A key would be counted: a click away closes it.
+        xdotool(
+            u"xdotool mousemove %1 %2 click 1"_s.arg(before.width() / 2).arg(before.height() / 2));
     }
 };
 

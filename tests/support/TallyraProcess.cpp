@@ -106,6 +106,18 @@ int differentPixels(const QImage& a, const QImage& b)
     return count;
 }
 
+QRect changedArea(const QImage& a, const QImage& b)
+{
+    QRect area;
+    if (a.size() != b.size())
+        return area;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
 void TallyraProcess::start(const QStringList& arguments, const QString& desktop)
 {
     auto environment = QProcessEnvironment::systemEnvironment();

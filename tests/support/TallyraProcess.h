@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,8 @@ QImage screenshot(const QString& name, int topRows = 0);
 
 // Pixels that differ between two pictures of the same size.
 int differentPixels(const QImage& a, const QImage& b);
+// The smallest rectangle that holds every pixel that differs; empty when none does.
+QRect changedArea(const QImage& a, const QImage& b);
 
 struct TallyraProcess {
     QProcess process;
