@@ -31,7 +31,7 @@ Address addressOf(Server server)
     Q_UNREACHABLE();
 }
 
-// The servers this run started, stopped when it ends however it ends.
+// The servers this run started, stopped when the run returns.
 class StartedServers final {
 public:
     StartedServers() = default;
