@@ -71,7 +71,7 @@ RecordStore::Stored RecordStore::fetch(const QString& key) const
     record->padHours();
     // A record keeps the day of the key it is stored under, so that its
     // cloud document and its next save name that day too.
-    const QDate keyDate = QDate::fromString(key.right(dateKeyLength), u"yyyy-MM-dd"_s);
+    const QDate keyDate = QDate::fromString(key.right(dateKeyLength), Qt::ISODate);
     if (keyDate.isValid() && record->dateKey() != key.right(dateKeyLength))
         record = record->movedToDate(keyDate);
     return { Stored::State::record, *record, value };
@@ -182,6 +182,10 @@ void RecordStore::save()
     if (!m_defaults)
         return;
     const QScopedValueRollback saving(m_saving, true);
+    // Nothing is written then, so the look for other processes' edits can
+    // wait for the next write: the other monitor made it just before its own.
+    if (m_otherWriterSaved && othersCopyIsOurs())
+        return;
     m_defaults->checkForOutsideChanges();
     // Another monitor's write comes first: it counted our key-downs as well,
     // and read the entry even when we could not.
@@ -203,6 +207,21 @@ void RecordStore::saveBeforeExit()
     if (UserDefaults* defaults = m_defaults.data(); m_entryUnknown && defaults)
         defaults->retryOpen();
     save();
+}
+
+bool RecordStore::othersCopyIsOurs()
+{
+    // The monitors count the same key-downs, so their copies are equal as a
+    // rule, and comparing the bytes spares reading and decoding the entry.
+    const std::optional<QByteArray> json = m_record.toJson();
+    if (!json || m_otherWritersValue.typeId() != QMetaType::QByteArray
+        || m_otherWritersValue.toByteArray() != *json)
+        return false;
+    m_otherWriterSaved = false;
+    m_otherWritersValue.clear();
+    m_seen = m_record;
+    m_entryUnknown = false;
+    return true;
 }
 
 bool RecordStore::takeOtherWritersCounts()
@@ -232,10 +251,12 @@ void RecordStore::storeChangedElsewhere()
         QMetaObject::invokeMethod(this, &RecordStore::save, Qt::QueuedConnection);
 }
 
-void RecordStore::storeValueChanged(const QString& key)
+void RecordStore::storeValueChanged(const QString& key, const QVariant& value)
 {
-    if (!m_saving && key == m_key)
-        m_otherWriterSaved = true;
+    if (m_saving || key != m_key)
+        return;
+    m_otherWriterSaved = true;
+    m_otherWritersValue = value;
 }
 
 void RecordStore::setRecord(const TypingRecord& record)

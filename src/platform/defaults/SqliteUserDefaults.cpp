@@ -379,13 +379,13 @@ void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
         return;
     }
     if (write(key, encoded->type, encoded->stored))
-        Q_EMIT valueChanged(key);
+        Q_EMIT valueChanged(key, decode(encoded->type, encoded->stored));
 }
 
 void SqliteUserDefaults::removeObject(const QString& key)
 {
     if (write(key, {}, {}))
-        Q_EMIT valueChanged(key);
+        Q_EMIT valueChanged(key, {});
 }
 
 bool SqliteUserDefaults::write(const QString& key, const QString& type, const QVariant& stored)

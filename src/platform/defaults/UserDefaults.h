@@ -71,8 +71,8 @@ public:
 
 Q_SIGNALS:
     // Emitted after the value under key was stored or removed through this
-    // object.
-    void valueChanged(const QString& key);
+    // object; value is what reads now return (invalid after a removal).
+    void valueChanged(const QString& key, const QVariant& value);
     // Any value may differ from what was read before: another process wrote
     // to the store, or the store opened after it could not be used.
     void changedElsewhere();
