@@ -183,23 +183,31 @@ void RecordStore::save()
         return;
     const QScopedValueRollback saving(m_saving, true);
     // Nothing is written then, so the look for other processes' edits can
-    // wait for the next write: the other monitor made it just before its own.
+    // wait for the next write.
     if (m_otherWriterSaved && othersCopyIsOurs())
         return;
-    m_defaults->checkForOutsideChanges();
-    // Another monitor's write comes first: it counted our key-downs as well,
-    // and read the entry even when we could not.
-    // When its copy already holds every count of ours, there is nothing to write.
-    if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
+    // Another process's edit refuses the first write and rebases us on it
+    // (storeChangedElsewhere); the second stores the rebased copy.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // Another monitor's write comes first: it counted our key-downs as
+        // well, and read the entry even when we could not. When its copy
+        // already holds every count of ours, there is nothing to write.
+        if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
+            return;
+        if (m_entryUnknown && !rebase())
+            return;
+        const std::optional<QByteArray> json = m_record.toJson();
+        if (!json)
+            return;
+        const bool checked = attempt == 0;
+        if (checked && !m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
+            continue;
+        if (!checked)
+            m_defaults->setData(m_key, *json);
+        if (m_defaults->lastWriteSucceeded())
+            m_seen = m_record;
         return;
-    if (m_entryUnknown && !rebase())
-        return;
-    const std::optional<QByteArray> json = m_record.toJson();
-    if (!json)
-        return;
-    m_defaults->setData(m_key, *json);
-    if (m_defaults->lastWriteSucceeded())
-        m_seen = m_record;
+    }
 }
 
 void RecordStore::saveBeforeExit()
