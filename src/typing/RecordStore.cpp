@@ -186,28 +186,31 @@ void RecordStore::save()
     // wait for the next write.
     if (m_otherWriterSaved && othersCopyIsOurs())
         return;
-    // Another process's edit refuses the first write and rebases us on it
-    // (storeChangedElsewhere); the second stores the rebased copy.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        // Another monitor's write comes first: it counted our key-downs as
-        // well, and read the entry even when we could not. When its copy
-        // already holds every count of ours, there is nothing to write.
-        if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
-            return;
-        if (m_entryUnknown && !rebase())
-            return;
-        const std::optional<QByteArray> json = m_record.toJson();
-        if (!json)
-            return;
-        const bool checked = attempt == 0;
-        if (checked && !m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
-            continue;
-        if (!checked)
-            m_defaults->setData(m_key, *json);
-        if (m_defaults->lastWriteSucceeded())
-            m_seen = m_record;
-        return;
-    }
+    // An edit by another process refuses the checked write and rebases us on
+    // it (storeChangedElsewhere); the rebased copy is then stored as it is.
+    if (!write(true))
+        write(false);
+}
+
+bool RecordStore::write(bool checked)
+{
+    // Another monitor's write comes first: it counted our key-downs as well,
+    // and read the entry even when we could not. When its copy already holds
+    // every count of ours, there is nothing to write.
+    if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
+        return true;
+    if (m_entryUnknown && !rebase())
+        return true;
+    const std::optional<QByteArray> json = m_record.toJson();
+    if (!json)
+        return true;
+    if (!checked)
+        m_defaults->setData(m_key, *json);
+    else if (!m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
+        return false;
+    if (m_defaults->lastWriteSucceeded())
+        m_seen = m_record;
+    return true;
 }
 
 void RecordStore::saveBeforeExit()

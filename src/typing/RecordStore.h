@@ -64,6 +64,9 @@ private:
     // it could not be read.
     bool rebase();
     bool keepDamaged(const Stored& stored);
+    // Stores the current record, with a check for other processes' edits
+    // when checked; false only when such an edit refused the write.
+    bool write(bool checked);
     // The other monitor's last save stored our record as it is: the entry is
     // ours, and nothing needs reading or writing.
     bool othersCopyIsOurs();
