@@ -121,8 +121,8 @@ int main(int argc, char* argv[])
         root.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess* xvfb = startService(u"Xvfb"_s,
-        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
-            u"tcp"_s },
+        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s,
+            u"-noreset"_s },
         env);
     env.insert(u"DISPLAY"_s, u":"_s + firstLine(xvfb));
     QProcess* bus = startService(

@@ -195,8 +195,8 @@ int main(int argc, char** argv)
     }
     QProcess xvfb;
     const QString display = startService(xvfb, u"Xvfb"_s,
-        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s,
-            u"tcp"_s });
+        { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s,
+            u"-noreset"_s });
     QProcess bus;
     const QString address = startService(bus, u"dbus-daemon"_s,
         { u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s });

@@ -96,8 +96,11 @@ void startXvfb()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    // Without -noreset the server resets when its last client leaves and
+    // drops a connection made in that moment: the monitor, opened right after
+    // the bare client closed, would find no display.
     xvfbPid = spawn({ "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp" },
+                        "-nolisten", "tcp", "-noreset" },
         &actions);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);

@@ -9,6 +9,7 @@
 // emulator) and the median time per write, next to curl sending the same
 // request body in the same run.
 
+#include "EmulatorBenchmark.h"
 #include "platform/firestore/AccessTokenProvider.h"
 #include "platform/firestore/DocumentStore.h"
 #include "platform/firestore/RestWrite.h"
@@ -102,36 +103,6 @@ private:
     QTcpServer m_server;
 };
 
-// The emulator for this run: the one named in the environment, or our own.
-class Emulator final {
-public:
-    Emulator()
-    {
-        host = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
-        if (!host.isEmpty())
-            return;
-        m_script = QStringLiteral(TALLYRA_SOURCE_DIR) + u"/tests/fixtures/emulator.sh"_s;
-        if (QProcess::execute(m_script, { u"start"_s, u"firestore"_s, m_dir.path() }) != 0)
-            qFatal("bench_firestore: the Firestore emulator did not start");
-        QFile env(m_dir.path() + u"/firestore.env"_s);
-        env.open(QIODevice::ReadOnly);
-        host = QString::fromUtf8(env.readAll()).trimmed().section(u'=', 1);
-        qputenv("FIRESTORE_EMULATOR_HOST", host.toUtf8());
-    }
-    ~Emulator()
-    {
-        if (!m_script.isEmpty())
-            QProcess::execute(m_script, { u"stop"_s, u"firestore"_s, m_dir.path() });
-    }
-    Q_DISABLE_COPY_MOVE(Emulator)
-
-    QString host;
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
-
 std::unique_ptr<DocumentStore> storeAt(const QString& hostAndPort)
 {
     const QByteArray saved = qgetenv("FIRESTORE_EMULATOR_HOST");
@@ -167,13 +138,17 @@ double median(std::vector<double> samples)
     return samples[samples.size() / 2];
 }
 
-Emulator* emulator = nullptr;
+// The emulator's host:port; storeAt sets the variable only for a moment.
+QString emulatorHost()
+{
+    return qEnvironmentVariable("FIRESTORE_EMULATOR_HOST");
+}
 
 using Operation = std::function<void(DocumentStore&, int round)>;
 
 void countOver(benchmark::State& state, const Operation& operation, int operations)
 {
-    const QStringList parts = emulator->host.split(u':');
+    const QStringList parts = emulatorHost().split(u':');
     CountingProxy proxy(parts.value(0), quint16(parts.value(1).toUInt()));
     const auto store = storeAt(proxy.hostAndPort());
     for (int i = 0; i < operations; ++i)
@@ -186,7 +161,7 @@ void countOver(benchmark::State& state, const Operation& operation, int operatio
 // counts what `counted` more of it send through the proxy.
 void measure(benchmark::State& state, const Operation& operation, int counted)
 {
-    const auto store = storeAt(emulator->host);
+    const auto store = storeAt(emulatorHost());
     std::vector<double> samples;
     int round = 0;
     for (auto _ : state) {
@@ -231,7 +206,7 @@ void BM_CurlSameWrite(benchmark::State& state)
     file.open(QIODevice::WriteOnly);
     file.write(QJsonDocument(body).toJson(QJsonDocument::Compact));
     file.close();
-    const QString url = u"http://"_s + emulator->host + u"/v1/projects/"_s + project
+    const QString url = u"http://"_s + emulatorHost() + u"/v1/projects/"_s + project
         + u"/databases/(default)/documents:commit"_s;
     std::vector<double> samples;
     for (auto _ : state) {
@@ -258,10 +233,5 @@ BENCHMARK(BM_CurlSameWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Min
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Emulator instance;
-    emulator = &instance;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return EmulatorBenchmark::run(argc, argv, { EmulatorBenchmark::Server::firestore });
 }

@@ -6,6 +6,7 @@
 // kind. Uses the emulators named in the environment (FIRESTORE_EMULATOR_HOST,
 // FIREBASE_AUTH_EMULATOR_HOST, TALLYRA_OAUTH_SERVER), starting the missing
 // ones with tests/fixtures/emulator.sh for the run.
+#include "EmulatorBenchmark.h"
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
 #include "platform/backend/BackendConfiguration.h"
@@ -26,8 +27,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -36,47 +35,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The emulators of this run: those named in the environment, or our own.
-class Emulators final {
-public:
-    Emulators()
-    {
-        const std::pair<const char*, const char*> needed[] = {
-            { "firestore", "FIRESTORE_EMULATOR_HOST" },
-            { "auth", "FIREBASE_AUTH_EMULATOR_HOST" },
-            { "oauth", "TALLYRA_OAUTH_SERVER" },
-        };
-        const QString script
-            = QStringLiteral(TALLYRA_SOURCE_DIR) + u"/tests/fixtures/emulator.sh"_s;
-        for (const auto& [name, variable] : needed) {
-            if (!qEnvironmentVariableIsEmpty(variable))
-                continue;
-            const QString emulator = QString::fromLatin1(name);
-            if (QProcess::execute(script, { u"start"_s, emulator, m_dir.path() }) != 0)
-                qFatal("bench_sign_in: the %s emulator did not start", name);
-            QFile env(m_dir.path() + u'/' + emulator + u".env"_s);
-            if (!env.open(QIODevice::ReadOnly))
-                qFatal("bench_sign_in: the %s emulator left no address", name);
-            qputenv(variable, QString::fromUtf8(env.readAll()).trimmed().section(u'=', 1).toUtf8());
-            m_started << emulator;
-        }
-    }
-
-    ~Emulators()
-    {
-        const QString script
-            = QStringLiteral(TALLYRA_SOURCE_DIR) + u"/tests/fixtures/emulator.sh"_s;
-        for (const QString& emulator : std::as_const(m_started))
-            QProcess::execute(script, { u"stop"_s, emulator, m_dir.path() });
-    }
-
-    Q_DISABLE_COPY_MOVE(Emulators)
-
-private:
-    QTemporaryDir m_dir;
-    QStringList m_started;
-};
 
 int tokenRequests(const QString& server)
 {
@@ -166,11 +124,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const Emulators emulators;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    using EmulatorBenchmark::Server;
+    return EmulatorBenchmark::run(argc, argv, { Server::firestore, Server::auth, Server::oauth });
 }

@@ -10,6 +10,7 @@
 // with tests/fixtures/emulator.sh for the length of the run. Requests are
 // counted on the document store's network access manager; the counters
 // "requests", "queries" and "commits" are per iteration.
+#include "EmulatorBenchmark.h"
 #include "cloud/FirestoreService.h"
 #include "platform/defaults/SqliteUserDefaults.h"
 #include "platform/firestore/DocumentStore.h"
@@ -24,9 +25,6 @@
 #include "typing/KeyboardMonitor.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -38,36 +36,6 @@ namespace {
 const AuthUser user { u"bench-user"_s, std::nullopt, std::nullopt };
 constexpr int days = 30;
 constexpr int burst = 1000;
-
-// The emulator for this run: the one named in the environment, or our own.
-class Emulator final {
-public:
-    Emulator()
-    {
-        if (!qEnvironmentVariableIsEmpty("FIRESTORE_EMULATOR_HOST"))
-            return;
-        m_script = QStringLiteral(TALLYRA_SOURCE_DIR) + u"/tests/fixtures/emulator.sh"_s;
-        if (QProcess::execute(m_script, { u"start"_s, u"firestore"_s, m_dir.path() }) != 0)
-            qFatal("bench_sync: the Firestore emulator did not start");
-        QFile env(m_dir.path() + u"/firestore.env"_s);
-        if (!env.open(QIODevice::ReadOnly))
-            qFatal("bench_sync: the emulator left no address");
-        qputenv("FIRESTORE_EMULATOR_HOST",
-            QString::fromUtf8(env.readAll()).trimmed().section(u'=', 1).toUtf8());
-    }
-
-    ~Emulator()
-    {
-        if (!m_script.isEmpty())
-            QProcess::execute(m_script, { u"stop"_s, u"firestore"_s, m_dir.path() });
-    }
-
-    Q_DISABLE_COPY_MOVE(Emulator)
-
-private:
-    QTemporaryDir m_dir;
-    QString m_script;
-};
 
 // One isolated world per benchmark: store, host name, key source, centers,
 // a signed-out identity and a project of the emulator.
@@ -168,11 +136,5 @@ BENCHMARK(burstOfKeyDowns)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const Emulator emulator;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return EmulatorBenchmark::run(argc, argv, { EmulatorBenchmark::Server::firestore });
 }

@@ -71,7 +71,7 @@ RecordStore::Stored RecordStore::fetch(const QString& key) const
     record->padHours();
     // A record keeps the day of the key it is stored under, so that its
     // cloud document and its next save name that day too.
-    const QDate keyDate = QDate::fromString(key.right(dateKeyLength), u"yyyy-MM-dd"_s);
+    const QDate keyDate = QDate::fromString(key.right(dateKeyLength), Qt::ISODate);
     if (keyDate.isValid() && record->dateKey() != key.right(dateKeyLength))
         record = record->movedToDate(keyDate);
     return { Stored::State::record, *record, value };
@@ -182,20 +182,35 @@ void RecordStore::save()
     if (!m_defaults)
         return;
     const QScopedValueRollback saving(m_saving, true);
-    m_defaults->checkForOutsideChanges();
+    // Nothing is written then, so the look for other processes' edits can
+    // wait for the next write.
+    if (m_otherWriterSaved && othersCopyIsOurs())
+        return;
+    // An edit by another process refuses the checked write and rebases us on
+    // it (storeChangedElsewhere); the rebased copy is then stored as it is.
+    if (!write(true))
+        write(false);
+}
+
+bool RecordStore::write(bool checked)
+{
     // Another monitor's write comes first: it counted our key-downs as well,
-    // and read the entry even when we could not.
-    // When its copy already holds every count of ours, there is nothing to write.
+    // and read the entry even when we could not. When its copy already holds
+    // every count of ours, there is nothing to write.
     if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
-        return;
+        return true;
     if (m_entryUnknown && !rebase())
-        return;
+        return true;
     const std::optional<QByteArray> json = m_record.toJson();
     if (!json)
-        return;
-    m_defaults->setData(m_key, *json);
+        return true;
+    if (!checked)
+        m_defaults->setData(m_key, *json);
+    else if (!m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
+        return false;
     if (m_defaults->lastWriteSucceeded())
         m_seen = m_record;
+    return true;
 }
 
 void RecordStore::saveBeforeExit()
@@ -203,6 +218,21 @@ void RecordStore::saveBeforeExit()
     if (UserDefaults* defaults = m_defaults.data(); m_entryUnknown && defaults)
         defaults->retryOpen();
     save();
+}
+
+bool RecordStore::othersCopyIsOurs()
+{
+    // The monitors count the same key-downs, so their copies are equal as a
+    // rule, and comparing the bytes spares reading and decoding the entry.
+    const std::optional<QByteArray> json = m_record.toJson();
+    if (!json || m_otherWritersValue.typeId() != QMetaType::QByteArray
+        || m_otherWritersValue.toByteArray() != *json)
+        return false;
+    m_otherWriterSaved = false;
+    m_otherWritersValue.clear();
+    m_seen = m_record;
+    m_entryUnknown = false;
+    return true;
 }
 
 bool RecordStore::takeOtherWritersCounts()
@@ -232,10 +262,12 @@ void RecordStore::storeChangedElsewhere()
         QMetaObject::invokeMethod(this, &RecordStore::save, Qt::QueuedConnection);
 }
 
-void RecordStore::storeValueChanged(const QString& key)
+void RecordStore::storeValueChanged(const QString& key, const QVariant& value)
 {
-    if (!m_saving && key == m_key)
-        m_otherWriterSaved = true;
+    if (m_saving || key != m_key)
+        return;
+    m_otherWriterSaved = true;
+    m_otherWritersValue = value;
 }
 
 void RecordStore::setRecord(const TypingRecord& record)

@@ -64,10 +64,16 @@ private:
     // it could not be read.
     bool rebase();
     bool keepDamaged(const Stored& stored);
+    // Stores the current record, with a check for other processes' edits
+    // when checked; false only when such an edit refused the write.
+    bool write(bool checked);
+    // The other monitor's last save stored our record as it is: the entry is
+    // ours, and nothing needs reading or writing.
+    bool othersCopyIsOurs();
     // Merges the other monitor's stored copy; false when there was none to read.
     bool takeOtherWritersCounts();
     void storeChangedElsewhere();
-    void storeValueChanged(const QString& key);
+    void storeValueChanged(const QString& key, const QVariant& value);
     void setRecord(const TypingRecord& record);
 
     QPointer<UserDefaults> m_defaults;
@@ -78,8 +84,10 @@ private:
     // The entry could not be read: what it holds is unknown, so nothing is
     // written before it was read.
     bool m_entryUnknown = false;
-    // Another monitor of this process wrote the entry since our last save.
+    // Another monitor of this process wrote the entry since our last save,
+    // and what it wrote.
     bool m_otherWriterSaved = false;
+    QVariant m_otherWritersValue;
     bool m_saving = false;
     // The undecodable value last kept aside, so it is kept once.
     QVariant m_keptDamaged;

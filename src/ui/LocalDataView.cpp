@@ -2,6 +2,7 @@
 #include "ui/LocalDataView.h"
 
 #include "platform/defaults/UserDefaults.h"
+#include "typing/StoredRecords.h"
 #include "ui/BoolPreference.h"
 #include "ui/RecordRows.h"
 #include "ui/ViewStyle.h"
@@ -28,7 +29,6 @@ constexpr int stackSpacing = 12;
 constexpr int rowSpacing = 8;
 constexpr int dividerPadding = 4;
 
-const QString recordKeyPrefix = u"typing_"_s;
 const QString launchAtLoginKey = u"launchAtLogin"_s;
 
 QWidget* makeDivider(QWidget* parent)
@@ -41,6 +41,39 @@ QWidget* makeDivider(QWidget* parent)
     line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(line);
     return divider;
+}
+
+// Records of one device, next to each other in key order, share its texts
+// instead of keeping a copy each: ten years of records hold thousands.
+void shareDeviceTexts(QList<TypingRecord>& records)
+{
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        TypingRecord& record = records[i];
+        const TypingRecord& last = records.at(i - 1);
+        if (last.deviceId() == record.deviceId() && last.deviceInfo() == record.deviceInfo())
+            record = TypingRecord(record.id(), last.deviceId(), record.date(), record.dailyCount(),
+                record.hourlyCounts(), last.deviceInfo());
+    }
+}
+
+// Newest day first; one day's records of several devices in a fixed order.
+// Each date key is made once, not at every comparison.
+void sortNewestFirst(QList<TypingRecord>& records)
+{
+    struct Keyed {
+        QString dateKey;
+        TypingRecord record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(std::size_t(records.size()));
+    for (TypingRecord& record : records)
+        keyed.push_back({ record.dateKey(), std::move(record) });
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return a.dateKey != b.dateKey ? a.dateKey > b.dateKey
+                                      : a.record.deviceId() < b.record.deviceId();
+    });
+    for (qsizetype i = 0; i < records.size(); ++i)
+        records[i] = std::move(keyed[std::size_t(i)].record);
 }
 
 // Reading the store held every stored record's text at once; hand the
@@ -115,38 +148,9 @@ void LocalDataView::showEvent(QShowEvent* event)
 
 void LocalDataView::loadTypingRecords()
 {
-    struct Keyed {
-        QString dateKey;
-        TypingRecord record;
-    };
-    std::vector<Keyed> found;
-    const QVariantMap entries = UserDefaults::standard().dictionaryRepresentation();
-    for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry) {
-        if (!entry.key().startsWith(recordKeyPrefix)
-            || entry.value().typeId() != QMetaType::QByteArray)
-            continue;
-        auto record = TypingRecord::fromJson(entry.value().toByteArray());
-        if (!record)
-            continue;
-        // One device's records, next to each other by key, share its texts
-        // instead of keeping a copy each.
-        if (!found.empty()) {
-            const TypingRecord& last = found.back().record;
-            if (last.deviceId() == record->deviceId() && last.deviceInfo() == record->deviceInfo())
-                record = TypingRecord(record->id(), last.deviceId(), record->date(),
-                    record->dailyCount(), record->hourlyCounts(), last.deviceInfo());
-        }
-        found.push_back({ record->dateKey(), std::move(*record) });
-    }
-    // Newest day first; one day's records of several devices in a fixed order.
-    std::sort(found.begin(), found.end(), [](const Keyed& a, const Keyed& b) {
-        return a.dateKey != b.dateKey ? a.dateKey > b.dateKey
-                                      : a.record.deviceId() < b.record.deviceId();
-    });
-    QList<TypingRecord> records;
-    records.reserve(qsizetype(found.size()));
-    for (Keyed& keyed : found)
-        records.append(std::move(keyed.record));
+    QList<TypingRecord> records = StoredRecords::load(UserDefaults::standard());
+    shareDeviceTexts(records);
+    sortNewestFirst(records);
     setTypingRecords(std::move(records));
 }
 

@@ -151,6 +151,31 @@ private Q_SLOTS:
         QCOMPARE(storedRecord(todayKey)->dailyCount(), afterOneKeyDown + 1);
     }
 
+    void twoMonitorsStoreEachKeyDownOnce_data()
+    {
+        QTest::addColumn<int>("ahead");
+        QTest::newRow("the first to count is ahead") << 0;
+        QTest::newRow("the second to count is ahead") << 1;
+    }
+
+    void twoMonitorsStoreEachKeyDownOnce()
+    {
+        QFETCH(int, ahead);
+        const std::array monitors { makeMonitor(), makeMonitor() };
+        QSignalSpy writes(&m_world->store.store(), &UserDefaults::valueChanged);
+        m_world->keys.press(50);
+        QCOMPARE(writes.size(), 50);
+        QCOMPARE(storedRecord(todayKey)->dailyCount(), 50);
+
+        // A key-down only one monitor saw: its copy is ahead, so it writes.
+        monitors[ahead]->recordKeystroke();
+        QCOMPARE(writes.size(), 51);
+        QCOMPARE(storedRecord(todayKey)->dailyCount(), 51);
+        m_world->keys.press();
+        QCOMPARE(storedRecord(todayKey)->dailyCount(), 52);
+        QCOMPARE(monitors[ahead]->currentRecord().dailyCount(), 52);
+    }
+
     void aStoreThatCannotBeOpenedLosesNothing_data()
     {
         QTest::addColumn<bool>("atExit");

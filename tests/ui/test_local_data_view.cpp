@@ -87,6 +87,27 @@ private Q_SLOTS:
         QCOMPARE(store.store().dictionaryRepresentation().size(), entries.size());
     }
 
+    // Records of one device share its texts in memory; a record whose device
+    // info changed (an OS upgrade, a new name) keeps its own.
+    void holdsEveryRecordWholeNewestFirst()
+    {
+        const auto record = [](const char* created, qint64 count, const QString& os) {
+            return TypingRecord(u"ID-"_s + QString::number(count), u"Studio"_s, at(created).toUTC(),
+                count, QList<qint64>(TypingRecord::hoursPerDay, count),
+                DeviceInfo { u"Studio"_s, u"Studio "_s + os, os });
+        };
+        const QList<TypingRecord> newestFirst { record("2024-05-04T12:00:00Z", 4, u"13"_s),
+            record("2024-05-03T12:00:00Z", 3, u"13"_s), record("2024-05-02T12:00:00Z", 2, u"12"_s),
+            record("2024-05-01T12:00:00Z", 1, u"12"_s) };
+        TemporaryStore store;
+        for (const TypingRecord& each : newestFirst)
+            store.store().setData(u"typing_record_Studio_"_s + each.dateKey(), *each.toJson());
+
+        LocalDataView view;
+        view.show();
+        QCOMPARE(view.typingRecords(), newestFirst);
+    }
+
     void reloadsOnEachAppearanceOnly()
     {
         TemporaryStore store;

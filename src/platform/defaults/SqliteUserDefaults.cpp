@@ -100,7 +100,8 @@ struct SqliteUserDefaults::Connection {
 
     ~Connection()
     {
-        for (QSqlQuery* statement : { &select, &all, &upsert, &remove, &dataVersion })
+        for (QSqlQuery* statement :
+            { &select, &all, &upsert, &remove, &dataVersion, &begin, &commit, &rollback })
             *statement = QSqlQuery();
         db.close();
         db = QSqlDatabase();
@@ -130,7 +131,10 @@ struct SqliteUserDefaults::Connection {
                 u"INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
                 "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s)
             || !prepare(remove, u"DELETE FROM defaults WHERE key = ?"_s)
-            || !prepare(dataVersion, u"PRAGMA data_version"_s))
+            || !prepare(dataVersion, u"PRAGMA data_version"_s)
+            // Immediate: the look at data_version sees every other commit.
+            || !prepare(begin, u"BEGIN IMMEDIATE"_s) || !prepare(commit, u"COMMIT"_s)
+            || !prepare(rollback, u"ROLLBACK"_s))
             return db.lastError().text();
         return {};
     }
@@ -153,6 +157,9 @@ struct SqliteUserDefaults::Connection {
     QSqlQuery upsert;
     QSqlQuery remove;
     QSqlQuery dataVersion;
+    QSqlQuery begin;
+    QSqlQuery commit;
+    QSqlQuery rollback;
     QMutex mutex;
     bool failing = false;
     bool lastWriteOk = true;
@@ -372,23 +379,43 @@ ReadResult<QVariant> SqliteUserDefaults::read(const QString& key) const
 
 void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
 {
+    store(key, value, false);
+}
+
+bool SqliteUserDefaults::setValueUnlessChangedElsewhere(const QString& key, const QVariant& value)
+{
+    return store(key, value, true);
+}
+
+bool SqliteUserDefaults::store(const QString& key, const QVariant& value, bool unlessChanged)
+{
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
         report(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
             + u" under "_s + key);
-        return;
+        return true;
     }
-    if (write(key, encoded->type, encoded->stored))
-        Q_EMIT valueChanged(key);
+    switch (write(key, encoded->type, encoded->stored, unlessChanged)) {
+    case Write::done:
+        Q_EMIT valueChanged(key, decode(encoded->type, encoded->stored));
+        break;
+    case Write::failed:
+        break;
+    case Write::changedElsewhere:
+        Q_EMIT changedElsewhere();
+        return false;
+    }
+    return true;
 }
 
 void SqliteUserDefaults::removeObject(const QString& key)
 {
-    if (write(key, {}, {}))
-        Q_EMIT valueChanged(key);
+    if (write(key, {}, {}) == Write::done)
+        Q_EMIT valueChanged(key, {});
 }
 
-bool SqliteUserDefaults::write(const QString& key, const QString& type, const QVariant& stored)
+SqliteUserDefaults::Write SqliteUserDefaults::write(
+    const QString& key, const QString& type, const QVariant& stored, bool unlessChanged)
 {
     Connection& c = *m_connection;
     QMutexLocker lock(&c.mutex);
@@ -398,9 +425,37 @@ bool SqliteUserDefaults::write(const QString& key, const QString& type, const QV
         statement.bindValue(1, type);
         statement.bindValue(2, stored);
     }
-    c.lastWriteOk = c.run(statement, u"write to"_s);
-    statement.finish();
-    return c.lastWriteOk;
+    if (unlessChanged && m_persistent) {
+        const qint64 seen = m_dataVersion;
+        c.lastWriteOk = writeChecked(c, statement);
+        if (m_dataVersion != seen)
+            return Write::changedElsewhere;
+    } else {
+        c.lastWriteOk = c.run(statement, u"write to"_s);
+        statement.finish();
+    }
+    return c.lastWriteOk ? Write::done : Write::failed;
+}
+
+// In one transaction: data_version, and the statement only if it did not move.
+bool SqliteUserDefaults::writeChecked(Connection& c, QSqlQuery& statement)
+{
+    if (!c.run(c.begin, u"write to"_s))
+        return false;
+    c.begin.finish();
+    bool ok = c.dataVersion.exec() && c.dataVersion.next();
+    const qint64 version = ok ? c.dataVersion.value(0).toLongLong() : m_dataVersion;
+    c.dataVersion.finish();
+    const bool moved = version != m_dataVersion;
+    m_dataVersion = version;
+    if (ok && !moved) {
+        ok = c.run(statement, u"write to"_s);
+        statement.finish();
+    }
+    QSqlQuery& end = ok && !moved ? c.commit : c.rollback;
+    ok = c.run(end, u"write to"_s) && ok;
+    end.finish();
+    return ok;
 }
 
 QVariantMap SqliteUserDefaults::dictionaryRepresentation() const

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class QSqlQuery;
 class QTimer;
 
 namespace DefaultsSalvage {
@@ -45,6 +46,7 @@ public:
     void retryOpen() override;
     QString unusableLocation() const override;
     void setValue(const QString& key, const QVariant& value) override;
+    bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
     QVariantMap dictionaryRepresentation() const override;
     bool lastWriteSucceeded() const override;
@@ -61,7 +63,12 @@ private:
     static void restore(
         Connection& connection, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
     void openInMemory();
-    bool write(const QString& key, const QString& type, const QVariant& stored);
+    enum class Write { done, failed, changedElsewhere };
+    // An empty type removes the key; unlessChanged makes it a checked write.
+    bool store(const QString& key, const QVariant& value, bool unlessChanged);
+    Write write(const QString& key, const QString& type, const QVariant& stored,
+        bool unlessChanged = false);
+    bool writeChecked(Connection& c, QSqlQuery& statement);
     void readDataVersion();
 
     QString m_filePath;

@@ -43,6 +43,24 @@ void UserDefaults::setData(const QString& key, const QByteArray& data)
     setValue(key, data);
 }
 
+bool UserDefaults::setDataUnlessChangedElsewhere(const QString& key, const QByteArray& data)
+{
+    return setValueUnlessChangedElsewhere(key, data);
+}
+
+bool UserDefaults::setValueUnlessChangedElsewhere(const QString& key, const QVariant& value)
+{
+    bool changed = false;
+    const QMetaObject::Connection seen
+        = connect(this, &UserDefaults::changedElsewhere, this, [&changed] { changed = true; });
+    checkForOutsideChanges();
+    disconnect(seen);
+    if (changed)
+        return false;
+    setValue(key, value);
+    return true;
+}
+
 bool UserDefaults::boolForKey(const QString& key) const
 {
     const QVariant stored = value(key);

@@ -46,6 +46,12 @@ public:
     // emits changedElsewhere() before returning when it did. Stores that only
     // this process uses do nothing.
     virtual void checkForOutsideChanges();
+    // Stores value under key unless another process changed the store since
+    // this object last looked (with checkForOutsideChanges() or this call):
+    // then nothing is stored, changedElsewhere() is emitted and false
+    // returned, so that the caller can take the change in and store again.
+    // No other process writes between the look and the write.
+    virtual bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value);
     // Where the values are meant to be kept while that place cannot be used
     // (they live in memory until it can); empty while the store works.
     virtual QString unusableLocation() const;
@@ -56,6 +62,7 @@ public:
     // The data value under key; none when absent or not data.
     std::optional<QByteArray> dataForKey(const QString& key) const;
     void setData(const QString& key, const QByteArray& data);
+    bool setDataUnlessChangedElsewhere(const QString& key, const QByteArray& data);
     // Absent or not a bool reads false.
     bool boolForKey(const QString& key) const;
     void setBool(const QString& key, bool value);
@@ -71,8 +78,8 @@ public:
 
 Q_SIGNALS:
     // Emitted after the value under key was stored or removed through this
-    // object.
-    void valueChanged(const QString& key);
+    // object; value is what reads now return (invalid after a removal).
+    void valueChanged(const QString& key, const QVariant& value);
     // Any value may differ from what was read before: another process wrote
     // to the store, or the store opened after it could not be used.
     void changedElsewhere();

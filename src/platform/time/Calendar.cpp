@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/time/Calendar.h"
 
+#include <chrono>
+
+using namespace std::chrono_literals;
+
 namespace {
 
 const Calendar& systemCalendar()
@@ -31,7 +35,18 @@ QDateTime Calendar::local(const QDateTime& moment) const
 
 int Calendar::hour(const QDateTime& moment) const
 {
-    return local(moment).time().hour();
+    // A change of the zone or its offset is seen within this long.
+    constexpr std::chrono::seconds trustSpanFor { 1 };
+    const qint64 ms = moment.toMSecsSinceEpoch();
+    HourSpan& span = m_hourSpan;
+    if (ms >= span.startMs && ms < span.endMs && !span.fresh.hasExpired())
+        return span.hour;
+    const QTime time = local(moment).time();
+    span.hour = time.hour();
+    span.startMs = ms - time.msecsSinceStartOfDay() % std::chrono::milliseconds(1h).count();
+    span.endMs = span.startMs + std::chrono::milliseconds(1h).count();
+    span.fresh.setRemainingTime(trustSpanFor);
+    return span.hour;
 }
 
 QDate Calendar::day(const QDateTime& moment) const

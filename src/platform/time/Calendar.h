@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTimeZone>
 
 #include <optional>
@@ -37,5 +38,15 @@ public:
     QDateTime startOfDay(const QDateTime& moment) const;
 
 private:
+    // The last answer of hour() for the clock hour around it; every key-down
+    // asks, and a conversion to local time reads the zone each time.
+    struct HourSpan {
+        qint64 startMs = 0;
+        qint64 endMs = 0;
+        int hour = 0;
+        QDeadlineTimer fresh;
+    };
+
     std::optional<QTimeZone> m_zone;
+    mutable HourSpan m_hourSpan;
 };

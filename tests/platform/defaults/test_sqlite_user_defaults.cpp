@@ -467,6 +467,27 @@ private Q_SLOTS:
         QCOMPARE(store.dataForKey(u"record"_s), QByteArray("2"));
     }
 
+    void aCheckedWriteGivesWayToAnotherConnectionsWrite()
+    {
+        SqliteUserDefaults store(m_path);
+        QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
+        QSignalSpy written(&store, &UserDefaults::valueChanged);
+        QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, "1"));
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(written.at(0).at(1), QVariant(QByteArray("1")));
+
+        SqliteUserDefaults(m_path).setData(u"record"_s, "2");
+        QVERIFY(!store.setDataUnlessChangedElsewhere(u"record"_s, "3"));
+        QCOMPARE(elsewhere.size(), 1);
+        QCOMPARE(written.size(), 1);
+        QCOMPARE(SqliteUserDefaults(m_path).dataForKey(u"record"_s), QByteArray("2"));
+        // Seen now: the next checked write goes through.
+        QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, "4"));
+        QVERIFY(store.lastWriteSucceeded());
+        QCOMPARE(SqliteUserDefaults(m_path).dataForKey(u"record"_s), QByteArray("4"));
+        QCOMPARE(elsewhere.size(), 1);
+    }
+
     void secondProcessReadsAndWritesWhileThisOneWrites()
     {
         SqliteUserDefaults store(m_path);

@@ -57,6 +57,44 @@ private Q_SLOTS:
         QCOMPARE(calendar.day(moment), day);
     }
 
+    // One calendar asked moment after moment, as the key-downs of a day ask it.
+    void hourFollowsTheClockAcrossEveryBoundary_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QStringList>("moments");
+        QTest::addColumn<QList<int>>("hours");
+
+        QTest::newRow("an hour turns")
+            << u"Asia/Tokyo"_s
+            << QStringList { u"2024-05-01T04:59:59.999Z"_s, u"2024-05-01T05:00:00.000Z"_s,
+                   u"2024-05-01T04:30:00Z"_s }
+            << QList<int> { 13, 14, 13 };
+        QTest::newRow("half-hour offset")
+            << u"Asia/Kolkata"_s
+            << QStringList { u"2024-05-01T08:29:59Z"_s, u"2024-05-01T08:30:00Z"_s }
+            << QList<int> { 13, 14 };
+        QTest::newRow("the autumn hour twice")
+            << u"America/New_York"_s
+            << QStringList { u"2024-11-03T05:59:59Z"_s, u"2024-11-03T06:00:00Z"_s,
+                   u"2024-11-03T07:00:00Z"_s }
+            << QList<int> { 1, 1, 2 };
+        QTest::newRow("the spring jump")
+            << u"America/New_York"_s
+            << QStringList { u"2024-03-10T06:59:59.999Z"_s, u"2024-03-10T07:00:00Z"_s }
+            << QList<int> { 1, 3 };
+    }
+
+    void hourFollowsTheClockAcrossEveryBoundary()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QStringList, moments);
+        QFETCH(QList<int>, hours);
+
+        const Calendar calendar(::zone(zone));
+        for (qsizetype i = 0; i < moments.size(); ++i)
+            QCOMPARE(calendar.hour(utc(moments[i].toLatin1().constData())), hours[i]);
+    }
+
     void sameDay_data()
     {
         QTest::addColumn<QString>("zone");
