@@ -81,8 +81,9 @@ item_property() {
     gdbus call --session -d "$service" -o /StatusNotifierItem \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1" 2>/dev/null
 }
-# The right of the top bar, where the items are; not the clock, which changes.
-bar=600x40+1000+0
+# The right of the top bar, where the items are: not the clock, which changes,
+# nor the notifications that slide in below the bar.
+bar=600x30+1000+0
 shot() { import -window root -crop $bar +repage "$out/$1.png"; }
 # Pixels that differ between two screenshots.
 differ() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 | cut -d' ' -f1 || true; }
@@ -143,10 +144,16 @@ echo "back as it was after the extension was switched off and on"
 sleep 1
 # Warnings and errors about the item, and the extension tearing the item down
 # because it was registered twice (it logs that at debug level).
+# Version 46 of the extension drops an item it reads while the item's name is
+# being announced ("Argument two may not be null"); Tallyra registers it again.
+race="While initalizing proxy for org.kde.StatusNotifierItem-$tallyra_pid-.*Argument two may not be null"
 complaints=$(grep -iE "tallyra|StatusNotifierItem-$tallyra_pid" "$root/shell.log" \
-    | grep -E -- "-(WARNING|CRITICAL|ERROR)|JS ERROR|re-register" || true)
+    | grep -E -- "-(WARNING|CRITICAL|ERROR)|JS ERROR|re-register" | grep -vE "$race" || true)
 [[ -z $complaints ]] || fail "the shell logged about the item:"$'\n'"$complaints"
 echo "the shell logged nothing about the item"
+if grep -qE "$race" "$root/shell.log"; then
+    echo "note: the extension dropped the item once at its start (its own race); it was registered again"
+fi
 
 kill -TERM "$tallyra_pid"
 status=0

@@ -142,6 +142,23 @@ private Q_SLOTS:
         QCOMPARE(tallyra.stop(), 0);
     }
 
+    // A host that gives up on a live item (GNOME's extension does when it
+    // reads the item at the wrong moment) gets it offered again.
+    void registerAgainWhenTheWatcherDropsTheItem()
+    {
+        FakeStatusNotifierWatcher watcher;
+        QVERIFY(watcher.isRunning());
+        TallyraProcess tallyra;
+        tallyra.start();
+        QString service;
+        QTRY_VERIFY_WITH_TIMEOUT(!(service = watcher.firstItemService()).isEmpty(), launchTimeout);
+        watcher.drop(watcher.items().first());
+        QVERIFY(watcher.items().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(watcher.firstItemService(), service, launchTimeout);
+        QCOMPARE(watcher.registrationCalls(), 2);
+        QCOMPARE(tallyra.stop(), 0);
+    }
+
     // A Wayland session whose keyboards this user cannot read: XWayland would
     // see only the keys typed into X programs, so nothing is counted through
     // it; the menu offers "Enable Accessibility" and the tooltip says why.

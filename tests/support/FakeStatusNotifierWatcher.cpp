@@ -53,6 +53,12 @@ void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& servic
     });
 }
 
+void FakeStatusNotifierWatcher::drop(const QString& item)
+{
+    if (m_items.removeAll(item) > 0)
+        Q_EMIT StatusNotifierItemUnregistered(item);
+}
+
 void FakeStatusNotifierWatcher::keep(const QString& item)
 {
     if (m_items.contains(item))

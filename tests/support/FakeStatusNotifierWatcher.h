@@ -31,6 +31,8 @@ public:
     QString firstItemService() const;
     // Calls of RegisterStatusNotifierItem, those for an item already kept included.
     int registrationCalls() const { return m_registrationCalls; }
+    // Forgets an item as a host does that gives up on it.
+    void drop(const QString& item);
     // Like hosts that look at an item before they list it and answer.
     void setRegistrationDelay(std::chrono::milliseconds delay) { m_registrationDelay = delay; }
 

@@ -29,6 +29,8 @@ const auto watcherService = u"org.kde.StatusNotifierWatcher"_s;
 const auto watcherPath = u"/StatusNotifierWatcher"_s;
 constexpr auto watcherTimeout = 5s;
 constexpr auto hostReturnGrace = 1500ms;
+constexpr auto reRegisterDelay = 1s;
+constexpr int maxReRegistrations = 3;
 
 QString toolTipText(qint64 count, bool inputAccessNeeded)
 {
@@ -72,6 +74,7 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
     // A new watcher (a panel restart) knows nothing of the items before it.
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString&, const QString&, const QString& owner) {
+            m_reRegistrations = 0;
             if (!owner.isEmpty())
                 registerItem();
             lookForHost();
@@ -84,6 +87,11 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
         &PanelItem::lookForHost);
     connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostUnregistered, this,
         &PanelItem::lookForHost);
+    connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierItemUnregistered, this,
+        &PanelItem::itemDropped);
+    m_reRegister.setSingleShot(true);
+    m_reRegister.setInterval(reRegisterDelay);
+    connect(&m_reRegister, &QTimer::timeout, this, &PanelItem::registerItem);
     m_watcherProperties = new DBusPropertiesProxy(watcherService, watcherPath, bus, this);
     m_watcherProperties->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
 }
@@ -110,6 +118,18 @@ void PanelItem::registerItem()
                 qPrintable(reply.error().message()));
         }
     });
+}
+
+void PanelItem::itemDropped(const QString& item)
+{
+    // The item is still here, so the host gave up on it (GNOME's extension
+    // does when it reads the item while the item's name is being announced):
+    // offer it again, a few times per watcher.
+    if (!isListed({ item }) || m_reRegistrations >= maxReRegistrations)
+        return;
+    ++m_reRegistrations;
+    qCInfo(lcPanel, "The panel dropped the item; registering it again");
+    m_reRegister.start();
 }
 
 void PanelItem::lookForHost()

@@ -56,6 +56,7 @@ Q_SIGNALS:
 private:
     void followWatcher(const QDBusConnection& bus);
     void registerItem();
+    void itemDropped(const QString& item);
     void lookForHost();
     bool isListed(const QStringList& items) const;
     void useHost(const QStringList& items);
@@ -80,6 +81,8 @@ private:
     QUrl m_balloonPage;
     quint64 m_lookup = 0; // only the latest host lookup may decide
     int m_pendingRegistrations = 0;
+    QTimer m_reRegister;
+    int m_reRegistrations = 0; // since the watcher appeared
     QTimer m_fallback;
     bool m_confirmingLoss = false;
 };
