@@ -89,6 +89,7 @@ shot() { import -window root -crop $bar +repage "$out/$1.png"; }
 differ() { compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 | cut -d' ' -f1 || true; }
 differs_from() { shot "$1"; (($(differ "$1" "$2") > $3)); }
 same_as() { shot "$1"; (($(differ "$1" "$2") < 10)); }
+settled() { shot "$1"; sleep 1.5; same_as "$1-again" "$1"; }
 stored() {
     "$tallyra" defaults list | grep -o '^typing_record_[^ =:]*' | head -n1 | xargs -r "$tallyra" defaults read \
         | grep -o '"dailyCount": *[0-9]*' | grep -o '[0-9]*$'
@@ -126,8 +127,8 @@ xdotool type --delay 20 "hello world"
 wait_for 10 stored_is 11 || fail "stored count $(stored), typed 11"
 wait_for 5 label_is 11 || fail "the label is $(item_property XAyatanaLabel), not 11"
 wait_for 5 differs_from gnome-11 gnome-0 10 || fail "the top bar did not change with typing"
-sleep 1
-shot gnome-11
+# A picture that holds still: the extension may still be loading the icon.
+wait_for 15 settled gnome-11 || fail "the top bar does not settle"
 zoom gnome-11
 echo "the label follows typing: 11 stored, 11 in the label"
 
@@ -141,7 +142,10 @@ wait_for 20 same_as gnome-restarted gnome-11 \
 zoom gnome-restarted
 echo "back as it was after the extension was switched off and on"
 
-sleep 1
+# The extension may still drop the item a second after it registered (below).
+sleep 2
+wait_for 10 same_as final gnome-11 || fail "the item is gone from the top bar"
+
 # Warnings and errors about the item, and the extension tearing the item down
 # because it was registered twice (it logs that at debug level).
 # Version 46 of the extension drops an item it reads while the item's name is
@@ -152,7 +156,7 @@ complaints=$(grep -iE "tallyra|StatusNotifierItem-$tallyra_pid" "$root/shell.log
 [[ -z $complaints ]] || fail "the shell logged about the item:"$'\n'"$complaints"
 echo "the shell logged nothing about the item"
 if grep -qE "$race" "$root/shell.log"; then
-    echo "note: the extension dropped the item once at its start (its own race); it was registered again"
+    echo "note: the extension dropped the item once (its own race); it was registered again"
 fi
 
 kill -TERM "$tallyra_pid"

@@ -74,6 +74,8 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
     // A new watcher (a panel restart) knows nothing of the items before it.
     connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](const QString&, const QString&, const QString& owner) {
+            // A watcher that goes drops its items on the way out.
+            m_reRegister.stop();
             m_reRegistrations = 0;
             if (!owner.isEmpty())
                 registerItem();
@@ -91,7 +93,10 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
         &PanelItem::itemDropped);
     m_reRegister.setSingleShot(true);
     m_reRegister.setInterval(reRegisterDelay);
-    connect(&m_reRegister, &QTimer::timeout, this, &PanelItem::registerItem);
+    connect(&m_reRegister, &QTimer::timeout, this, [this] {
+        qCInfo(lcPanel, "The panel dropped the item; registering it again");
+        registerItem();
+    });
     m_watcherProperties = new DBusPropertiesProxy(watcherService, watcherPath, bus, this);
     m_watcherProperties->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
 }
@@ -128,7 +133,6 @@ void PanelItem::itemDropped(const QString& item)
     if (!isListed({ item }) || m_reRegistrations >= maxReRegistrations)
         return;
     ++m_reRegistrations;
-    qCInfo(lcPanel, "The panel dropped the item; registering it again");
     m_reRegister.start();
 }
 
