@@ -16,8 +16,18 @@ QList<TypingRecord> load(const UserDefaults& store)
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
         if (!it.key().startsWith(u"typing_"_s) || it->typeId() != QMetaType::QByteArray)
             continue;
-        if (std::optional<TypingRecord> record = TypingRecord::fromJson(it->toByteArray()))
-            records << std::move(*record);
+        std::optional<TypingRecord> record = TypingRecord::fromJson(it->toByteArray());
+        if (!record)
+            continue;
+        // Records of one device sit next to each other in key order and share
+        // its texts instead of keeping a copy each: ten years hold thousands.
+        if (!records.isEmpty() && records.constLast().deviceId() == record->deviceId()
+            && records.constLast().deviceInfo() == record->deviceInfo()) {
+            const TypingRecord& last = records.constLast();
+            record = TypingRecord(record->id(), last.deviceId(), record->date(),
+                record->dailyCount(), record->hourlyCounts(), last.deviceInfo());
+        }
+        records << std::move(*record);
     }
     return records;
 }

@@ -43,19 +43,6 @@ QWidget* makeDivider(QWidget* parent)
     return divider;
 }
 
-// Records of one device, next to each other in key order, share its texts
-// instead of keeping a copy each: ten years of records hold thousands.
-void shareDeviceTexts(QList<TypingRecord>& records)
-{
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        TypingRecord& record = records[i];
-        const TypingRecord& last = records.at(i - 1);
-        if (last.deviceId() == record.deviceId() && last.deviceInfo() == record.deviceInfo())
-            record = TypingRecord(record.id(), last.deviceId(), record.date(), record.dailyCount(),
-                record.hourlyCounts(), last.deviceInfo());
-    }
-}
-
 // Newest day first; one day's records of several devices in a fixed order.
 // Each date key is made once, not at every comparison.
 void sortNewestFirst(QList<TypingRecord>& records)
@@ -149,7 +136,6 @@ void LocalDataView::showEvent(QShowEvent* event)
 void LocalDataView::loadTypingRecords()
 {
     QList<TypingRecord> records = StoredRecords::load(UserDefaults::standard());
-    shareDeviceTexts(records);
     sortNewestFirst(records);
     setTypingRecords(std::move(records));
 }

@@ -190,6 +190,26 @@ uint watcherPid()
     return reply.isValid() ? reply.value() : 0;
 }
 
+// Not a QTRY: while a panel restarts, the watcher's name passes through
+// short-lived owners, so a check of it can hold and then fail again. The new
+// watcher is the owner that is not the old one and stays for a while.
+bool waitForNewWatcher(uint old)
+{
+    constexpr auto settled = std::chrono::milliseconds(500);
+    uint owner = 0;
+    QDeadlineTimer since;
+    for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired(); QTest::qWait(50)) {
+        const uint now = watcherPid();
+        if (now == 0 || now == old || now != owner) {
+            owner = now;
+            since.setRemainingTime(settled);
+        } else if (since.hasExpired()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 QString toolTipDescription(const QString& service)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -276,7 +296,7 @@ private Q_SLOTS:
             runProgram(setup.restart.first(), setup.restart.mid(1), &status);
             QCOMPARE(status, 0);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(watcherPid() != 0 && watcherPid() != before, startTimeout);
+        QVERIFY2(waitForNewWatcher(before), "no new watcher after the panel restarted");
         QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(registeredItemOf(pid), item, startTimeout);
         // The same picture as before the restart: the panel with the item showing 12.
