@@ -114,8 +114,9 @@ private Q_SLOTS:
     }
 
     // A panel restart is a new watcher that knows nothing of the items before it.
-    // Each watcher hears of the item once, however many hosts register with it:
-    // hosts tear down and rebuild an item that registers again.
+    // A host that registers hears of the item again, unless the watcher is
+    // still answering the item's registration (hosts rebuild an item that
+    // registers twice).
     void registerAgainWithARestartedWatcher()
     {
         TallyraProcess tallyra;
@@ -127,8 +128,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(
                 !(first = watcher.firstItemService()).isEmpty(), launchTimeout);
             watcher.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-1"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(watcher.registrationCalls(), 2, launchTimeout);
             QTest::qWait(settleTime);
-            QCOMPARE(watcher.registrationCalls(), 1);
+            QCOMPARE(watcher.registrationCalls(), 2);
         }
         // Like GNOME's extension: its host registers as soon as its watcher has
         // the name, and it lists an item only after it has looked at it.

@@ -274,8 +274,6 @@ private Q_SLOTS:
             setup.menuButton, panel);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            differentPixels(screenshot(panel + u"-7.png"_s, panelRows), seven) < 10, startTimeout);
 
         typeKeys(5);
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 12, startTimeout);
@@ -320,14 +318,16 @@ private:
         const QImage before = screenshot(panel + u"-before-click.png"_s);
         xdotool(u"xdotool mousemove %1 %2 click %3"_s.arg(click.x()).arg(click.y()).arg(button));
         // Whole screenshots are slow: wait by the clock, not by a count of tries.
+        // Taller than a tooltip, which hovering may bring up too.
+        constexpr int menuHeight = 60;
         QRect menu;
         for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired(); QTest::qWait(200)) {
             menu = changedArea(screenshot(panel + u"-menu.png"_s), before)
                        .intersected(QRect(0, panelRows, before.width(), before.height()));
-            if (menu.height() > 40)
+            if (menu.height() > menuHeight)
                 break;
         }
-        QVERIFY2(menu.height() > 40, "no menu opened");
+        QVERIFY2(menu.height() > menuHeight, "no menu opened");
         constexpr int slack = 10;
         QVERIFY2(menu.left() - slack <= click.x() && click.x() <= menu.right() + slack
                 && menu.top() < panelRows + slack,
@@ -340,6 +340,11 @@ private:
         // A key would be counted: a click away closes it.
         xdotool(
             u"xdotool mousemove %1 %2 click 1"_s.arg(before.width() / 2).arg(before.height() / 2));
+        bool closed = false;
+        for (QDeadlineTimer deadline(startTimeout); !closed && !deadline.hasExpired();
+             QTest::qWait(200))
+            closed = differentPixels(screenshot(panel + u"-menu-closed.png"_s), before) < 10;
+        QVERIFY2(closed, "the menu did not close");
     }
 };
 

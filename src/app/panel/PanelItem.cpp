@@ -83,10 +83,15 @@ void PanelItem::followWatcher(const QDBusConnection& bus)
         });
     m_watcherProxy = new StatusNotifierWatcherProxy(watcherService, watcherPath, bus, this);
     m_watcherProxy->setTimeout(int(std::chrono::milliseconds(watcherTimeout).count()));
-    // A watcher that keeps its items across a host's restart must not hear of
-    // the item twice: hosts rebuild an item that registers again.
-    connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostRegistered, this,
-        &PanelItem::lookForHost);
+    // A host that registers may have missed the item's registration (LXQt's
+    // does when it comes up beside its watcher), but one still being answered
+    // is not missed: GNOME's extension rebuilds an item that registers twice.
+    connect(
+        m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostRegistered, this, [this] {
+            if (m_pendingRegistrations == 0)
+                registerItem();
+            lookForHost();
+        });
     connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierHostUnregistered, this,
         &PanelItem::lookForHost);
     connect(m_watcherProxy, &StatusNotifierWatcherProxy::StatusNotifierItemUnregistered, this,
