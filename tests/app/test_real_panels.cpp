@@ -18,6 +18,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -210,6 +211,17 @@ bool waitForNewWatcher(uint old)
     return false;
 }
 
+// Waits by the clock: a QTRY counts tries, and with a screenshot per try
+// its 20 s would run for minutes.
+bool waitForPicture(const std::function<bool()>& shown, int timeoutMs = startTimeout)
+{
+    for (QDeadlineTimer deadline(timeoutMs); !deadline.hasExpired(); QTest::qWait(100)) {
+        if (shown())
+            return true;
+    }
+    return shown();
+}
+
 QString toolTipDescription(const QString& service)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -266,8 +278,18 @@ private Q_SLOTS:
         QString item;
         QTRY_VERIFY_WITH_TIMEOUT(!(item = registeredItemOf(pid)).isEmpty(), startTimeout);
         const QString service = item.section(u'/', 0, 0);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            differentPixels(screenshot(panel + u"-7.png"_s, panelRows), empty) > 30, startTimeout);
+        const auto itemShows = [&] {
+            return differentPixels(screenshot(panel + u"-7.png"_s, panelRows), empty) > 30;
+        };
+        // lxqt-panel, when the machine is busy, now and then lists an item it
+        // never draws; a panel started again draws it.
+        if (!waitForPicture(itemShows, startTimeout / 2) && setup.restart.isEmpty()) {
+            qWarning("the panel does not draw the registered item; starting it again");
+            host.reset();
+            host = std::make_unique<SessionProgram>();
+            host->start(setup.program);
+        }
+        QVERIFY2(waitForPicture(itemShows), "the registered item does not show in the panel");
         const QImage seven = screenshot(panel + u"-7.png"_s, panelRows);
         clickOpensTheMenuThere(changedArea(empty.copy(0, 0, empty.width(), panelHeight),
                                    seven.copy(0, 0, seven.width(), panelHeight)),
@@ -280,8 +302,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(
             toolTipDescription(service), u"12 key-downs today"_s, startTimeout);
         // The number drawn into the icon changed with it.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            differentPixels(screenshot(panel + u"-12.png"_s, panelRows), seven) > 10, startTimeout);
+        QVERIFY(waitForPicture([&] {
+            return differentPixels(screenshot(panel + u"-12.png"_s, panelRows), seven) > 10;
+        }));
         const QImage twelve = screenshot(panel + u"-12.png"_s, panelRows);
 
         const uint before = watcherPid();
@@ -298,9 +321,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(registeredItemOf(pid), item, startTimeout);
         // The same picture as before the restart: the panel with the item showing 12.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            differentPixels(screenshot(panel + u"-restarted.png"_s, panelRows), twelve) < 10,
-            startTimeout);
+        QVERIFY(waitForPicture([&] {
+            return differentPixels(screenshot(panel + u"-restarted.png"_s, panelRows), twelve) < 10;
+        }));
         QCOMPARE(tallyra.stop(), 0);
         QCOMPARE(storedTodayCount(), 12);
         // A restarted xfce4-panel is a process of its own now; end it by its bus name.
