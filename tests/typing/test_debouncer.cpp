@@ -61,9 +61,11 @@ private Q_SLOTS:
         debouncer.setMaxWait(std::chrono::milliseconds(500));
         QElapsedTimer clock;
         QList<qint64> runs;
+        qint64 lastSchedule = 0;
         clock.start();
         // One schedule every 50 ms for 1.3 s: the delay alone never ends.
         while (clock.elapsed() < 1300) {
+            lastSchedule = clock.elapsed();
             debouncer.schedule([&] { runs << clock.elapsed(); });
             QTest::qWait(50);
         }
@@ -71,7 +73,8 @@ private Q_SLOTS:
         QVERIFY2(runs[0] >= 450 && runs[0] < 800, qPrintable(QString::number(runs[0])));
         QVERIFY2(runs[1] - runs[0] >= 450, qPrintable(QString::number(runs[1])));
         // The last run is the ordinary one, a delay after the last schedule.
-        QVERIFY2(runs[2] >= 1300 + 150, qPrintable(QString::number(runs[2])));
+        QVERIFY2(runs[2] >= lastSchedule + 150,
+            qPrintable(QString::number(runs[2]) + u" after "_s + QString::number(lastSchedule)));
     }
 
     void cancelDropsThePendingRun()
