@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+using namespace Qt::StringLiterals;
+
 class TestDebouncer : public QObject {
     Q_OBJECT
 
