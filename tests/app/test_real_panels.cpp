@@ -340,16 +340,14 @@ private:
         const QPoint click = item.center();
         const QImage before = screenshot(panel + u"-before-click.png"_s);
         xdotool(u"xdotool mousemove %1 %2 click %3"_s.arg(click.x()).arg(click.y()).arg(button));
-        // Whole screenshots are slow: wait by the clock, not by a count of tries.
         // Taller than a tooltip, which hovering may bring up too.
         constexpr int menuHeight = 60;
         QRect menu;
-        for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired(); QTest::qWait(200)) {
+        waitForPicture([&] {
             menu = changedArea(screenshot(panel + u"-menu.png"_s), before)
                        .intersected(QRect(0, panelRows, before.width(), before.height()));
-            if (menu.height() > menuHeight)
-                break;
-        }
+            return menu.height() > menuHeight;
+        });
         QVERIFY2(menu.height() > menuHeight, "no menu opened");
         constexpr int slack = 10;
         QVERIFY2(menu.left() - slack <= click.x() && click.x() <= menu.right() + slack
@@ -363,11 +361,10 @@ private:
         // A key would be counted: a click away closes it.
         xdotool(
             u"xdotool mousemove %1 %2 click 1"_s.arg(before.width() / 2).arg(before.height() / 2));
-        bool closed = false;
-        for (QDeadlineTimer deadline(startTimeout); !closed && !deadline.hasExpired();
-             QTest::qWait(200))
-            closed = differentPixels(screenshot(panel + u"-menu-closed.png"_s), before) < 10;
-        QVERIFY2(closed, "the menu did not close");
+        QVERIFY2(waitForPicture([&] {
+            return differentPixels(screenshot(panel + u"-menu-closed.png"_s), before) < 10;
+        }),
+            "the menu did not close");
     }
 };
 
