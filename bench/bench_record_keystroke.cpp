@@ -3,9 +3,9 @@
 // with the store holding 1 record and ten years of daily records. Prints the
 // median of each and their ratio: counting must not slow down as days pile up.
 #include "StoreSizeRatio.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "base/Clock.h"
 #include "platform/input/KeyEventMonitor.h"
-#include "platform/time/Clock.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QTemporaryDir>

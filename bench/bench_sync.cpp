@@ -12,8 +12,8 @@
 // "requests", "queries" and "commits" are per iteration.
 #include "EmulatorBenchmark.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FirestoreEmulator.h"

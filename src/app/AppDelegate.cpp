@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 
-#include "platform/signin/SignInClient.h"
+#include "cloud/signin/SignInClient.h"
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)

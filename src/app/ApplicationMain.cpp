@@ -11,9 +11,9 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
+#include "base/ApplicationProperties.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/properties/ApplicationProperties.h"
-#include "platform/updater/UpdateNotifier.h"
+#include "platform/notifier/UpdateNotifier.h"
 #include "typing/FinalWrites.h"
 #include "ui/WidgetApplication.h"
 

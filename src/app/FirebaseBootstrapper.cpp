@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FirebaseBootstrapper.h"
 
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/identity/FirebaseIdentityClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/identity/FirebaseIdentityClient.h"
 
 #include <QCoreApplication>
 

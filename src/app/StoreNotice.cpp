@@ -2,7 +2,7 @@
 #include "app/StoreNotice.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/updater/DesktopNotifier.h"
+#include "platform/linux/DesktopNotifier.h"
 
 using namespace Qt::StringLiterals;
 

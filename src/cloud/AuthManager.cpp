@@ -3,10 +3,10 @@
 
 #include "cloud/DiagnosticLog.h"
 #include "cloud/FirestoreService.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/identity/IdentityClient.h"
+#include "cloud/signin/SignInClient.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/identity/IdentityClient.h"
-#include "platform/signin/SignInClient.h"
 
 #include <QPointer>
 

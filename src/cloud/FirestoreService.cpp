@@ -2,8 +2,8 @@
 #include "cloud/FirestoreService.h"
 
 #include "cloud/DiagnosticLog.h"
-#include "platform/firestore/DocumentPath.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentPath.h"
+#include "cloud/firestore/DocumentStore.h"
 
 using namespace Qt::StringLiterals;
 

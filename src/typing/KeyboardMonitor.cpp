@@ -3,9 +3,9 @@
 // the store, the sync and the system activity are its parts.
 #include "typing/KeyboardMonitor.h"
 
-#include "platform/identity/IdentityClient.h"
-#include "platform/time/Calendar.h"
-#include "platform/time/Clock.h"
+#include "base/Calendar.h"
+#include "base/Clock.h"
+#include "cloud/identity/IdentityClient.h"
 #include "typing/Debouncer.h"
 #include "typing/RecordStore.h"
 #include "typing/RecordSync.h"

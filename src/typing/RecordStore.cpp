@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/RecordStore.h"
 
-#include "platform/console/Console.h"
+#include "base/Clock.h"
+#include "base/Console.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/time/Clock.h"
 
 #include <QScopedValueRollback>
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MenuContentView.h"
 
+#include "base/ApplicationProperties.h"
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/properties/ApplicationProperties.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"

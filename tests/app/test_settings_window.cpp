@@ -2,7 +2,7 @@
 #include "app/SettingsScene.h"
 #include "cloud/AuthManager.h"
 #include "platform/application/Application.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"

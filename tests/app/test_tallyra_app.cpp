@@ -4,7 +4,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
 #include "app/TallyraApp.h"
-#include "platform/signin/SignInClient.h"
+#include "cloud/signin/SignInClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/FirestoreService.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeHttpServer.h"
 #include "support/FirestoreEmulator.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "base/Calendar.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/time/Calendar.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
 #include "typing/KeyboardMonitor.h"
 

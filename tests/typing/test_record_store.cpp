@@ -2,7 +2,7 @@
 // What the keyboard monitor's record store does with entries it did not write
 // itself: damaged or misdated records, edits by another process, and a store
 // file that cannot be opened for a while. Always against real SQLite files.
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
 #include "support/OutputCapture.h"
 #include "typing/KeyboardMonitor.h"

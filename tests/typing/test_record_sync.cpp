@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
+#include "base/Calendar.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/time/Calendar.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"

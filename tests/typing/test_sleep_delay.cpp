@@ -4,7 +4,7 @@
 // on a private system bus; the writes go to the Firestore emulator.
 #include "SyncTestSupport.h"
 #include "cloud/FirestoreService.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "platform/notifications/NotificationNames.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeLogind.h"

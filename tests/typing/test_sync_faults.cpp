@@ -3,9 +3,9 @@
 // failed sync, nothing counted is lost, and the next write goes through once
 // the server answers properly again.
 #include "cloud/FirestoreService.h"
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The input-access guidance: which alert a request shows, what each button
 // does, what is stored and how the restart request quits.
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "platform/workspace/Workspace.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/RecordingApplication.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ViewTexts.h"
 #include "cloud/AuthManager.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"

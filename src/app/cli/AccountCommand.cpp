@@ -5,8 +5,8 @@
 #include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "cloud/AuthManager.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/identity/IdentityClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/identity/IdentityClient.h"
 
 #include <QCoreApplication>
 

@@ -7,8 +7,8 @@
 #include "app/panel/UpdateThrottle.h"
 #include "app/panel/dbuspropertiesproxy.h"
 #include "app/panel/statusnotifierwatcherproxy.h"
-#include "platform/properties/ApplicationProperties.h"
-#include "platform/updater/DesktopNotifier.h"
+#include "base/ApplicationProperties.h"
+#include "platform/linux/DesktopNotifier.h"
 
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/panel/PanelCountPlace.h"
-#include "platform/updater/UpdateNotifier.h"
+#include "platform/notifier/UpdateNotifier.h"
 
 #include <QObject>
 #include <QPointer>

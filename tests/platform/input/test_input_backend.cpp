@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/AccessibilityTrust.h"
-#include "platform/input/EvdevKeyEventMonitor.h"
-#include "platform/input/InputBackend.h"
-#include "platform/input/X11KeyEventMonitor.h"
+#include "platform/linux/EvdevKeyEventMonitor.h"
+#include "platform/linux/InputBackend.h"
+#include "platform/linux/X11KeyEventMonitor.h"
 
 #include <QtTest>
 
