@@ -46,7 +46,7 @@ struct World {
     FakeKeyEventMonitor keys;
     TestNotificationCenters centers;
     FakeIdentityClient identity;
-    RequestCounter requests { DocumentStore::defaultStore() };
+    RequestCounter requests { &DocumentStore::current() };
 
     World()
     {

@@ -13,5 +13,5 @@ void AppDelegate::openURLs(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return;
     // Whether the client knew the URL changes nothing here.
-    SignInClient::shared().handle(urls.first());
+    SignInClient::current().handle(urls.first());
 }

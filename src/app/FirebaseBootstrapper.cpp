@@ -23,7 +23,7 @@ void installIdentityClient()
     auto* client
         = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
     IdentityClient::setConfiguredInstance(client);
-    DocumentStore::defaultStore()->setAccessTokenProvider(client->accessTokenProvider());
+    DocumentStore::current().setAccessTokenProvider(client->accessTokenProvider());
     client->restoreSession();
 }
 

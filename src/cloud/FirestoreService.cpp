@@ -108,7 +108,7 @@ public:
 };
 
 FirestoreService::FirestoreService()
-    : m_db(DocumentStore::defaultStore())
+    : m_db(&DocumentStore::current())
 {
 }
 

@@ -30,7 +30,7 @@ struct RecordStore::Stored {
 
 RecordStore::RecordStore(QObject* parent)
     : QObject(parent)
-    , m_defaults(&UserDefaults::standard())
+    , m_defaults(&UserDefaults::current())
     , m_record(TypingRecord::makeNew())
     , m_seen(m_record.withoutCounts())
 {

@@ -115,7 +115,7 @@ private Q_SLOTS:
     void builtInSignInClientRecognisesNothing()
     {
         QVERIFY(
-            !SignInClient::shared().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
+            !SignInClient::current().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
     }
 };
 

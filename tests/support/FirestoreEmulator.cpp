@@ -138,5 +138,5 @@ void FirestoreEmulator::useAsDefault(std::shared_ptr<AccessTokenProvider> tokens
 {
     BackendConfiguration::configure(BackendOptions {
         m_projectId, u"test-api-key"_s, u"test-client-id"_s, u"test-client-secret"_s });
-    DocumentStore::defaultStore()->setAccessTokenProvider(std::move(tokens));
+    DocumentStore::current().setAccessTokenProvider(std::move(tokens));
 }

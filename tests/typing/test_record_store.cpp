@@ -211,7 +211,7 @@ private Q_SLOTS:
             store.emplace(file);
         }
         QVERIFY(!store->isPersistent());
-        UserDefaults::setStandard(&*store);
+        UserDefaults::setCurrent(&*store);
         auto monitor = makeMonitor();
         auto second = monitors == 2 ? makeMonitor() : nullptr;
         m_world->keys.press(3);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         monitor.reset();
         second.reset();
         QCOMPARE(stored().dailyCount(), counted);
-        UserDefaults::setStandard(&m_world->store.store());
+        UserDefaults::setCurrent(&m_world->store.store());
     }
 };
 

@@ -94,7 +94,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_emulator.useAsDefault();
-        m_requests.emplace(DocumentStore::defaultStore());
+        m_requests.emplace(&DocumentStore::current());
     }
 
     void init()

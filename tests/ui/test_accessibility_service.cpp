@@ -133,7 +133,7 @@ private Q_SLOTS:
             m_store->store().setBool(key, true);
         AccessibilityService service;
         QCOMPARE(service.accessibilityGuideKey(), key);
-        QCOMPARE(&service.userDefaults(), &UserDefaults::standard());
+        QCOMPARE(&service.userDefaults(), &UserDefaults::current());
         ScriptedAlerts alerts(answers);
 
         service.requestAccessibilityPermission();

@@ -168,8 +168,8 @@ private Q_SLOTS:
         FakeIdentityClient identity;
         FakeSignInClient signIn;
         WidgetApplication application;
-        Application::setShared(&application);
-        const auto restore = qScopeGuard([] { Application::setShared(nullptr); });
+        Application::setCurrent(&application);
+        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
         BackendConfiguration::configure(BackendOptions { u"p"_s, u"k"_s, u"client"_s, u"s"_s });
         SettingsView view;
         view.show();

@@ -94,10 +94,10 @@ public:
 
     /// The process's one default store, for the configured backend. Every
     /// operation fails until the backend is configured.
-    static DocumentStore* defaultStore() { return &processDefault().instance(); }
+    static DocumentStore& current() { return processDefault().instance(); }
     /// Makes `store` the default handle for objects created from now on (tests
     /// use a store of their own); nullptr goes back to the process's own.
-    static void setDefaultStore(DocumentStore* store) { processDefault().replace(store); }
+    static void setCurrent(DocumentStore* store) { processDefault().replace(store); }
     static ProcessDefault<DocumentStore>& processDefault();
 
     /// Where ID tokens for the Authorization header come from; none sends

@@ -37,8 +37,8 @@ public:
     // The process-wide client. Tests swap it with setDefaultInstance() for
     // the length of one test; nullptr restores the built-in one, which is
     // signed out until a real client is configured.
-    static IdentityClient& defaultInstance() { return processDefault().instance(); }
-    static void setDefaultInstance(IdentityClient* client) { processDefault().replace(client); }
+    static IdentityClient& current() { return processDefault().instance(); }
+    static void setCurrent(IdentityClient* client) { processDefault().replace(client); }
     static ProcessDefault<IdentityClient>& processDefault();
     // The client of the configured backend: the default from then on in
     // place of the signed-out one, unless a test swaps in another.

@@ -38,10 +38,10 @@ public:
 
     virtual ~SignInClient() = default;
 
-    // The process-wide shared client. Tests swap it with setShared() for the
+    // The process-wide shared client. Tests swap it with setCurrent() for the
     // length of one test; nullptr restores the built-in one.
-    static SignInClient& shared() { return processDefault().instance(); }
-    static void setShared(SignInClient* client) { processDefault().replace(client); }
+    static SignInClient& current() { return processDefault().instance(); }
+    static void setCurrent(SignInClient* client) { processDefault().replace(client); }
     static ProcessDefault<SignInClient>& processDefault();
 
     // Used by the next sign-in.

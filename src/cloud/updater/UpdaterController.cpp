@@ -110,11 +110,11 @@ void UpdaterController::consider(const Appcast& feed)
     const auto newest = feed.newest();
     if (!newest || newest->version <= m_runningVersion)
         return;
-    auto& defaults = UserDefaults::standard();
+    auto& defaults = UserDefaults::current();
     const auto announced
         = QVersionNumber::fromString(defaults.value(announcedVersionKey()).toString());
     if (!announced.isNull() && newest->version <= announced)
         return;
     defaults.setValue(announcedVersionKey(), newest->version.toString());
-    UpdateNotifier::standard().announce(newest->versionText, newest->downloadPage);
+    UpdateNotifier::current().announce(newest->versionText, newest->downloadPage);
 }

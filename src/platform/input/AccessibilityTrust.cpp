@@ -8,7 +8,7 @@ namespace AccessibilityTrust {
 
 bool isTrusted()
 {
-    return KeyEventMonitor::global().canSeeKeyDowns();
+    return KeyEventMonitor::current().canSeeKeyDowns();
 }
 
 bool isTrusted(const InputSession& session)

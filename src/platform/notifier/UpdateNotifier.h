@@ -13,9 +13,9 @@ public:
 
     // The process-wide notifier: a desktop notification (org.freedesktop.
     // Notifications) whose action opens the download page. The application
-    // and tests swap it with setStandard(); nullptr restores the built-in one.
-    static UpdateNotifier& standard() { return processDefault().instance(); }
-    static void setStandard(UpdateNotifier* notifier) { processDefault().replace(notifier); }
+    // and tests swap it with setCurrent(); nullptr restores the built-in one.
+    static UpdateNotifier& current() { return processDefault().instance(); }
+    static void setCurrent(UpdateNotifier* notifier) { processDefault().replace(notifier); }
     static ProcessDefault<UpdateNotifier>& processDefault();
 
     // Shows one notice for version; choosing it opens downloadPage.

@@ -233,7 +233,7 @@ void TestDocumentStoreResponses::withoutBackendEveryOperationFails()
     FakeHttpServer server;
     qputenv("FIRESTORE_EMULATOR_HOST", server.hostAndPort().toUtf8());
     QVERIFY(!BackendConfiguration::current());
-    DocumentStore* store = DocumentStore::defaultStore();
+    DocumentStore* store = &DocumentStore::current();
     QVERIFY(store);
     QCOMPARE(store->projectId(), std::nullopt);
     WriteBatch batch;

@@ -77,13 +77,13 @@ private Q_SLOTS:
 
     void defaultInstanceIsSignedOutUnlessSwapped()
     {
-        QVERIFY(qobject_cast<SignedOutIdentityClient*>(&IdentityClient::defaultInstance()));
-        QCOMPARE(IdentityClient::defaultInstance().currentUser(), std::nullopt);
+        QVERIFY(qobject_cast<SignedOutIdentityClient*>(&IdentityClient::current()));
+        QCOMPARE(IdentityClient::current().currentUser(), std::nullopt);
         {
             FakeIdentityClient fake(alice);
-            QCOMPARE(&IdentityClient::defaultInstance(), &fake);
+            QCOMPARE(&IdentityClient::current(), &fake);
         }
-        QVERIFY(qobject_cast<SignedOutIdentityClient*>(&IdentityClient::defaultInstance()));
+        QVERIFY(qobject_cast<SignedOutIdentityClient*>(&IdentityClient::current()));
     }
 };
 

@@ -66,11 +66,11 @@ private Q_SLOTS:
     void init()
     {
         m_notifier.notices.clear();
-        UpdateNotifier::setStandard(&m_notifier);
-        UserDefaults::standard().removeObject(UpdaterController::announcedVersionKey());
+        UpdateNotifier::setCurrent(&m_notifier);
+        UserDefaults::current().removeObject(UpdaterController::announcedVersionKey());
     }
 
-    void cleanup() { UpdateNotifier::setStandard(nullptr); }
+    void cleanup() { UpdateNotifier::setCurrent(nullptr); }
 
     void checkAtStart_data()
     {
