@@ -25,6 +25,8 @@ public:
             return *replaced;
         return m_builtIn();
     }
+    // The built-in instance, even while a replacement is set.
+    T& builtIn() const { return m_builtIn(); }
     T* replacement() const { return m_replacement; }
     // nullptr goes back to the built-in instance.
     void replace(T* instance) { m_replacement = instance; }

@@ -72,6 +72,16 @@ UpdateNotifier& updateNotifier()
     return *builtIn;
 }
 
+bool canShowNotices()
+{
+    return DesktopNotifier::isAvailable();
+}
+
+void showNotice(const QString& summary, const QString& body)
+{
+    DesktopNotifier::show(summary, body);
+}
+
 LoginItemService& loginItemService()
 {
     static XdgAutostartLoginItem entry;
