@@ -4,7 +4,7 @@
 // The device choices above the charts are their legend.
 import { BarController, BarElement, CategoryScale, Chart, type ChartData, LinearScale, Tooltip } from "chart.js";
 
-import { fillTable } from "./dom";
+import { element, fillTable, swatch } from "./dom";
 import { formatCount } from "./format";
 import { cssColor } from "./theme";
 
@@ -74,7 +74,10 @@ export class StackedBars {
 }
 
 function writeTable(table: HTMLTableElement, labelTitle: string, data: ChartData<"bar", number[], string>): void {
-    const header = [labelTitle, ...data.datasets.map((d) => d.label ?? "")];
+    const header = [
+        labelTitle,
+        ...data.datasets.map((d) => element("span", { className: "legend-entry" }, swatch(String(d.backgroundColor)), d.label ?? "")),
+    ];
     const rows = (data.labels ?? []).map((label, i) => [label, ...data.datasets.map((d) => formatCount(d.data[i] ?? 0))]);
     fillTable(table, header, rows);
 }

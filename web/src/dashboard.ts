@@ -6,7 +6,7 @@ import { type BarSeries, StackedBars } from "./charts";
 import { colorOf, colorSlots } from "./colors";
 import { recordsCsv } from "./csv";
 import { bucketsOf, dateKeyOf, defaultGrouping, type Grouping } from "./dates";
-import { byId, element, fillTable } from "./dom";
+import { byId, element, fillTable, swatch } from "./dom";
 import { formatChange, formatCount, formatShare, formatTime } from "./format";
 import { drawHeatmap } from "./heatmap";
 import type { History } from "./history";
@@ -80,6 +80,7 @@ export class Dashboard {
         byId("download-csv").addEventListener("click", () => this.#download());
         onThemeChange(() => this.render());
         this.#drawControls();
+        byId("controls").inert = false;
     }
 
     /** Forgets the last account's records. */
@@ -268,11 +269,9 @@ export class Dashboard {
         }
         this.#choicesKey = key;
         const choices = devices.map((device) => {
-            const swatch = element("span", { className: "swatch" });
-            swatch.style.setProperty("background", frame.color(device));
             const input = element("input", { type: "checkbox", name: "device", value: device.id, checked: !hidden.has(device.id) });
             const absent = present.has(device.id) ? [] : [element("span", { className: "muted" }, " (nothing in this range)")];
-            return element("label", {}, input, swatch, device.label, ...absent);
+            return element("label", {}, input, swatch(frame.color(device)), device.label, ...absent);
         });
         byId("devices").replaceChildren(
             element("legend", {}, "Devices (colors of the charts)"),
@@ -282,7 +281,7 @@ export class Dashboard {
 
     #drawPerDevice(frame: Frame): void {
         const rows = deviceTotals(frame.inRange, frame.range.keys, frame.shown).map((t) => [
-            t.device.label,
+            element("span", { className: "legend-entry" }, swatch(frame.color(t.device)), t.device.label),
             formatCount(t.total),
             formatShare(t.share),
             t.device.lastUpdated === null ? "–" : formatTime(t.device.lastUpdated),
