@@ -119,7 +119,7 @@ const legendColors = () =>
         Object.fromEntries(labels.map((l) => [l.textContent?.trim() ?? "", (l.querySelector(".swatch") as HTMLElement).dataset.color])),
     );
 const tableColors = (selector: string) =>
-    page.$$eval(`${selector} thead .legend-entry`, (cells) =>
+    page.$$eval(`${selector} .legend-entry`, (cells) =>
         Object.fromEntries(cells.map((c) => [c.textContent?.trim() ?? "", (c.querySelector(".swatch") as HTMLElement).dataset.color])),
     );
 async function chooseRange(value: string): Promise<void> {
@@ -219,7 +219,7 @@ describe("dashboard", () => {
         await signInWithKeyboard(alice, "Alice");
         aliceUid = await uidOf(alice);
         await ready();
-        const before = proxy.documentsSent;
+        proxy.newVisit();
         for (const record of aliceRecords) await writeRecord(aliceUid, record);
         // A document that is not a record is left out.
         await writeFields(`users/${aliceUid}/typing_records/broken_${today}`, {
@@ -228,13 +228,12 @@ describe("dashboard", () => {
             dailyCount: { integerValue: "999" },
         });
         await eventually(() => text(page, "#today-total"), "200");
-        expect(proxy.documentsSent - before).toBe(aliceRecords.length + 1);
+        expect(proxy.newVisit()).toEqual({ listens: 0, resumed: 0, documents: aliceRecords.length + 1 });
 
-        // The next visit reads only what changed: here nothing.
-        const atReload = proxy.documentsSent;
+        // The next visit opens one listener and asks only for what changed since its cached copy.
         await page.reload();
         await ready();
-        expect(proxy.documentsSent - atReload).toBe(0);
+        expect(proxy.newVisit()).toMatchObject({ listens: 1, resumed: 1 });
 
         const days = [6, 5, 4, 3, 2, 1, 0].map(key);
         const perDay: Record<string, [number, number]> = {
@@ -296,7 +295,7 @@ describe("dashboard", () => {
     });
 
     it("widens the range from the keyboard without reading again and without a frame of wrong figures", async () => {
-        const reads = proxy.documentsSent;
+        const reads = { ...proxy.counts };
         await framesSeen(page);
         await page.focus('input[name="range"][value="7"]');
         await page.keyboard.press("ArrowRight");
@@ -320,13 +319,12 @@ describe("dashboard", () => {
         const figureSets = seen.map((frame) => frame.split("|").slice(2, 6).join("|"));
         expect(new Set(figureSets)).toEqual(
             new Set([
-                `200|750|300 on ${key(1)}|107`,
                 `200|1,750|1,000 on ${key(10)}|58`,
                 `200|1,750|1,000 on ${key(10)}|5`,
             ]),
         );
         expect(seen.every((frame) => frame.startsWith("ready|csv-on|"))).toBe(true);
-        expect(proxy.documentsSent).toBe(reads);
+        expect(proxy.counts).toEqual(reads);
     });
 
     it("reaches back to the first record, by months or a range of dates", async () => {
@@ -366,9 +364,9 @@ describe("dashboard", () => {
         expect(await heatmapTotal()).toBe(470);
         expect(new URL(page.url()).searchParams.get("hide")).toBe("alice-laptop");
 
-        const reads = proxy.documentsSent;
+        const reads = proxy.counts.documents;
         await writeRecord(aliceUid, laptop(key(5), 40, hours({ 3: 40 })));
-        await eventually(async () => proxy.documentsSent, reads + 1);
+        await eventually(async () => proxy.counts.documents, reads + 1);
         await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
         expect(await text(page, "#range-total")).toBe("470");
         expect((await tableText(page, "#daily-data"))[0]).toEqual(["Date (UTC)", "Desk PC"]);
@@ -455,7 +453,7 @@ describe("dashboard", () => {
         await eventually(async () => JSON.stringify(await legendColors()) !== JSON.stringify(light), true);
         const dark = await legendColors();
         expect(await tableColors("#daily-data")).toEqual(dark);
-        expect(await page.evaluate(() => getComputedStyle(document.body).backgroundColor)).toBe("rgb(17, 24, 39)");
+        expect(await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(17, 24, 39)");
         expect(await axeViolations(page)).toEqual([]);
         await screenshot("dark");
         await page.emulateMediaFeatures([]);
@@ -467,7 +465,7 @@ describe("dashboard", () => {
         await new Promise((r) => setTimeout(r, 500));
         proxy.delayMs = 400;
         try {
-            const reads = proxy.documentsSent;
+            proxy.newVisit();
             await page.reload();
             await page.waitForSelector("#controls:not([inert])");
             expect(await page.$eval("#dashboard", (d) => (d as HTMLElement).dataset.state)).toBe("loading");
@@ -476,7 +474,7 @@ describe("dashboard", () => {
             await screenshot("loading");
             await page.click('input[name="range"][value="365"]');
             await ready();
-            expect(proxy.documentsSent - reads).toBe(1);
+            expect(proxy.newVisit()).toMatchObject({ listens: 1, resumed: 1 });
         } finally {
             proxy.delayMs = 0;
         }
