@@ -247,8 +247,8 @@ export class Dashboard {
         set("typing-average-label", `Average over the ${formatCount(summary.typingDays)} days with typing`);
         set("typing-average", formatCount(summary.typingAverage));
         const streaks = streaksOf(typingDaysOf(history.records, shown), today);
-        set("current-streak", streakText(streaks.current));
-        set("longest-streak", streakText(streaks.longest));
+        byId("current-streak").replaceChildren(...streakText(streaks.current));
+        byId("longest-streak").replaceChildren(...streakText(streaks.longest));
     }
 
     #comparison(total: number, range: ResolvedRange, records: TypingRecord[], shown: Device[]): string {
@@ -320,8 +320,9 @@ export class Dashboard {
     }
 }
 
-function streakText(streak: Streak): string {
-    if (!streak.days) return "–";
+function streakText(streak: Streak): (string | Node)[] {
+    if (!streak.days) return ["–"];
     const days = streak.days === 1 ? "1 day" : `${formatCount(streak.days)} days`;
-    return streak.from === streak.to ? `${days} (${streak.from})` : `${days} (${streak.from} to ${streak.to})`;
+    const span = streak.from === streak.to ? ` (${streak.from})` : ` (${streak.from} to ${streak.to})`;
+    return [days, element("small", {}, span)];
 }
