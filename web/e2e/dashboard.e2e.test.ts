@@ -109,7 +109,7 @@ const visible = (selector: string) => page.$eval(selector, (node) => node.checkV
 const heatmapTotal = async () =>
     (await tableText(page, "#heatmap"))
         .slice(1)
-        .flatMap((row) => row.slice(1).map(Number))
+        .flatMap((row) => row.slice(1).map((cell) => Number(cell.replaceAll(",", ""))))
         .reduce((a, b) => a + b, 0);
 const figures = async () => [await text(page, "#today-total"), await text(page, "#best-day"), await text(page, "#daily-average")];
 const ready = () => page.waitForSelector('#dashboard[data-state="ready"]', { timeout: 30_000 });
@@ -490,6 +490,22 @@ describe("dashboard", () => {
         await chooseRange("7");
     });
 
+    it("says when the connection is lost, keeps the figures as they were, and goes live again", async () => {
+        proxy.cut(true);
+        await page.setOfflineMode(true);
+        try {
+            await page.waitForFunction(() => document.getElementById("status")?.textContent?.startsWith("The connection was lost at"), {
+                timeout: 30_000,
+            });
+            expect(await page.$eval("#dashboard", (d) => (d as HTMLElement).dataset.state)).toBe("ready");
+            expect(await text(page, "#today-total")).toBe("215");
+        } finally {
+            proxy.cut(false);
+            await page.setOfflineMode(false);
+        }
+        await page.waitForFunction(() => document.getElementById("status")?.textContent?.startsWith("Live"), { timeout: 30_000 });
+    });
+
     it("fits a phone's width", async () => {
         await page.setViewport({ width: 390, height: 844, isMobile: true, hasTouch: true });
         await page.reload();
@@ -520,11 +536,13 @@ describe("dashboard", () => {
         await signInWithKeyboard("carol@example.com", "Carol");
         const uid = await uidOf("carol@example.com");
         await ready();
+        expect(await visible("#empty")).toBe(true);
         for (const day of typed) await writeRecord(uid, carol(key(day), 100, hours({ 10: 100 })));
         await writeRecord(uid, carol(key(3), 0, hours({})));
         await writeRecord(uid, carol(key(40), 500, hours({ 10: 500 })));
         await chooseRange("30");
         await eventually(() => text(page, "#range-total"), "2,000");
+        expect(await visible("#empty")).toBe(false);
         expect(await text(page, "#current-streak")).toBe(`3 days (${key(2)} to ${today})`);
         expect(await text(page, "#longest-streak")).toBe(`10 days (${key(29)} to ${key(20)})`);
         expect(await text(page, "#typing-average-label")).toBe("Average over the 20 days with typing");
@@ -540,6 +558,6 @@ describe("dashboard", () => {
     });
 
     it("met no Content-Security-Policy violation in all of the above", () => {
-        expect(watch.violations).toEqual([]);
+        expect(watch.violations.join("\n")).toBe("");
     });
 });

@@ -24,6 +24,7 @@ export class FirestoreProxy {
     counts: ListenCounts = { listens: 0, resumed: 0, documents: 0 };
     /** Delay of each piece of every answer, in ms. */
     delayMs = 0;
+    #cut = false;
     #seen = new Set<string>();
     #server: Server | null = null;
 
@@ -42,6 +43,7 @@ export class FirestoreProxy {
         const upstream = new URL(target);
         const proxy = new FirestoreProxy(`127.0.0.1:${port}`);
         const server: Server = createServer((incoming, outgoing) => {
+            if (proxy.#cut) return void incoming.socket.destroy();
             let body = "";
             incoming.on("data", (chunk: Buffer) => (body += chunk.toString("latin1")));
             incoming.on("end", () => proxy.#countRequest(body));
@@ -65,6 +67,12 @@ export class FirestoreProxy {
         await new Promise<void>((done) => server.listen(port, "127.0.0.1", done));
         proxy.#server = server;
         return proxy;
+    }
+
+    /** Drops every connection and refuses new ones until `cut(false)`: a lost network. */
+    cut(lost: boolean): void {
+        this.#cut = lost;
+        if (lost) this.#server?.closeAllConnections();
     }
 
     stop(): void {
