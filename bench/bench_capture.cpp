@@ -12,7 +12,7 @@
 // over three idle seconds with and without the monitor (aim: the same, the
 // one wakeup being the timer that ends the wait).
 
-#include "platform/input/X11KeyEventMonitor.h"
+#include "platform/linux/X11KeyEventMonitor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,7 +3,7 @@
 // store holding 1 record and ten years of daily records. Prints the median
 // of each and their ratio: saving must not grow with the store.
 #include "StoreSizeRatio.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 
 #include <QDate>
 #include <QTemporaryDir>

@@ -10,9 +10,9 @@
 // request body in the same run.
 
 #include "EmulatorBenchmark.h"
-#include "platform/firestore/AccessTokenProvider.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/firestore/RestWrite.h"
+#include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/firestore/RestWrite.h"
 #include "support/AwaitTask.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // with the store holding 1 record and ten years of daily records. Prints the
 // median of each and their ratio: counting must not slow down as days pile up.
 #include "StoreSizeRatio.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "base/Clock.h"
 #include "platform/input/KeyEventMonitor.h"
-#include "platform/time/Clock.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QTemporaryDir>
@@ -25,9 +25,9 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
 {
     QTemporaryDir dir;
     SqliteUserDefaults store(dir.filePath(u"defaults.sqlite3"_s));
-    UserDefaults::setStandard(&store);
+    UserDefaults::setCurrent(&store);
     SilentKeyEventMonitor keys;
-    KeyEventMonitor::setGlobal(&keys);
+    KeyEventMonitor::setCurrent(&keys);
 
     // Earlier days, then today's record, which the monitor loads and counts into.
     const QDateTime now = Clock::current().now();
@@ -46,8 +46,8 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
         if (!store.lastWriteSucceeded())
             state.SkipWithError("a write failed");
     }
-    KeyEventMonitor::setGlobal(nullptr);
-    UserDefaults::setStandard(nullptr);
+    KeyEventMonitor::setCurrent(nullptr);
+    UserDefaults::setCurrent(nullptr);
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 // Draws on the display in DISPLAY when set, otherwise off screen. The store
 // is a temporary one; the account is a fake signed-in one.
 #include "app/SettingsScene.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/TemporaryStore.h"
 #include "typing/TypingRecord.h"

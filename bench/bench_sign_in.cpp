@@ -9,11 +9,11 @@
 #include "EmulatorBenchmark.h"
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/identity/FirebaseIdentityClient.h"
-#include "platform/signin/OAuthSignInClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/identity/FirebaseIdentityClient.h"
+#include "cloud/signin/OAuthSignInClient.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/BlockingHttp.h"
 #include "support/FakeApplication.h"
 #include "support/FirestoreEmulator.h"
@@ -65,18 +65,18 @@ void signInToFirstSyncedWrite(benchmark::State& state)
 
     // The session is kept nowhere here (no Secret Service), as on a machine without one.
     FirebaseIdentityClient identity(options, SessionKeychain(u"tallyra-bench"_s));
-    IdentityClient::setDefaultInstance(&identity);
-    DocumentStore::defaultStore()->setAccessTokenProvider(identity.accessTokenProvider());
+    IdentityClient::setCurrent(&identity);
+    DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
     int identityRequests = 0;
     QObject::connect(identity.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished,
         &identity, [&] { ++identityRequests; });
     OAuthSignInClient google;
-    SignInClient::setShared(&google);
+    SignInClient::setCurrent(&google);
     HeadlessBrowser browser;
     FakeApplication application;
     QObject window;
     application.windowList = { &window };
-    RequestCounter firestore(DocumentStore::defaultStore());
+    RequestCounter firestore(&DocumentStore::current());
 
     double milliseconds = 0, browserRequests = 0, tokenCalls = 0, identityCalls = 0,
            firestoreCalls = 0;
@@ -111,9 +111,9 @@ void signInToFirstSyncedWrite(benchmark::State& state)
     state.counters["token_requests"] = tokenCalls / n;
     state.counters["identity_requests"] = identityCalls / n;
     state.counters["firestore_requests"] = firestoreCalls / n;
-    SignInClient::setShared(nullptr);
-    IdentityClient::setDefaultInstance(nullptr);
-    DocumentStore::defaultStore()->setAccessTokenProvider(nullptr);
+    SignInClient::setCurrent(nullptr);
+    IdentityClient::setCurrent(nullptr);
+    DocumentStore::current().setAccessTokenProvider(nullptr);
 }
 
 BENCHMARK(signInToFirstSyncedWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -12,8 +12,8 @@
 // "requests", "queries" and "commits" are per iteration.
 #include "EmulatorBenchmark.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FirestoreEmulator.h"
@@ -46,7 +46,7 @@ struct World {
     FakeKeyEventMonitor keys;
     TestNotificationCenters centers;
     FakeIdentityClient identity;
-    RequestCounter requests { DocumentStore::defaultStore() };
+    RequestCounter requests { &DocumentStore::current() };
 
     World()
     {

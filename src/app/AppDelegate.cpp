@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 
-#include "platform/signin/SignInClient.h"
+#include "cloud/signin/SignInClient.h"
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
@@ -13,5 +13,5 @@ void AppDelegate::openURLs(const QList<QUrl>& urls)
     if (urls.isEmpty())
         return;
     // Whether the client knew the URL changes nothing here.
-    SignInClient::shared().handle(urls.first());
+    SignInClient::current().handle(urls.first());
 }

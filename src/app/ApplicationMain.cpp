@@ -11,9 +11,9 @@
 #include "app/cli/CommandLine.h"
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
+#include "base/ApplicationProperties.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/properties/ApplicationProperties.h"
-#include "platform/updater/UpdateNotifier.h"
+#include "platform/notifier/UpdateNotifier.h"
 #include "typing/FinalWrites.h"
 #include "ui/WidgetApplication.h"
 
@@ -64,13 +64,13 @@ int runApplication(int argc, char* argv[])
     // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
     WidgetApplication widgetApplication;
-    Application::setShared(&widgetApplication);
-    const auto uninstall = qScopeGuard([] { Application::setShared(nullptr); });
+    Application::setCurrent(&widgetApplication);
+    const auto uninstall = qScopeGuard([] { Application::setCurrent(nullptr); });
     std::optional<TallyraApp> app;
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
-    noticeUnsavedCounts(UserDefaults::standard());
-    UpdateNotifier::setStandard(tallyra.menuBarExtra()->panelItem());
+    noticeUnsavedCounts(UserDefaults::current());
+    UpdateNotifier::setCurrent(tallyra.menuBarExtra()->panelItem());
     AccountCommand::Responder accountRequests;
     instance.setRequestHandler(
         [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
@@ -87,7 +87,7 @@ int runApplication(int argc, char* argv[])
 
     QApplication::exec();
     instance.setRequestHandler({});
-    UpdateNotifier::setStandard(nullptr);
+    UpdateNotifier::setCurrent(nullptr);
     // The monitors store their counts and start their last cloud writes as
     // they go; those get a bounded time with the event loop running.
     app.reset();

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FirebaseBootstrapper.h"
 
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/identity/FirebaseIdentityClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/identity/FirebaseIdentityClient.h"
 
 #include <QCoreApplication>
 
@@ -23,7 +23,7 @@ void installIdentityClient()
     auto* client
         = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
     IdentityClient::setConfiguredInstance(client);
-    DocumentStore::defaultStore()->setAccessTokenProvider(client->accessTokenProvider());
+    DocumentStore::current().setAccessTokenProvider(client->accessTokenProvider());
     client->restoreSession();
 }
 

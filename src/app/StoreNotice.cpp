@@ -2,7 +2,7 @@
 #include "app/StoreNotice.h"
 
 #include "platform/defaults/UserDefaults.h"
-#include "platform/updater/DesktopNotifier.h"
+#include "platform/notifier/Notices.h"
 
 using namespace Qt::StringLiterals;
 
@@ -11,7 +11,7 @@ void noticeUnsavedCounts(const UserDefaults& store)
     const QString location = store.unusableLocation();
     if (location.isEmpty())
         return;
-    DesktopNotifier::show(u"Tallyra is not saving your counts"_s,
+    Notices::show(u"Tallyra is not saving your counts"_s,
         u"The store %1 cannot be opened. Counting goes on in memory; the counts are saved as soon as it can be opened."_s
             .arg(location));
 }

@@ -5,7 +5,7 @@
 #include "app/FirebaseBootstrapper.h"
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
-#include "platform/updater/UpdaterController.h"
+#include "cloud/updater/UpdaterController.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
 

@@ -3,10 +3,10 @@
 
 #include "cloud/DiagnosticLog.h"
 #include "cloud/FirestoreService.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/identity/IdentityClient.h"
+#include "cloud/signin/SignInClient.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/identity/IdentityClient.h"
-#include "platform/signin/SignInClient.h"
 
 #include <QPointer>
 
@@ -30,7 +30,7 @@ AuthManager::AuthManager(QObject* parent)
 {
     // Registered for the manager's life; the context drops it with the manager.
     QPointer<AuthManager> self = this;
-    IdentityClient::defaultInstance().addAccountStateListener(
+    IdentityClient::current().addAccountStateListener(
         this, [self](const std::optional<AuthUser>& user) {
             if (self)
                 self->setLoggedIn(user.has_value());
@@ -48,10 +48,10 @@ void AuthManager::signInWithGoogle()
         DiagnosticLog::writeLine(u"AuthManager: クライアントIDが見つかりません"_s);
         return;
     }
-    SignInClient& client = SignInClient::shared();
+    SignInClient& client = SignInClient::current();
     client.setConfiguration(SignInConfiguration { *clientId });
 
-    const QList<QObject*> windows = Application::shared().windows();
+    const QList<QObject*> windows = Application::current().windows();
     if (windows.isEmpty()) {
         DiagnosticLog::writeLine(u"AuthManager: ウィンドウが見つかりません"_s);
         return;
@@ -78,7 +78,7 @@ void AuthManager::signInWithGoogle()
 
 void AuthManager::exchangeGoogleTokens(const QString& idToken, const QString& accessToken)
 {
-    IdentityClient& identity = IdentityClient::defaultInstance();
+    IdentityClient& identity = IdentityClient::current();
     QPointer<AuthManager> self = this;
     // The completion's context is the client, so the line is written even when
     // this manager is released during the exchange.
@@ -109,7 +109,7 @@ void AuthManager::fetchUserName(const QString& uid)
 
 void AuthManager::signOut()
 {
-    if (const std::optional<IdentityError> error = IdentityClient::defaultInstance().signOut()) {
+    if (const std::optional<IdentityError> error = IdentityClient::current().signOut()) {
         DiagnosticLog::writeLine(
             u"AuthManager: サインアウトエラー - "_s + error->localizedDescription);
         return;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/identity/AuthUser.h"
+#include "cloud/identity/AuthUser.h"
 
 #include <QObject>
 

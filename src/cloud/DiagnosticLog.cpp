@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/DiagnosticLog.h"
 
-#include "platform/console/Console.h"
+#include "base/Console.h"
 
 namespace DiagnosticLog {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/firestore/DocumentStoreError.h"
+#include "cloud/firestore/DocumentStoreError.h"
 
 #include <exception>
 #include <optional>

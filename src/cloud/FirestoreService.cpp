@@ -2,8 +2,8 @@
 #include "cloud/FirestoreService.h"
 
 #include "cloud/DiagnosticLog.h"
-#include "platform/firestore/DocumentPath.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentPath.h"
+#include "cloud/firestore/DocumentStore.h"
 
 using namespace Qt::StringLiterals;
 
@@ -108,7 +108,7 @@ public:
 };
 
 FirestoreService::FirestoreService()
-    : m_db(DocumentStore::defaultStore())
+    : m_db(&DocumentStore::current())
 {
 }
 

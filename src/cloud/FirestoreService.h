@@ -2,7 +2,7 @@
 #pragma once
 
 #include "cloud/FirestoreError.h"
-#include "platform/firestore/FieldValue.h"
+#include "cloud/firestore/FieldValue.h"
 
 #include <QCoroTask>
 #include <QList>

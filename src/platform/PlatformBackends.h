@@ -6,6 +6,7 @@ class KeyEventMonitor;
 class LoginItemService;
 class NotificationCenter;
 class QObject;
+class QString;
 class SleepInhibitor;
 class UpdateNotifier;
 class UserDefaults;
@@ -20,6 +21,9 @@ KeyEventMonitor& keyEventMonitor();
 UserDefaults& userDefaults();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
+// Whether desktop notices reach the user, and one such notice.
+bool canShowNotices();
+void showNotice(const QString& summary, const QString& body);
 // A new sleep delay lock for one owner.
 SleepInhibitor* makeSleepInhibitor(QObject* parent);
 LoginItemService& loginItemService();

@@ -3,9 +3,9 @@
 // the store, the sync and the system activity are its parts.
 #include "typing/KeyboardMonitor.h"
 
-#include "platform/identity/IdentityClient.h"
-#include "platform/time/Calendar.h"
-#include "platform/time/Clock.h"
+#include "base/Calendar.h"
+#include "base/Clock.h"
+#include "cloud/identity/IdentityClient.h"
 #include "typing/Debouncer.h"
 #include "typing/RecordStore.h"
 #include "typing/RecordSync.h"
@@ -83,7 +83,7 @@ QString KeyboardMonitor::storageKey(const TypingRecord& record)
 void KeyboardMonitor::startMonitoring()
 {
     if (!m_eventMonitor) {
-        m_keyEventMonitor = &KeyEventMonitor::global();
+        m_keyEventMonitor = &KeyEventMonitor::current();
         m_eventMonitor = m_keyEventMonitor->install([monitor = QPointer(this)] {
             if (!monitor)
                 return;
@@ -154,7 +154,7 @@ void KeyboardMonitor::setMonitoring(bool monitoring)
 
 void KeyboardMonitor::registerAccountStateListener()
 {
-    IdentityClient::defaultInstance().addAccountStateListener(
+    IdentityClient::current().addAccountStateListener(
         this, [monitor = QPointer(this)](const std::optional<AuthUser>& user) {
             if (monitor)
                 monitor->accountStateChanged(user);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/RecordStore.h"
 
-#include "platform/console/Console.h"
+#include "base/Clock.h"
+#include "base/Console.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/time/Clock.h"
 
 #include <QScopedValueRollback>
 
@@ -30,7 +30,7 @@ struct RecordStore::Stored {
 
 RecordStore::RecordStore(QObject* parent)
     : QObject(parent)
-    , m_defaults(&UserDefaults::standard())
+    , m_defaults(&UserDefaults::current())
     , m_record(TypingRecord::makeNew())
     , m_seen(m_record.withoutCounts())
 {

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/RecordSync.h"
 
+#include "base/Calendar.h"
+#include "base/Clock.h"
 #include "cloud/FirestoreService.h"
-#include "platform/firestore/DocumentPath.h"
-#include "platform/time/Calendar.h"
-#include "platform/time/Clock.h"
+#include "cloud/firestore/DocumentPath.h"
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
 #include "typing/RecordStore.h"

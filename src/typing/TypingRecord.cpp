@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "typing/TypingRecord.h"
 
-#include "platform/time/Clock.h"
+#include "base/Clock.h"
 
 #include <QTimeZone>
 #include <QUuid>

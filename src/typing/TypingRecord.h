@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/firestore/FieldValue.h"
+#include "cloud/firestore/FieldValue.h"
 #include "typing/DeviceInfo.h"
 
 #include <QByteArray>

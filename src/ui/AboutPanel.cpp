@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/AboutPanel.h"
 
-#include "platform/properties/ApplicationProperties.h"
+#include "base/ApplicationProperties.h"
 
 #include <QCoreApplication>
 #include <QIcon>

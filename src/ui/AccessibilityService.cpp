@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 AccessibilityService::AccessibilityService(QObject* parent)
     : QObject(parent)
-    , m_userDefaults(&UserDefaults::standard())
+    , m_userDefaults(&UserDefaults::current())
     , m_accessibilityGuideKey(u"hasShownAccessibilityGuide"_s)
 {
 }
@@ -98,7 +98,7 @@ void AccessibilityService::showRestartAlert()
     // The normal quit path: the monitors store what they counted. Nothing is
     // started again; the user starts Tallyra anew.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { Application::shared().terminate(); },
+        QCoreApplication::instance(), [] { Application::current().terminate(); },
         Qt::QueuedConnection);
 }
 
@@ -106,7 +106,7 @@ void AccessibilityService::openAccessibilitySettings()
 {
     const QUrl url = Workspace::accessibilitySettingsURL();
     if (url.isValid())
-        Workspace::shared().openURL(url);
+        Workspace::current().openURL(url);
 }
 
 QString AccessibilityService::accessibilityGuideImagePath()

@@ -5,7 +5,7 @@
 
 BoolPreference::BoolPreference(QString key, QObject* parent)
     : QObject(parent)
-    , m_store(&UserDefaults::standard())
+    , m_store(&UserDefaults::current())
     , m_key(std::move(key))
     , m_value(m_store->boolForKey(m_key))
 {

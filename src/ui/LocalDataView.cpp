@@ -135,7 +135,7 @@ void LocalDataView::showEvent(QShowEvent* event)
 
 void LocalDataView::loadTypingRecords()
 {
-    QList<TypingRecord> records = StoredRecords::load(UserDefaults::standard());
+    QList<TypingRecord> records = StoredRecords::load(UserDefaults::current());
     sortNewestFirst(records);
     setTypingRecords(std::move(records));
 }

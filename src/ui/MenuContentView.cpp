@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/MenuContentView.h"
 
+#include "base/ApplicationProperties.h"
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/properties/ApplicationProperties.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
@@ -127,7 +127,7 @@ QList<MenuEntry> MenuContentView::entries() const
     }
 
     entries << action(tr("About Tallyra"), Command::showAboutPanel);
-    if (Application::shared().hasSettingsLink())
+    if (Application::current().hasSettingsLink())
         entries << action(tr("Settings"), Command::settingsLink, settingsIconPath());
     else
         entries << action(tr("Settings"), Command::openSettingsWindow);
@@ -195,7 +195,7 @@ QAction* MenuContentView::makeAction(const MenuEntry& entry, QMenu* menu)
     // and a second raise reaches a window the link has only just opened.
     connect(item, &QAction::triggered, this, &MenuContentView::openSettingsLink);
     const PreActionButtonStyle style([] {
-        Application::shared().activate();
+        Application::current().activate();
         raiseSettingsWindow();
     });
     QAction* body = style.makeBody(item, menu);
@@ -242,7 +242,7 @@ void MenuContentView::openSettingsLink()
 
 void MenuContentView::showAboutPanel()
 {
-    Application& application = Application::shared();
+    Application& application = Application::current();
     application.activate();
     application.orderFrontStandardAboutPanel();
     application.activate();
@@ -251,13 +251,13 @@ void MenuContentView::showAboutPanel()
 void MenuContentView::openSettingsWindow()
 {
     openSettingsLink();
-    Application::shared().activate();
+    Application::current().activate();
     scheduleRaise();
 }
 
 void MenuContentView::raiseSettingsWindow()
 {
-    const QList<QObject*> windows = Application::shared().windows();
+    const QList<QObject*> windows = Application::current().windows();
     for (QObject* window : windows) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
             if (widget->windowTitle() == "Settings"_L1) {
@@ -277,12 +277,12 @@ void MenuContentView::openDashboard()
 {
     const QUrl address = dashboardAddress(dashboardURL());
     if (!address.isEmpty())
-        Workspace::shared().openURL(address);
+        Workspace::current().openURL(address);
 }
 
 void MenuContentView::quitApplication()
 {
-    Application::shared().terminate();
+    Application::current().terminate();
 }
 
 QString MenuContentView::dashboardURL()

@@ -183,7 +183,7 @@ void SettingsView::launchAtLoginFlipped(bool enabled)
 
 void SettingsView::setLaunchAtLogin(bool enabled)
 {
-    LoginItemService& service = LoginItemService::mainAppService();
+    LoginItemService& service = LoginItemService::current();
     const std::optional<LoginItemError> error
         = enabled ? service.registerItem() : service.unregisterItem();
     if (error)

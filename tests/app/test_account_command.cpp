@@ -3,7 +3,7 @@
 // this process, which plays the running instance.
 #include "app/SingleInstance.h"
 #include "app/cli/AccountCommand.h"
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "support/FakeApplication.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"

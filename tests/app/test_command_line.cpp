@@ -2,7 +2,7 @@
 // The command line of the real binary: what it refuses before any GUI object
 // exists, and the stats and export of the local records.
 #include "app/SingleInstance.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/TallyraCommand.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"

@@ -127,7 +127,7 @@ private:
 
 QWidget* settingsWindow()
 {
-    for (QObject* window : Application::shared().windows()) {
+    for (QObject* window : Application::current().windows()) {
         auto* widget = qobject_cast<QWidget*>(window);
         if (widget && widget->isVisible() && widget->windowTitle() == u"Settings"_s)
             return widget;
@@ -147,9 +147,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         registerPanelDBusTypes();
-        Application::setShared(&m_application);
+        Application::setCurrent(&m_application);
     }
-    void cleanupTestCase() { Application::setShared(nullptr); }
+    void cleanupTestCase() { Application::setCurrent(nullptr); }
 
     void hostReadsTheMenuAndFollowsTheAccount()
     {

@@ -2,7 +2,7 @@
 #include "app/SettingsScene.h"
 #include "cloud/AuthManager.h"
 #include "platform/application/Application.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
@@ -181,8 +181,8 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setShared(&application);
-        const auto restore = qScopeGuard([] { Application::setShared(nullptr); });
+        Application::setCurrent(&application);
+        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
         TemporaryStore store;
         FakeIdentityClient identity(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s });
         SettingsScene scene;

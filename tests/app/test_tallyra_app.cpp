@@ -4,7 +4,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
 #include "app/TallyraApp.h"
-#include "platform/signin/SignInClient.h"
+#include "cloud/signin/SignInClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
     void builtInSignInClientRecognisesNothing()
     {
         QVERIFY(
-            !SignInClient::shared().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
+            !SignInClient::current().handle(QUrl(u"app.tallyra.tallyra:/oauth2redirect?code=1"_s)));
     }
 };
 

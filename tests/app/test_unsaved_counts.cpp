@@ -3,7 +3,7 @@
 // where its folder goes): the user is told once, with the store's path,
 // through the desktop notification server; what is typed meanwhile is
 // written when the store can be opened, here at the last try before exit.
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/DefaultsRead.h"
 #include "support/FakeNotificationServer.h"
 #include "support/TestEnvironment.h"

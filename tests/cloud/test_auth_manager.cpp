@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "support/FakeApplication.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"

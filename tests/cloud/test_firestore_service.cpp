@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/FirestoreService.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "support/AwaitTask.h"
 #include "support/FakeHttpServer.h"
 #include "support/FirestoreEmulator.h"
@@ -80,7 +80,7 @@ void TestFirestoreService::init()
 
 void TestFirestoreService::cleanup()
 {
-    DocumentStore::setDefaultStore(nullptr);
+    DocumentStore::setCurrent(nullptr);
     m_fakeStore.reset();
     m_fake.reset();
 }
@@ -91,7 +91,7 @@ void TestFirestoreService::useFakeServer(
     m_fake = std::make_unique<FakeHttpServer>();
     m_fake->respondWith(std::move(handler));
     m_fakeStore = FirestoreEmulator::storeAt(m_fake->hostAndPort(), u"demo-fake"_s);
-    DocumentStore::setDefaultStore(m_fakeStore.get());
+    DocumentStore::setCurrent(m_fakeStore.get());
 }
 
 void TestFirestoreService::equalityQueryReturnsMatchingFieldsOnly()
@@ -210,7 +210,7 @@ void TestFirestoreService::failuresAreMapped()
         port = probe.serverPort();
     }
     const auto unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:%1"_s.arg(port), u"demo-x"_s);
-    DocumentStore::setDefaultStore(unreachable.get());
+    DocumentStore::setCurrent(unreachable.get());
     FirestoreService service;
     const std::optional<FirestoreError> offline
         = failure(service.setDocument({ { u"a"_s, 1 } }, records + u"/r"_s, true));

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/AuthManager.h"
 #include "cloud/FirestoreService.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/identity/FirebaseIdentityClient.h"
-#include "platform/signin/OAuthSignInClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/identity/FirebaseIdentityClient.h"
+#include "cloud/signin/OAuthSignInClient.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/AwaitTask.h"
 #include "support/FakeApplication.h"
 #include "support/FirestoreEmulator.h"
@@ -101,10 +101,10 @@ private Q_SLOTS:
         QStringList secrets;
         {
             FirebaseIdentityClient identity(options);
-            IdentityClient::setDefaultInstance(&identity);
-            DocumentStore::defaultStore()->setAccessTokenProvider(identity.accessTokenProvider());
+            IdentityClient::setCurrent(&identity);
+            DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
             OAuthSignInClient google;
-            SignInClient::setShared(&google);
+            SignInClient::setCurrent(&google);
             HeadlessBrowser browser;
             browser.subject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128);
             browser.name = u"-"_s;
@@ -140,15 +140,15 @@ private Q_SLOTS:
             QVERIFY(kept.session);
             secrets << kept.session->refreshToken;
             monitor.reset();
-            SignInClient::setShared(nullptr);
-            IdentityClient::setDefaultInstance(nullptr);
+            SignInClient::setCurrent(nullptr);
+            IdentityClient::setCurrent(nullptr);
         }
 
         // A restart: the session comes back through the listener only.
         {
             FirebaseIdentityClient identity(options);
-            IdentityClient::setDefaultInstance(&identity);
-            DocumentStore::defaultStore()->setAccessTokenProvider(identity.accessTokenProvider());
+            IdentityClient::setCurrent(&identity);
+            DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
             AuthManager menu;
             QSignalSpy restored(&identity, &FirebaseIdentityClient::restoreFinished);
             identity.restoreSession();
@@ -161,10 +161,10 @@ private Q_SLOTS:
             menu.signOut();
             QCOMPARE(menu.isLoggedIn(), false);
             QTest::qWait(500);
-            IdentityClient::setDefaultInstance(nullptr);
+            IdentityClient::setCurrent(nullptr);
         }
         QCOMPARE(awaitTask(SessionKeychain().load()).session.has_value(), false);
-        DocumentStore::defaultStore()->setAccessTokenProvider(nullptr);
+        DocumentStore::current().setAccessTokenProvider(nullptr);
 
         // No token went to the output, the error stream or any file in the clear.
         const QString printed = output->lines().join(u'\n') + errors->lines().join(u'\n');

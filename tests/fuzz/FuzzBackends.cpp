@@ -2,7 +2,7 @@
 // The only platform backend the parsers reach: the host name a new record
 // is stamped with. The rest of the backends stay out of these targets.
 #include "platform/PlatformBackends.h"
-#include "platform/device/SystemHostName.h"
+#include "platform/linux/SystemHostName.h"
 
 HostName& PlatformBackends::hostName()
 {

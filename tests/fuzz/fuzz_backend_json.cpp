@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // backend.json: a file the user places; what is accepted has a project id
 // that is one path segment.
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
 
 #include <cstdlib>
 

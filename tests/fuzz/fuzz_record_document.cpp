@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A cloud document, as the REST API delivers it, read into a typing record.
-#include "platform/firestore/RestValue.h"
+#include "cloud/firestore/RestValue.h"
 #include "typing/TypingRecord.h"
 
 #include <QJsonDocument>

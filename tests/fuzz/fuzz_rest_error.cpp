@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Error answers of the REST API: the first two bytes choose the network
 // error and the HTTP status, the rest is the body.
-#include "platform/firestore/RestError.h"
+#include "cloud/firestore/RestError.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

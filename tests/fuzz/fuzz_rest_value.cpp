@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // REST field values: read, and what was read written again.
-#include "platform/firestore/RestValue.h"
+#include "cloud/firestore/RestValue.h"
 
 #include <QJsonDocument>
 

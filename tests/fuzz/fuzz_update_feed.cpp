@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The update feed: an RSS document from a server or a file.
-#include "platform/updater/Appcast.h"
+#include "cloud/updater/Appcast.h"
 
 #include <QByteArray>
 

@@ -3,12 +3,12 @@
 
 FakeApplication::FakeApplication()
 {
-    setShared(this);
+    setCurrent(this);
 }
 
 FakeApplication::~FakeApplication()
 {
-    setShared(nullptr);
+    setCurrent(nullptr);
 }
 
 QList<QObject*> FakeApplication::windows() const

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/time/Clock.h"
+#include "base/Clock.h"
 #include "support/ReplacedDefault.h"
 
 // A clock that stands still until the test moves it; installed as the

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/identity/IdentityClient.h"
+#include "cloud/identity/IdentityClient.h"
 #include "support/ReplacedDefault.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/signin/SignInClient.h"
+#include "cloud/signin/SignInClient.h"
 #include "support/ReplacedDefault.h"
 
 #include <QList>

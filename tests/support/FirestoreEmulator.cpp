@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FirestoreEmulator.h"
 
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/firestore/DocumentPath.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/firestore/RestValue.h"
-#include "platform/firestore/RestWrite.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentPath.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "cloud/firestore/RestValue.h"
+#include "cloud/firestore/RestWrite.h"
 #include "support/BlockingHttp.h"
 #include "support/TestEnvironment.h"
 
@@ -138,5 +138,5 @@ void FirestoreEmulator::useAsDefault(std::shared_ptr<AccessTokenProvider> tokens
 {
     BackendConfiguration::configure(BackendOptions {
         m_projectId, u"test-api-key"_s, u"test-client-id"_s, u"test-client-secret"_s });
-    DocumentStore::defaultStore()->setAccessTokenProvider(std::move(tokens));
+    DocumentStore::current().setAccessTokenProvider(std::move(tokens));
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/firestore/AccessTokenProvider.h"
-#include "platform/firestore/FieldValue.h"
+#include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/firestore/FieldValue.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/time/Calendar.h"
+#include "base/Calendar.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FixedHostName.h"

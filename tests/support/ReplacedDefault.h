@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 
 // Makes instance the process default of one service for the guard's lifetime,
 // then puts back whatever was the default before.

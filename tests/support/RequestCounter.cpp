@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/RequestCounter.h"
 
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

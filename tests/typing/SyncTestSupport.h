@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/firestore/FieldValue.h"
-#include "platform/identity/AuthUser.h"
+#include "cloud/firestore/FieldValue.h"
+#include "cloud/identity/AuthUser.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "base/Calendar.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/time/Calendar.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
 #include "typing/KeyboardMonitor.h"
 
@@ -284,7 +284,7 @@ private Q_SLOTS:
             hours, DeviceInfo { u"Studio"_s, u"Studio"_s, u"os"_s });
         store(earlier);
         FailingReads failing(m_world->store.store());
-        UserDefaults::setStandard(&failing);
+        UserDefaults::setCurrent(&failing);
         {
             const auto monitor = makeMonitor();
             const auto second = monitors == 2 ? makeMonitor() : nullptr;
@@ -295,7 +295,7 @@ private Q_SLOTS:
             if (second)
                 QCOMPARE(second->currentRecord().dailyCount(), 6);
         }
-        UserDefaults::setStandard(&m_world->store.store());
+        UserDefaults::setCurrent(&m_world->store.store());
         const auto saved = storedRecord(KeyboardMonitor::storageKey(earlier));
         QCOMPARE(saved->id(), u"E"_s);
         QCOMPARE(saved->dailyCount(), 6);

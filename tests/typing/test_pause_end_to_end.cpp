@@ -3,7 +3,7 @@
 // display, sleep and screen lock announced by fake logind and GNOME screen
 // saver services on private buses. Keys typed while asleep or locked are not
 // counted; the store, read back through the command line, agrees.
-#include "platform/notifications/DBusNameOwner.h"
+#include "platform/linux/DBusNameOwner.h"
 #include "support/DefaultsRead.h"
 #include "support/FakeLogind.h"
 #include "support/FakeScreenSaver.h"

@@ -2,7 +2,7 @@
 // What the keyboard monitor's record store does with entries it did not write
 // itself: damaged or misdated records, edits by another process, and a store
 // file that cannot be opened for a while. Always against real SQLite files.
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
 #include "support/OutputCapture.h"
 #include "typing/KeyboardMonitor.h"
@@ -211,7 +211,7 @@ private Q_SLOTS:
             store.emplace(file);
         }
         QVERIFY(!store->isPersistent());
-        UserDefaults::setStandard(&*store);
+        UserDefaults::setCurrent(&*store);
         auto monitor = makeMonitor();
         auto second = monitors == 2 ? makeMonitor() : nullptr;
         m_world->keys.press(3);
@@ -243,7 +243,7 @@ private Q_SLOTS:
         monitor.reset();
         second.reset();
         QCOMPARE(stored().dailyCount(), counted);
-        UserDefaults::setStandard(&m_world->store.store());
+        UserDefaults::setCurrent(&m_world->store.store());
     }
 };
 

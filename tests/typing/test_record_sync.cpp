@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
+#include "base/Calendar.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
-#include "platform/time/Calendar.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
@@ -83,7 +83,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_emulator.useAsDefault();
-        m_requests.emplace(DocumentStore::defaultStore());
+        m_requests.emplace(&DocumentStore::current());
     }
 
     void init()
@@ -266,7 +266,7 @@ private Q_SLOTS:
         std::unique_ptr<DocumentStore> hangingStore;
         if (!serverAnswers) {
             hangingStore = FirestoreEmulator::storeAt(hanging.hostAndPort(), u"record-sync"_s);
-            DocumentStore::setDefaultStore(hangingStore.get());
+            DocumentStore::setCurrent(hangingStore.get());
         }
         m_identity->report(alice);
         auto monitor = makeMonitor();
@@ -287,7 +287,7 @@ private Q_SLOTS:
                 qPrintable(QString::number(waited.elapsed())));
             QVERIFY(!hanging.requests().isEmpty());
         }
-        DocumentStore::setDefaultStore(nullptr);
+        DocumentStore::setCurrent(nullptr);
     }
 
     void aComputerNameWithASlashStaysOneDocument()

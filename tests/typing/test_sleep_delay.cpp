@@ -4,7 +4,7 @@
 // on a private system bus; the writes go to the Firestore emulator.
 #include "SyncTestSupport.h"
 #include "cloud/FirestoreService.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "platform/notifications/NotificationNames.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeLogind.h"
@@ -52,7 +52,7 @@ private Q_SLOTS:
         m_identity.reset();
         m_world.reset();
         m_logind.reset();
-        DocumentStore::setDefaultStore(nullptr);
+        DocumentStore::setCurrent(nullptr);
         m_unreachable.reset();
     }
 
@@ -72,7 +72,7 @@ private Q_SLOTS:
         // Each service takes the default store when it is made.
         if (!reachable) {
             m_unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:1"_s, u"sleep-delay"_s);
-            DocumentStore::setDefaultStore(m_unreachable.get());
+            DocumentStore::setCurrent(m_unreachable.get());
         }
         m_identity.emplace(signedIn ? std::optional(alice) : std::nullopt);
         auto monitor = makeMonitor();

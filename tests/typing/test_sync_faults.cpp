@@ -3,9 +3,9 @@
 // failed sync, nothing counted is lost, and the next write goes through once
 // the server answers properly again.
 #include "cloud/FirestoreService.h"
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
 #include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
@@ -64,10 +64,10 @@ private Q_SLOTS:
         const auto store = FirestoreEmulator::storeAt(server.hostAndPort(), u"demo-faults"_s);
         store->setTimeout(400ms);
         store->setDeadline(1500ms);
-        DocumentStore::setDefaultStore(store.get());
+        DocumentStore::setCurrent(store.get());
         BackendConfiguration::configure(
             BackendOptions { u"demo-faults"_s, u"k"_s, u"i"_s, u"s"_s });
-        const auto restore = qScopeGuard([] { DocumentStore::setDefaultStore(nullptr); });
+        const auto restore = qScopeGuard([] { DocumentStore::setCurrent(nullptr); });
         MonitorStandIns world(
             QDateTime(QDate(2024, 5, 1), QTime(14, 20), QTimeZone::utc()), u"Studio"_s);
         FakeIdentityClient identity;
@@ -96,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(monitor.error()->firestoreError()->kind(), kind);
         // Nothing counted is lost locally.
         QCOMPARE(monitor.currentRecord().dailyCount(), 5);
-        const auto stored = TypingRecord::fromJson(*UserDefaults::standard().dataForKey(
+        const auto stored = TypingRecord::fromJson(*UserDefaults::current().dataForKey(
             KeyboardMonitor::storageKey(monitor.currentRecord())));
         QVERIFY(stored);
         QCOMPARE(stored->dailyCount(), 5);

@@ -5,7 +5,7 @@
 // whole day. The test runs an emulator of its own so it can stop it.
 #include "SyncTestSupport.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"

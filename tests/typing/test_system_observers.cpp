@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
+#include "base/Calendar.h"
 #include "cloud/FirestoreService.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/firestore/DocumentStore.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "platform/notifications/NotificationNames.h"
-#include "platform/time/Calendar.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         m_emulator.useAsDefault();
-        m_requests.emplace(DocumentStore::defaultStore());
+        m_requests.emplace(&DocumentStore::current());
     }
 
     void init()

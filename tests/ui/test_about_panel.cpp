@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/properties/ApplicationProperties.h"
+#include "base/ApplicationProperties.h"
 #include "ui/AboutPanel.h"
 
 #include <QApplication>

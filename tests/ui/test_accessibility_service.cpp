@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The input-access guidance: which alert a request shows, what each button
 // does, what is stored and how the restart request quits.
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "platform/workspace/Workspace.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/RecordingApplication.h"
@@ -133,7 +133,7 @@ private Q_SLOTS:
             m_store->store().setBool(key, true);
         AccessibilityService service;
         QCOMPARE(service.accessibilityGuideKey(), key);
-        QCOMPARE(&service.userDefaults(), &UserDefaults::standard());
+        QCOMPARE(&service.userDefaults(), &UserDefaults::current());
         ScriptedAlerts alerts(answers);
 
         service.requestAccessibilityPermission();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ViewTexts.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/TemporaryStore.h"
 #include "typing/TypingRecord.h"
 #include "ui/LocalDataView.h"

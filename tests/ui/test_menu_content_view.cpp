@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The panel menu in each state, what its items do, and when it is rebuilt.
 #include "cloud/AuthManager.h"
-#include "platform/backend/BackendConfiguration.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/MonitorStandIns.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ViewTexts.h"
 #include "cloud/AuthManager.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
@@ -168,8 +168,8 @@ private Q_SLOTS:
         FakeIdentityClient identity;
         FakeSignInClient signIn;
         WidgetApplication application;
-        Application::setShared(&application);
-        const auto restore = qScopeGuard([] { Application::setShared(nullptr); });
+        Application::setCurrent(&application);
+        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
         BackendConfiguration::configure(BackendOptions { u"p"_s, u"k"_s, u"client"_s, u"s"_s });
         SettingsView view;
         view.show();

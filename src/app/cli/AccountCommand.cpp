@@ -5,8 +5,8 @@
 #include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "cloud/AuthManager.h"
-#include "platform/backend/BackendConfiguration.h"
-#include "platform/identity/IdentityClient.h"
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/identity/IdentityClient.h"
 
 #include <QCoreApplication>
 
@@ -77,7 +77,7 @@ std::optional<QByteArray> Responder::answer(const QStringList& arguments)
     if (arguments.size() != 2 || arguments.at(0) != requestMarker || !takes(arguments.at(1)))
         return std::nullopt;
     const QString& verb = arguments.at(1);
-    IdentityClient& identity = IdentityClient::defaultInstance();
+    IdentityClient& identity = IdentityClient::current();
     if (verb == u"account")
         return reply(0, describe(identity.currentUser()));
     if (!BackendConfiguration::current())

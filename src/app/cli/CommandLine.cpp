@@ -7,9 +7,9 @@
 #include "app/cli/DefaultsCommand.h"
 #include "app/cli/ExportCommand.h"
 #include "app/cli/StatsCommand.h"
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/properties/ApplicationProperties.h"
-#include "platform/time/Clock.h"
+#include "base/ApplicationProperties.h"
+#include "base/Clock.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "typing/StoredRecords.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/cli/CommandOutput.h"
 
-#include "platform/console/Console.h"
+#include "base/Console.h"
 
 using namespace Qt::StringLiterals;
 

@@ -11,7 +11,7 @@ namespace PanelCountPlaces {
 PanelCountPlace current()
 {
     const QString key = settingKey.toString();
-    if (const auto value = UserDefaults::standard().stringForKey(key)) {
+    if (const auto value = UserDefaults::current().stringForKey(key)) {
         if (const auto place = fromSetting(*value))
             return *place;
         qCWarning(lcPanel, "Ignoring %s = \"%s\": use label, icon or both", qPrintable(key),

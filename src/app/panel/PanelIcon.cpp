@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelIcon.h"
 
-#include "platform/properties/ApplicationProperties.h"
+#include "base/ApplicationProperties.h"
 
 #include <QFont>
 #include <QHash>

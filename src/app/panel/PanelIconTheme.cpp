@@ -2,7 +2,7 @@
 #include "app/panel/PanelIconTheme.h"
 
 #include "app/panel/PanelLog.h"
-#include "platform/properties/ApplicationProperties.h"
+#include "base/ApplicationProperties.h"
 
 #include <QDir>
 #include <QFile>

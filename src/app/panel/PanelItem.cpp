@@ -7,8 +7,8 @@
 #include "app/panel/UpdateThrottle.h"
 #include "app/panel/dbuspropertiesproxy.h"
 #include "app/panel/statusnotifierwatcherproxy.h"
-#include "platform/properties/ApplicationProperties.h"
-#include "platform/updater/DesktopNotifier.h"
+#include "base/ApplicationProperties.h"
+#include "platform/notifier/Notices.h"
 
 #include <QDBusError>
 #include <QDBusPendingCallWatcher>
@@ -48,7 +48,6 @@ PanelItem::PanelItem(QMenu* menu, QObject* parent)
     , m_place(PanelCountPlaces::current())
     , m_trayThrottle(new UpdateThrottle(
           StatusNotifierItem::updateInterval, [this] { updateTrayIcon(); }, this))
-    , m_notifier(new DesktopNotifier(this))
 {
     m_fallback.setSingleShot(true);
     m_fallback.setInterval(hostReturnGrace);
@@ -276,8 +275,9 @@ void PanelItem::setInputAccessNeeded(bool needed)
 
 void PanelItem::announce(const QString& version, const QUrl& downloadPage)
 {
-    if (DesktopNotifier::isAvailable() || !m_trayIcon || !m_trayIcon->isVisible()) {
-        m_notifier->announce(version, downloadPage);
+    if (Notices::available() || !m_trayIcon || !m_trayIcon->isVisible()) {
+        // The desktop's own notice; this item stands in for it only in a tray.
+        UpdateNotifier::processDefault().builtIn().announce(version, downloadPage);
         return;
     }
     m_balloonPage = downloadPage;

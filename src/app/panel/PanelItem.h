@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/panel/PanelCountPlace.h"
-#include "platform/updater/UpdateNotifier.h"
+#include "platform/notifier/UpdateNotifier.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +11,6 @@
 
 class DBusPropertiesProxy;
 class QDBusConnection;
-class DesktopNotifier;
 class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
@@ -77,7 +76,6 @@ private:
     UpdateThrottle* m_trayThrottle;
     QString m_trayIconText; // what the tray icon's picture shows
     QSystemTrayIcon* m_trayIcon = nullptr;
-    DesktopNotifier* m_notifier;
     QUrl m_balloonPage;
     quint64 m_lookup = 0; // only the latest host lookup may decide
     int m_pendingRegistrations = 0;

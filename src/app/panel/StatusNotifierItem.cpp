@@ -8,7 +8,7 @@
 #include "app/panel/PanelLog.h"
 #include "app/panel/UpdateThrottle.h"
 #include "app/panel/statusnotifieritemadaptor.h"
-#include "platform/properties/ApplicationProperties.h"
+#include "base/ApplicationProperties.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 
 #include <QList>
 
@@ -14,10 +14,10 @@ public:
     virtual ~Application() = default;
 
     // The process-wide application. The shell installs the widget one at
-    // start; tests swap in their own with setShared() for the length of one
+    // start; tests swap in their own with setCurrent() for the length of one
     // test; nullptr restores the built-in one, which has no windows.
-    static Application& shared() { return processDefault().instance(); }
-    static void setShared(Application* application) { processDefault().replace(application); }
+    static Application& current() { return processDefault().instance(); }
+    static void setCurrent(Application* application) { processDefault().replace(application); }
     static ProcessDefault<Application>& processDefault();
 
     // The application's top-level windows, the first being where a sign-in

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 #include "platform/defaults/ReadResult.h"
 
 #include <QByteArray>
@@ -20,10 +20,10 @@ class UserDefaults : public QObject {
 public:
     // The process-wide standard store, made on first use from
     // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
-    // setStandard() for the length of one test; passing nullptr restores the
+    // setCurrent() for the length of one test; passing nullptr restores the
     // built-in one. The caller keeps ownership of a store it passes in.
-    static UserDefaults& standard() { return processDefault().instance(); }
-    static void setStandard(UserDefaults* store) { processDefault().replace(store); }
+    static UserDefaults& current() { return processDefault().instance(); }
+    static void setCurrent(UserDefaults* store) { processDefault().replace(store); }
     static ProcessDefault<UserDefaults>& processDefault();
 
     // The value under key with its type (QByteArray, bool, QString, qint64

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/AccessibilityTrust.h"
 
-#include "platform/input/InputBackend.h"
 #include "platform/input/KeyEventMonitor.h"
+#include "platform/linux/InputBackend.h"
 
 namespace AccessibilityTrust {
 
 bool isTrusted()
 {
-    return KeyEventMonitor::global().canSeeKeyDowns();
+    return KeyEventMonitor::current().canSeeKeyDowns();
 }
 
 bool isTrusted(const InputSession& session)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 
 #include <QtGlobal>
 
@@ -19,10 +19,10 @@ public:
     virtual ~KeyEventMonitor() = default;
 
     // The process-wide monitor: the backend selected for this session.
-    // Tests swap it with setGlobal() for the length of one test; nullptr
+    // Tests swap it with setCurrent() for the length of one test; nullptr
     // restores the selected backend.
-    static KeyEventMonitor& global() { return processDefault().instance(); }
-    static void setGlobal(KeyEventMonitor* monitor) { processDefault().replace(monitor); }
+    static KeyEventMonitor& current() { return processDefault().instance(); }
+    static void setCurrent(KeyEventMonitor* monitor) { processDefault().replace(monitor); }
     static ProcessDefault<KeyEventMonitor>& processDefault();
 
     // Installs handler; none when the backend could not install it.

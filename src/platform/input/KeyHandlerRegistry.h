@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ConnectionTokens.h"
+#include "base/ConnectionTokens.h"
 #include "platform/input/KeyEventMonitor.h"
 
 #include <QObject>

@@ -2,17 +2,17 @@
 // The Linux backends behind each platform service's default instance.
 #include "platform/PlatformBackends.h"
 
-#include "platform/defaults/SqliteUserDefaults.h"
-#include "platform/device/SystemHostName.h"
-#include "platform/input/EvdevKeyEventMonitor.h"
-#include "platform/input/InputBackend.h"
-#include "platform/input/X11KeyEventMonitor.h"
-#include "platform/loginitem/XdgAutostartLoginItem.h"
-#include "platform/notifications/LogindSleepInhibitor.h"
-#include "platform/notifications/LogindSleepSource.h"
+#include "platform/linux/DesktopNotifier.h"
+#include "platform/linux/EvdevKeyEventMonitor.h"
+#include "platform/linux/InputBackend.h"
+#include "platform/linux/LogindSleepInhibitor.h"
+#include "platform/linux/LogindSleepSource.h"
+#include "platform/linux/ScreenLockSource.h"
+#include "platform/linux/SqliteUserDefaults.h"
+#include "platform/linux/SystemHostName.h"
+#include "platform/linux/X11KeyEventMonitor.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/ScreenLockSource.h"
-#include "platform/updater/DesktopNotifier.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -70,6 +70,16 @@ UpdateNotifier& updateNotifier()
 {
     static DesktopNotifier* const builtIn = new DesktopNotifier; // lives as long as the process
     return *builtIn;
+}
+
+bool canShowNotices()
+{
+    return DesktopNotifier::isAvailable();
+}
+
+void showNotice(const QString& summary, const QString& body)
+{
+    DesktopNotifier::show(summary, body);
 }
 
 LoginItemService& loginItemService()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 
 #include <QString>
 
@@ -20,10 +20,10 @@ public:
 
     // The service standing for this application: the platform's (the XDG
     // autostart entry on Linux) unless a test set another.
-    static LoginItemService& mainAppService() { return processDefault().instance(); }
+    static LoginItemService& current() { return processDefault().instance(); }
     // Replaces the process-wide service (not owned); nullptr restores the
     // built-in one.
-    static void setMainAppService(LoginItemService* service) { processDefault().replace(service); }
+    static void setCurrent(LoginItemService* service) { processDefault().replace(service); }
     static ProcessDefault<LoginItemService>& processDefault();
 
     // Makes the desktop start the application at login; none on success.

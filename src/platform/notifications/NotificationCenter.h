@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ConnectionTokens.h"
-#include "platform/ProcessDefault.h"
+#include "base/ConnectionTokens.h"
+#include "base/ProcessDefault.h"
 
 #include <QObject>
 #include <QPointer>

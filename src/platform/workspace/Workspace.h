@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/ProcessDefault.h"
+#include "base/ProcessDefault.h"
 
 class QUrl;
 
@@ -12,9 +12,9 @@ public:
     virtual ~Workspace() = default;
 
     // The process-wide workspace: the desktop's, unless a test swapped in its
-    // own with setShared() for the length of one test; nullptr restores it.
-    static Workspace& shared() { return processDefault().instance(); }
-    static void setShared(Workspace* workspace) { processDefault().replace(workspace); }
+    // own with setCurrent() for the length of one test; nullptr restores it.
+    static Workspace& current() { return processDefault().instance(); }
+    static void setCurrent(Workspace* workspace) { processDefault().replace(workspace); }
     static ProcessDefault<Workspace>& processDefault();
 
     // The address of the system settings page where input access is granted.

@@ -4,7 +4,7 @@
 // picture to look at.
 #include "app/panel/PanelCountPlace.h"
 #include "app/panel/PanelIcon.h"
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/defaults/SqliteUserDefaults.h"
+#include "platform/linux/SqliteUserDefaults.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -289,16 +289,16 @@ private Q_SLOTS:
 
         QDir().mkpath(QFile::decodeName(dataHome) + u"/tallyra"_s);
         ::chmod(QByteArray(dataHome + "/tallyra").constData(), 0755);
-        UserDefaults::standard().setBool(u"launchAtLogin"_s, true);
+        UserDefaults::current().setBool(u"launchAtLogin"_s, true);
         QCOMPARE(modeOf(QFile::decodeName(dataHome) + u"/tallyra"_s), mode_t(0700));
         QVERIFY(
             SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
 
         SqliteUserDefaults swapped(m_path);
-        UserDefaults::setStandard(&swapped);
-        QCOMPARE(&UserDefaults::standard(), &swapped);
-        UserDefaults::setStandard(nullptr);
-        QVERIFY(UserDefaults::standard().boolForKey(u"launchAtLogin"_s));
+        UserDefaults::setCurrent(&swapped);
+        QCOMPARE(&UserDefaults::current(), &swapped);
+        UserDefaults::setCurrent(nullptr);
+        QVERIFY(UserDefaults::current().boolForKey(u"launchAtLogin"_s));
     }
 
     void damagedFileIsMovedAside_data()

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/device/SystemHostName.h"
+#include "platform/linux/SystemHostName.h"
 
 #include <QDBusConnection>
 #include <QSysInfo>

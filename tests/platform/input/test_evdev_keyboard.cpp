@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/EvdevCapabilities.h"
-#include "platform/input/EvdevKeyDecoder.h"
-#include "platform/input/EvdevKeyEventMonitor.h"
+#include "platform/linux/EvdevCapabilities.h"
+#include "platform/linux/EvdevKeyDecoder.h"
+#include "platform/linux/EvdevKeyEventMonitor.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/AccessibilityTrust.h"
-#include "platform/input/EvdevKeyEventMonitor.h"
-#include "platform/input/InputBackend.h"
-#include "platform/input/X11KeyEventMonitor.h"
+#include "platform/linux/EvdevKeyEventMonitor.h"
+#include "platform/linux/InputBackend.h"
+#include "platform/linux/X11KeyEventMonitor.h"
 
 #include <QtTest>
 
@@ -159,23 +159,24 @@ private Q_SLOTS:
 
     void globalIsTheSelectedBackend()
     {
-        KeyEventMonitor& selected = KeyEventMonitor::global();
+        KeyEventMonitor& selected = KeyEventMonitor::current();
         QVERIFY(dynamic_cast<X11KeyEventMonitor*>(&selected) != nullptr);
         QVERIFY(AccessibilityTrust::isTrusted());
 
         UntrustedMonitor swapped;
-        KeyEventMonitor::setGlobal(&swapped);
-        QCOMPARE(&KeyEventMonitor::global(), &swapped);
+        KeyEventMonitor::setCurrent(&swapped);
+        QCOMPARE(&KeyEventMonitor::current(), &swapped);
         QVERIFY(!AccessibilityTrust::isTrusted());
 
-        KeyEventMonitor::setGlobal(nullptr);
-        QCOMPARE(&KeyEventMonitor::global(), &selected);
+        KeyEventMonitor::setCurrent(nullptr);
+        QCOMPARE(&KeyEventMonitor::current(), &selected);
         QVERIFY(AccessibilityTrust::isTrusted());
     }
 
     void noDisplayNoTrust()
     {
-        KeyEventMonitor& selected = KeyEventMonitor::global(); // chosen while the display was there
+        KeyEventMonitor& selected
+            = KeyEventMonitor::current(); // chosen while the display was there
         const ScopedEnv x("DISPLAY", ":999999");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"Cannot open the X display"_s));
         QVERIFY(!selected.install([] {}).has_value());

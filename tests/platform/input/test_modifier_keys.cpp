@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/ModifierKeys.h"
+#include "platform/linux/ModifierKeys.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/OwnWindowFocus.h"
-#include "platform/input/X11KeyEventMonitor.h"
+#include "platform/linux/X11KeyEventMonitor.h"
 #include "support/Xdotool.h"
 
 #include <QWindow>

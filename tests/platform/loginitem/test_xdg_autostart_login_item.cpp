@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/loginitem/XdgAutostartLoginItem.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/notifications/BusSignal.h"
+#include "platform/linux/BusSignal.h"
 
 #include <QDBusMessage>
 #include <QtTest>

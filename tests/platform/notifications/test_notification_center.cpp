@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/notifications/LogindSleepSource.h"
+#include "platform/linux/LogindSleepSource.h"
+#include "platform/linux/ScreenLockSource.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/NotificationNames.h"
-#include "platform/notifications/ScreenLockSource.h"
 
 #include <QDBusConnection>
 #include <QtTest>

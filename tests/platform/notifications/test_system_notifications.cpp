@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/notifications/DBusNameOwner.h"
-#include "platform/notifications/LogindSleepSource.h"
+#include "platform/linux/DBusNameOwner.h"
+#include "platform/linux/LogindSleepSource.h"
+#include "platform/linux/ScreenLockSource.h"
 #include "platform/notifications/NotificationCenter.h"
 #include "platform/notifications/NotificationNames.h"
-#include "platform/notifications/ScreenLockSource.h"
 #include "support/FakeLogind.h"
 #include "support/FakeScreenSaver.h"
 

@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "base/FileLock.h"
+
+#include "base/RegularFile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr unsigned long retryPauseMs = 50;
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The state letter of /proc/<pid>/stat, after the parenthesised name.
+char processState(qint64 pid)
+{
+    const std::optional<QByteArray> stat
+        = RegularFile::read(u"/proc/%1/stat"_s.arg(pid), 4096, nullptr);
+    if (!stat)
+        return 0;
+    const qsizetype close = stat->lastIndexOf(')');
+    return close >= 0 && close + 2 < stat->size() ? stat->at(close + 2) : 0;
+}
+
+// Only the description of the holder depends on this text, so a failed
+// write is no reason to give up the lock.
+void writeOwner(int fd)
+{
+    const QByteArray owner = QByteArray::number(::getpid()) + "\ntallyra\n"
+        + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0) {
+        const ssize_t written = ::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
+        Q_UNUSED(written);
+    }
+}
+
+} // namespace
+
+FileLock::FileLock(QString path)
+    : m_path(std::move(path))
+{
+}
+
+FileLock::~FileLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+int FileLock::openLockFile(QString* error) const
+{
+    const QByteArray encoded = QFile::encodeName(m_path);
+    // Two tries: the first may find something in the way and remove it.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(
+            encoded.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        struct stat info { };
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::geteuid())
+            return fd;
+        *error = fd < 0 ? systemError() : u"not a regular file of this user"_s;
+        if (fd >= 0)
+            ::close(fd);
+        // A symbolic link, a FIFO, an unreadable file: nothing a live
+        // instance could hold, so it goes (the directory is this user's).
+        if (::unlink(encoded.constData()) != 0)
+            break;
+    }
+    return -1;
+}
+
+FileLock::State FileLock::tryLock(QString* error)
+{
+    if (m_fd >= 0)
+        return State::acquired;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int fd = openLockFile(error);
+        if (fd < 0)
+            return State::failed;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const bool held = errno == EWOULDBLOCK;
+            *error = systemError();
+            ::close(fd);
+            return held ? State::heldElsewhere : State::failed;
+        }
+        // Another starting process may have replaced the file meanwhile: the
+        // lock counts only on the file that is at the path now.
+        struct stat opened {
+        }, current {};
+        if (::fstat(fd, &opened) == 0
+            && ::stat(QFile::encodeName(m_path).constData(), &current) == 0
+            && sameFile(opened, current)) {
+            writeOwner(fd);
+            m_fd = fd;
+            return State::acquired;
+        }
+        ::close(fd);
+    }
+    *error = u"the file keeps being replaced"_s;
+    return State::failed;
+}
+
+bool FileLock::lockWithin(std::chrono::milliseconds timeout, QString* error)
+{
+    const QDeadlineTimer deadline(timeout);
+    for (;;) {
+        const State state = tryLock(error);
+        if (state != State::heldElsewhere)
+            return state == State::acquired;
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(retryPauseMs);
+    }
+}
+
+QString FileLock::describeHolder() const
+{
+    const std::optional<QByteArray> text = RegularFile::read(m_path, 4096, nullptr);
+    if (!text)
+        return {};
+    bool ok = false;
+    const qint64 pid = text->split('\n').constFirst().trimmed().toLongLong(&ok);
+    if (!ok || pid <= 0)
+        return {};
+    const char state = processState(pid);
+    return u"process %1"_s.arg(pid) + (state == 'T' || state == 't' ? u" (stopped)"_s : QString());
+}

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QPointer>
+
+#include <type_traits>
+
+// The process-wide instance of a service: the built-in one, made on first use,
+// unless a replacement was set (tests set one for the length of a test; the
+// caller keeps ownership). A QObject replacement is held through a QPointer,
+// so one destroyed before it was reset falls back to the built-in instance.
+template <typename T> class ProcessDefault final {
+public:
+    using BuiltIn = T& (*)();
+
+    explicit ProcessDefault(BuiltIn builtIn)
+        : m_builtIn(builtIn)
+    {
+    }
+    Q_DISABLE_COPY_MOVE(ProcessDefault)
+
+    T& instance() const
+    {
+        if (T* replaced = replacement())
+            return *replaced;
+        return m_builtIn();
+    }
+    // The built-in instance, even while a replacement is set.
+    T& builtIn() const { return m_builtIn(); }
+    T* replacement() const { return m_replacement; }
+    // nullptr goes back to the built-in instance.
+    void replace(T* instance) { m_replacement = instance; }
+    void reset() { m_replacement = nullptr; }
+
+private:
+    using Holder = std::conditional_t<std::is_base_of_v<QObject, T>, QPointer<T>, T*>;
+
+    BuiltIn m_builtIn;
+    Holder m_replacement {};
+};

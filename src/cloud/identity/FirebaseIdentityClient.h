@@ -1,0 +1,77 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "cloud/identity/FirebaseSession.h"
+#include "cloud/identity/IdentityClient.h"
+#include "cloud/identity/IdentityToolkit.h"
+#include "cloud/identity/SessionKeychain.h"
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+class AccessTokenProvider;
+class QNetworkAccessManager;
+struct BackendOptions;
+
+// The identity client of a configured backend: Google credentials become a
+// Firebase Authentication session, whose ID token is kept fresh and handed to
+// the document store. The session is kept in the Secret Service and restored
+// at start; without a usable Secret Service it lasts for this run only.
+class FirebaseIdentityClient final : public IdentityClient {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FirebaseIdentityClient)
+
+public:
+    explicit FirebaseIdentityClient(const BackendOptions& options,
+        SessionKeychain keychain = SessionKeychain(), QObject* parent = nullptr);
+    ~FirebaseIdentityClient() override;
+
+    // Reads the kept session; an account still valid is reported to every
+    // listener, a revoked one is forgotten. restoreFinished() follows.
+    void restoreSession();
+
+    void signIn(
+        const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;
+    // Ends the session and forgets the kept one; never fails.
+    std::optional<IdentityError> signOut() override;
+
+    // The ID token, refreshed when it is about to expire; none while signed out.
+    QCoro::Task<std::optional<QString>> idToken();
+    // A token other than `rejected`, refreshing once if needed.
+    QCoro::Task<std::optional<QString>> refreshedIdToken(QString rejected);
+    // This client as the document store's token source (holds it weakly).
+    std::shared_ptr<AccessTokenProvider> accessTokenProvider();
+
+    // How long before its expiry the ID token is renewed.
+    static constexpr std::chrono::minutes refreshLead { 5 };
+
+Q_SIGNALS:
+    void restoreFinished();
+    // A kept session could not be stored or read (once per run at most).
+    void keychainUnavailable(const QString& reason);
+
+private:
+    void restored(quint64 generation, const FirebaseSession& session,
+        const std::optional<IdentityFailure>& failure, const SessionKeychain::Stored& kept);
+    void startSession(const FirebaseSession& session);
+    void endSession();
+    void keepSession();
+    void reportKeychainProblem(const QString& reason);
+    QCoro::Task<std::optional<QString>> refreshNow();
+    std::optional<QString> currentIdToken() const;
+
+    QNetworkAccessManager* m_network;
+    IdentityToolkit m_toolkit;
+    SessionKeychain m_keychain;
+    std::optional<FirebaseSession> m_session;
+    quint64 m_generation = 0; // changes with every session, so late answers are dropped
+    bool m_refreshing = false;
+    bool m_keychainProblemReported = false;
+
+    friend struct IdentityClientFlows;
+
+Q_SIGNALS:
+    void refreshEnded(); // internal: wakes callers waiting for a running refresh
+};

@@ -1,0 +1,87 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "base/ConnectionTokens.h"
+#include "base/ProcessDefault.h"
+#include "cloud/identity/AuthUser.h"
+#include "cloud/identity/IdentityError.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+// The client of the hosted authentication service: who is signed in, and
+// listeners told on the main thread whenever that changes. Concrete clients
+// add their own ways of signing in and out and report the outcome through
+// setCurrentUser().
+class IdentityClient : public QObject {
+    Q_OBJECT
+
+public:
+    using AccountStateListener = std::function<void(const std::optional<AuthUser>&)>;
+    using ListenerHandle = ConnectionTokens::Token;
+
+    // A Google account's tokens, as a credential for the Google provider.
+    struct GoogleCredential {
+        QString idToken;
+        QString accessToken;
+    };
+    // Called on the main thread with the signed-in account or an error.
+    using SignInCompletion
+        = std::function<void(std::optional<AuthUser> user, std::optional<IdentityError> error)>;
+
+    ~IdentityClient() override;
+
+    // The process-wide client. Tests swap it with setDefaultInstance() for
+    // the length of one test; nullptr restores the built-in one, which is
+    // signed out until a real client is configured.
+    static IdentityClient& current() { return processDefault().instance(); }
+    static void setCurrent(IdentityClient* client) { processDefault().replace(client); }
+    static ProcessDefault<IdentityClient>& processDefault();
+    // The client of the configured backend: the default from then on in
+    // place of the signed-out one, unless a test swaps in another.
+    static void setConfiguredInstance(IdentityClient* client);
+
+    // The account signed in now, or none.
+    std::optional<AuthUser> currentUser() const;
+
+    // Calls listener in context's thread (the main thread for every caller
+    // here): once soon after this call returns, never inside it, with the
+    // current account or none, then again on every report of the account.
+    // Reports arrive in the order they were made, each with the account as it
+    // was when reported. The listener is dropped with context; the handle may
+    // be kept to remove it earlier.
+    ListenerHandle addAccountStateListener(QObject* context, AccountStateListener listener);
+    void removeAccountStateListener(ListenerHandle handle);
+
+    static GoogleCredential googleCredential(const QString& idToken, const QString& accessToken);
+
+    // Exchanges the credential for a session. The completion runs later on
+    // the main thread, never inside this call, and is dropped with context;
+    // on success every listener hears the account as well.
+    virtual void signIn(
+        const GoogleCredential& credential, QObject* context, SignInCompletion completion)
+        = 0;
+    // Ends the session; on success every listener hears none. Returns the
+    // error when the session could not be ended.
+    virtual std::optional<IdentityError> signOut() = 0;
+
+protected:
+    explicit IdentityClient(QObject* parent = nullptr);
+
+    // Records the account and reports it to every listener, also when it is
+    // the same account as before.
+    void setCurrentUser(const std::optional<AuthUser>& user);
+
+Q_SIGNALS:
+    // Every report of the account; listeners are queued connections to it.
+    void accountReported(const std::optional<AuthUser>& user);
+
+private:
+    bool isListening(ListenerHandle handle) const;
+
+    std::optional<AuthUser> m_currentUser;
+    ConnectionTokens m_listeners;
+};

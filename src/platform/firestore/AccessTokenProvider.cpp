@@ -1,7 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/firestore/AccessTokenProvider.h"
-
-QCoro::Task<std::optional<QString>> AccessTokenProvider::refreshedIdToken(QString)
-{
-    co_return std::nullopt;
-}

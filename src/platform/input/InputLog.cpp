@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/InputLog.h"
-
-Q_LOGGING_CATEGORY(lcInput, "tallyra.input")

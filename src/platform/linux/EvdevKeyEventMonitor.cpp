@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/EvdevKeyEventMonitor.h"
+
+#include "platform/input/OwnWindowFocus.h"
+#include "platform/linux/EvdevCapabilities.h"
+#include "platform/linux/EvdevKeyDecoder.h"
+#include "platform/linux/InputLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <libevdev/libevdev.h>
+#include <libudev.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// An open keyboard device, or nothing when path is no readable keyboard.
+struct OpenedDevice {
+    int fd = -1;
+    libevdev* device = nullptr;
+};
+
+void closeDevice(const OpenedDevice& opened)
+{
+    libevdev_free(opened.device);
+    ::close(opened.fd);
+}
+
+OpenedDevice openKeyboard(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    libevdev* device = nullptr;
+    if (libevdev_new_from_fd(fd, &device) < 0 || !EvdevCapabilities::of(device).isKeyboard()) {
+        closeDevice({ fd, device });
+        return {};
+    }
+    return { fd, device };
+}
+
+QStringList deviceNodes(const QString& directory)
+{
+    QStringList paths;
+    const QDir dir(directory);
+    for (const QString& name :
+        dir.entryList({ u"event*"_s }, QDir::System | QDir::Files | QDir::Readable))
+        paths << dir.filePath(name);
+    return paths;
+}
+
+} // namespace
+
+struct EvdevKeyEventMonitor::Keyboard {
+    QString path;
+    OpenedDevice opened;
+    QSocketNotifier* notifier = nullptr;
+
+    ~Keyboard()
+    {
+        // Later: this may run inside the notifier's own activation.
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        closeDevice(opened);
+    }
+};
+
+EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObject* parent)
+    : QObject(parent)
+    , m_directory(deviceDirectory)
+{
+}
+
+QString EvdevKeyEventMonitor::defaultDeviceDirectory()
+{
+    return u"/dev/input"_s;
+}
+
+EvdevKeyEventMonitor::~EvdevKeyEventMonitor()
+{
+    stop();
+}
+
+bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
+{
+    const QStringList paths = deviceNodes(deviceDirectory);
+    return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+        const OpenedDevice opened = openKeyboard(path);
+        if (!opened.device)
+            return false;
+        closeDevice(opened);
+        return true;
+    });
+}
+
+std::optional<KeyEventMonitor::Token> EvdevKeyEventMonitor::install(Handler handler)
+{
+    if (!m_running && !start())
+        return std::nullopt;
+    return m_handlers.add(std::move(handler));
+}
+
+void EvdevKeyEventMonitor::remove(Token token)
+{
+    if (m_handlers.remove(token) && m_handlers.isEmpty())
+        stop();
+}
+
+bool EvdevKeyEventMonitor::canSeeKeyDowns() const
+{
+    return !m_keyboards.empty() || hasReadableKeyboard(m_directory);
+}
+
+bool EvdevKeyEventMonitor::start()
+{
+    // Hot-plug first, so that nothing plugged in while we scan is missed.
+    m_udev = udev_new();
+    if (m_udev)
+        m_hotplug = udev_monitor_new_from_netlink(m_udev, "udev");
+    if (m_hotplug
+        && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
+        && udev_monitor_enable_receiving(m_hotplug) >= 0) {
+        m_hotplugNotifier
+            = new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
+        connect(m_hotplugNotifier, &QSocketNotifier::activated, this,
+            &EvdevKeyEventMonitor::readHotplug);
+    } else {
+        qCWarning(lcInput, "No udev monitor: keyboards plugged in later will not be counted");
+    }
+    m_running = true;
+    for (const QString& path : deviceNodes(m_directory))
+        openDevice(path);
+    if (m_keyboards.empty()) {
+        qCWarning(lcInput,
+            "No readable keyboard in %s: key-downs cannot be counted "
+            "(reading keyboards usually takes membership in the \"input\" group)",
+            qPrintable(m_directory));
+    }
+    if (m_keyboards.empty() && !m_hotplugNotifier) {
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void EvdevKeyEventMonitor::stop()
+{
+    m_running = false;
+    m_keyboards.clear();
+    if (m_hotplugNotifier) {
+        m_hotplugNotifier->setEnabled(false);
+        m_hotplugNotifier->deleteLater();
+        m_hotplugNotifier = nullptr;
+    }
+    m_hotplug = udev_monitor_unref(m_hotplug);
+    m_udev = udev_unref(m_udev);
+}
+
+void EvdevKeyEventMonitor::openDevice(const QString& path)
+{
+    const bool known = std::any_of(m_keyboards.begin(), m_keyboards.end(),
+        [&path](const auto& keyboard) { return keyboard->path == path; });
+    if (known)
+        return;
+    const OpenedDevice opened = openKeyboard(path);
+    if (!opened.device)
+        return;
+    auto keyboard = std::make_unique<Keyboard>();
+    keyboard->path = path;
+    keyboard->opened = opened;
+    keyboard->notifier = new QSocketNotifier(opened.fd, QSocketNotifier::Read, this);
+    Keyboard* raw = keyboard.get();
+    connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { readDevice(raw); });
+    qCInfo(lcInput, "Counting key-downs of %s (%s)", qPrintable(path),
+        libevdev_get_name(opened.device));
+    m_keyboards.push_back(std::move(keyboard));
+}
+
+void EvdevKeyEventMonitor::dropDevice(QString path)
+{
+    std::erase_if(m_keyboards, [&path](const auto& keyboard) { return keyboard->path == path; });
+}
+
+void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
+{
+    libevdev* device = keyboard->opened.device;
+    quint64 keyDowns = 0;
+    const auto result = EvdevKeyDecoder::drain(
+        [device](unsigned int flags, input_event& event) {
+            return libevdev_next_event(device, flags, &event);
+        },
+        keyDowns);
+    if (result == EvdevKeyDecoder::DrainResult::DeviceGone) {
+        qCInfo(lcInput, "%s went away", qPrintable(keyboard->path));
+        dropDevice(keyboard->path); // keyboard is gone from here on
+    }
+    if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
+        m_handlers.dispatch(keyDowns);
+}
+
+void EvdevKeyEventMonitor::readHotplug()
+{
+    while (udev_device* device = udev_monitor_receive_device(m_hotplug)) {
+        const char* action = udev_device_get_action(device);
+        const QString node = QString::fromLocal8Bit(udev_device_get_devnode(device));
+        if (node.startsWith(m_directory + u"/event"_s) && action) {
+            // "change" too: a keyboard that became readable (the udev rule
+            // applied by a trigger) is counted from then on.
+            if (qstrcmp(action, "add") == 0 || qstrcmp(action, "change") == 0)
+                openDevice(node);
+            else if (qstrcmp(action, "remove") == 0)
+                dropDevice(node);
+        }
+        udev_device_unref(device);
+    }
+}

@@ -1,0 +1,254 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/X11KeyEventMonitor.h"
+
+#include "platform/input/OwnWindowFocus.h"
+#include "platform/linux/InputLog.h"
+#include "platform/linux/ModifierKeys.h"
+
+#include <QSocketNotifier>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/record.h>
+#include <chrono>
+
+namespace {
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+bool hasRecord(Display* display)
+{
+    int major = 0;
+    int minor = 0;
+    return XRecordQueryVersion(display, &major, &minor) != 0;
+}
+
+enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
+
+// Quiet this long after key-downs means a burst has ended.
+constexpr std::chrono::milliseconds burstEndDelay { 50 };
+
+} // namespace
+
+// The two connections RECORD needs: the data connection carries nothing but
+// the recorded events, the control connection creates and ends the context
+// and looks up the keyboard mapping.
+class X11RecordSession final {
+public:
+    DisplayPtr control;
+    DisplayPtr data;
+    XRecordContext context = 0;
+    bool enabled = false;
+
+    ~X11RecordSession()
+    {
+        if (context == 0)
+            return;
+        if (enabled)
+            XRecordDisableContext(control.get(), context);
+        XRecordFreeContext(control.get(), context);
+        XSync(control.get(), False);
+    }
+};
+
+X11KeyEventMonitor::X11KeyEventMonitor(QObject* parent)
+    : QObject(parent)
+{
+    m_burstEnd.setSingleShot(true);
+    m_burstEnd.setInterval(burstEndDelay);
+    connect(&m_burstEnd, &QTimer::timeout, this, &X11KeyEventMonitor::collectHeldEvents);
+}
+
+X11KeyEventMonitor::~X11KeyEventMonitor()
+{
+    stop();
+}
+
+bool X11KeyEventMonitor::isAvailable()
+{
+    const DisplayPtr display(XOpenDisplay(nullptr));
+    return display && hasRecord(display.get());
+}
+
+std::optional<KeyEventMonitor::Token> X11KeyEventMonitor::install(Handler handler)
+{
+    if (!m_session && !start())
+        return std::nullopt;
+    return m_handlers.add(std::move(handler));
+}
+
+void X11KeyEventMonitor::remove(Token token)
+{
+    if (m_handlers.remove(token) && m_handlers.isEmpty())
+        stop();
+}
+
+bool X11KeyEventMonitor::canSeeKeyDowns() const
+{
+    return m_session != nullptr || isAvailable();
+}
+
+bool X11KeyEventMonitor::start()
+{
+    auto session = std::make_unique<X11RecordSession>();
+    session->control.reset(XOpenDisplay(nullptr));
+    if (!session->control) {
+        qCWarning(
+            lcInput, "Cannot open the X display \"%s\" to count key-downs", XDisplayName(nullptr));
+        return false;
+    }
+    if (!hasRecord(session->control.get())) {
+        qCWarning(lcInput,
+            "The X display \"%s\" has no RECORD extension: key-downs cannot be counted",
+            XDisplayName(nullptr));
+        return false;
+    }
+    session->data.reset(XOpenDisplay(nullptr));
+    if (!session->data)
+        return false;
+
+    XRecordRange* range = XRecordAllocRange();
+    if (!range)
+        return false;
+    range->device_events.first = KeyPress;
+    range->device_events.last = KeyPress;
+    XRecordClientSpec clients = XRecordAllClients;
+    session->context = XRecordCreateContext(session->control.get(), 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (session->context == 0)
+        return false;
+    // The data connection must see the context the control connection made.
+    XSync(session->control.get(), False);
+
+    auto callback = [](XPointer closure, XRecordInterceptData* data) {
+        auto* self = reinterpret_cast<X11KeyEventMonitor*>(closure);
+        if (data->category == XRecordFromServer && data->data_len > 0) {
+            // data holds the raw xEvent: its type, then the keycode.
+            const unsigned char type = data->data[0] & 0x7f;
+            if (type == KeyPress)
+                self->m_pressed.push_back(data->data[1]);
+        }
+        XRecordFreeData(data);
+    };
+    if (!XRecordEnableContextAsync(
+            session->data.get(), session->context, callback, reinterpret_cast<XPointer>(this)))
+        return false;
+    session->enabled = true;
+    XFlush(session->data.get());
+
+    m_session = std::move(session);
+    m_keycodeKinds.fill(Unknown);
+    m_dataNotifier
+        = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
+    connect(
+        m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
+    // A client that has not asked XKB for them hears of no mapping change
+    // made through XKB (xmodmap, setxkbmap, layout switchers).
+    int opcode = 0;
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = XkbMajorVersion;
+    int minor = XkbMinorVersion;
+    if (XkbQueryExtension(
+            m_session->control.get(), &opcode, &eventBase, &errorBase, &major, &minor)) {
+        constexpr unsigned int changes = XkbMapNotifyMask | XkbNewKeyboardNotifyMask;
+        XkbSelectEvents(m_session->control.get(), XkbUseCoreKbd, changes, changes);
+    }
+    m_controlNotifier = new QSocketNotifier(
+        ConnectionNumber(m_session->control.get()), QSocketNotifier::Read, this);
+    connect(m_controlNotifier, &QSocketNotifier::activated, this,
+        &X11KeyEventMonitor::readControlEvents);
+    readRecordedEvents();
+    return true;
+}
+
+void X11KeyEventMonitor::stop()
+{
+    // Later: a handler may stop us inside the notifier's own activation.
+    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_controlNotifier }) {
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            (*notifier)->deleteLater();
+            *notifier = nullptr;
+        }
+    }
+    m_burstEnd.stop();
+    m_session.reset();
+    m_pressed.clear();
+}
+
+void X11KeyEventMonitor::readRecordedEvents()
+{
+    if (!m_session)
+        return;
+    // One read may leave several replies in Xlib's buffer, and the socket
+    // will not wake us for those: go on until a round brings nothing new.
+    std::size_t seen = 0;
+    do {
+        seen = m_pressed.size();
+        XRecordProcessReplies(m_session->data.get());
+    } while (m_pressed.size() != seen);
+
+    const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
+    if (pressed.empty())
+        return;
+    m_burstEnd.start();
+    if (OwnWindowFocus::hasFocus())
+        return;
+    // A mapping change Xlib queued during an earlier lookup wakes no notifier.
+    if (XEventsQueued(m_session->control.get(), QueuedAlready) > 0)
+        readControlEvents();
+    quint64 keyDowns = 0;
+    for (const unsigned char keycode : pressed)
+        keyDowns += isModifierKeycode(keycode) ? 0 : 1;
+    m_handlers.dispatch(keyDowns);
+}
+
+void X11KeyEventMonitor::collectHeldEvents()
+{
+    if (!m_session)
+        return;
+    // The server sends recorded events only when it flushes output to some
+    // client; after the last key of a burst nothing may make it do so, and
+    // that key-down would wait for the next one. A round trip is output.
+    Display* control = m_session->control.get();
+    XSync(control, False);
+    if (XEventsQueued(control, QueuedAlready) > 0)
+        readControlEvents();
+}
+
+void X11KeyEventMonitor::readControlEvents()
+{
+    if (!m_session)
+        return;
+    Display* display = m_session->control.get();
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        // Mapping changes are all this connection listens to.
+        if (event.type == MappingNotify)
+            XRefreshKeyboardMapping(&event.xmapping);
+        m_keycodeKinds.fill(Unknown);
+    }
+}
+
+bool X11KeyEventMonitor::isModifierKeycode(unsigned char keycode)
+{
+    unsigned char& kind = m_keycodeKinds[keycode];
+    if (kind == Unknown) {
+        int perKeycode = 0;
+        KeySym* syms = XGetKeyboardMapping(m_session->control.get(), keycode, 1, &perKeycode);
+        // The first keysym names the key; virtual modifier keycodes have
+        // theirs only on the second level.
+        KeySym sym = NoSymbol;
+        for (int i = 0; syms && i < perKeycode && sym == NoSymbol; ++i)
+            sym = syms[i];
+        if (syms)
+            XFree(syms);
+        kind = ModifierKeys::isModifierKeysym(sym) ? Modifier : Counts;
+    }
+    return kind == Modifier;
+}

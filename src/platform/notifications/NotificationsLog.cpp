@@ -1,4 +1,0 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/notifications/NotificationsLog.h"
-
-Q_LOGGING_CATEGORY(lcNotifications, "tallyra.notifications")

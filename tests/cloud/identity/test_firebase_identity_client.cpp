@@ -1,0 +1,191 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cloud/backend/BackendConfiguration.h"
+#include "cloud/identity/FirebaseIdentityClient.h"
+#include "support/AuthEmulator.h"
+#include "support/AwaitTask.h"
+#include "support/BlockingHttp.h"
+#include "support/OutputCapture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QUuid>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Reports = QList<std::optional<AuthUser>>;
+
+BackendOptions backend()
+{
+    return BackendOptions { u"demo-tallyra"_s, u"test-api-key"_s, u"client-id"_s, u"secret"_s };
+}
+
+struct Listener {
+    QObject context;
+    Reports reports;
+};
+
+// Registers a listener with client and waits for its first report.
+std::unique_ptr<Listener> listenTo(IdentityClient& client)
+{
+    auto listener = std::make_unique<Listener>();
+    Listener* raw = listener.get();
+    client.addAccountStateListener(
+        &raw->context, [raw](const std::optional<AuthUser>& user) { raw->reports << user; });
+    if (!QTest::qWaitFor([raw] { return !raw->reports.isEmpty(); }))
+        qFatal("no first report");
+    return listener;
+}
+
+IdentityClient::GoogleCredential googleCredential(const QString& subject)
+{
+    return IdentityClient::googleCredential(
+        AuthEmulator::googleIdToken(subject, subject + u"@example.com"_s, u"Kept User"_s),
+        u"google-access-token"_s);
+}
+
+struct SignInOutcome {
+    std::optional<AuthUser> user;
+    std::optional<IdentityError> error;
+};
+
+SignInOutcome signIn(
+    FirebaseIdentityClient& client, const IdentityClient::GoogleCredential& credential)
+{
+    std::optional<SignInOutcome> outcome;
+    QObject context;
+    client.signIn(credential, &context,
+        [&](std::optional<AuthUser> user, std::optional<IdentityError> error) {
+            outcome = SignInOutcome { user, error };
+        });
+    if (!QTest::qWaitFor([&] { return outcome.has_value(); }, 10000))
+        qFatal("the sign-in did not end");
+    return *outcome;
+}
+
+void restore(FirebaseIdentityClient& client)
+{
+    QSignalSpy finished(&client, &FirebaseIdentityClient::restoreFinished);
+    client.restoreSession();
+    QVERIFY(finished.wait(10000));
+}
+
+// Deletes the account at the emulator, as an administrator would.
+void deleteAccount(const QString& idToken)
+{
+    const QJsonObject body { { u"idToken"_s, idToken } };
+    const BlockingHttp::Response response = BlockingHttp::send("POST",
+        QUrl(u"http://"_s + AuthEmulator::host()
+            + u"/identitytoolkit.googleapis.com/v1/accounts:delete?key=test-api-key"_s),
+        QJsonDocument(body).toJson());
+    QCOMPARE(response.status, 200);
+}
+
+QString freshSubject()
+{
+    return u"kept-"_s + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+} // namespace
+
+// The Firebase identity client against the authentication emulator, with an
+// unlocked Secret Service of the test's own.
+class TestFirebaseIdentityClient final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void signInIsKeptAndRestoredAfterARestart()
+    {
+        const QString subject = freshSubject();
+        AuthUser signedIn;
+        {
+            FirebaseIdentityClient first(backend());
+            const auto listener = listenTo(first);
+            const SignInOutcome outcome = signIn(first, googleCredential(subject));
+            QVERIFY(!outcome.error);
+            signedIn = *outcome.user;
+            QVERIFY(!signedIn.uid.isEmpty());
+            QCOMPARE(signedIn.email, subject + u"@example.com"_s);
+            QCOMPARE(signedIn.displayName, u"Kept User"_s);
+            QTRY_COMPARE(listener->reports, (Reports { std::nullopt, signedIn }));
+            const std::optional<QString> token = awaitTask(first.idToken());
+            QVERIFY(token && !token->isEmpty());
+            // Handing the token out keeps it: every request gets the same one.
+            QCOMPARE(awaitTask(first.idToken()), token);
+            QTest::qWait(500); // the keychain write
+        }
+        FirebaseIdentityClient restarted(backend());
+        const auto listener = listenTo(restarted);
+        restore(restarted);
+        QTRY_COMPARE(listener->reports, (Reports { std::nullopt, signedIn }));
+        QVERIFY(awaitTask(restarted.idToken()).has_value());
+
+        // Signing out forgets the kept session.
+        QCOMPARE(restarted.signOut(), std::nullopt);
+        QTRY_COMPARE(listener->reports.last(), std::nullopt);
+        QCOMPARE(awaitTask(restarted.idToken()), std::nullopt);
+        QTest::qWait(500);
+        FirebaseIdentityClient again(backend());
+        const auto later = listenTo(again);
+        restore(again);
+        QTest::qWait(100);
+        QCOMPARE(later->reports, Reports { std::nullopt });
+    }
+
+    void aRevokedRefreshTokenSignsOutCleanly()
+    {
+        FirebaseIdentityClient client(backend());
+        const auto listener = listenTo(client);
+        QVERIFY(!signIn(client, googleCredential(freshSubject())).error);
+        const QString token = *awaitTask(client.idToken());
+        deleteAccount(token);
+        // The document store refused the token: one renewal is tried, refused.
+        QCOMPARE(awaitTask(client.refreshedIdToken(token)), std::nullopt);
+        QTRY_COMPARE(listener->reports.last(), std::nullopt);
+        QCOMPARE(client.currentUser(), std::nullopt);
+        QTest::qWait(500);
+        FirebaseIdentityClient restarted(backend());
+        const auto later = listenTo(restarted);
+        restore(restarted);
+        QTest::qWait(100);
+        QCOMPARE(later->reports, Reports { std::nullopt });
+    }
+
+    void aSessionRevokedWhileTallyraWasClosedIsNotRestored()
+    {
+        {
+            FirebaseIdentityClient first(backend());
+            QVERIFY(!signIn(first, googleCredential(freshSubject())).error);
+            deleteAccount(*awaitTask(first.idToken()));
+            QTest::qWait(500);
+        }
+        FirebaseIdentityClient restarted(backend());
+        const auto listener = listenTo(restarted);
+        restore(restarted);
+        QTest::qWait(100);
+        QCOMPARE(listener->reports, Reports { std::nullopt });
+    }
+
+    void aRefusedCredentialNamesNoToken()
+    {
+        FirebaseIdentityClient client(backend());
+        const auto listener = listenTo(client);
+        const QString secret = u"not-a-google-token-SECRET"_s;
+        OutputCapture errors(OutputCapture::Stream::error);
+        const SignInOutcome outcome
+            = signIn(client, IdentityClient::googleCredential(secret, u"access-SECRET"_s));
+        QVERIFY(!outcome.user);
+        QVERIFY(outcome.error);
+        QVERIFY2(!outcome.error->localizedDescription.contains(u"SECRET"_s),
+            qPrintable(outcome.error->localizedDescription));
+        QVERIFY(!errors.lines().join(u'\n').contains(u"SECRET"_s));
+        QTest::qWait(100);
+        QCOMPARE(listener->reports, Reports { std::nullopt });
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFirebaseIdentityClient)
+#include "test_firebase_identity_client.moc"
