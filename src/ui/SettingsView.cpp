@@ -6,6 +6,7 @@
 #include "platform/loginitem/LoginItemService.h"
 #include "ui/Alert.h"
 #include "ui/BoolPreference.h"
+#include "ui/DestructiveButton.h"
 #include "ui/ListScrollArea.h"
 #include "ui/LocalDataView.h"
 #include "ui/SettingsCard.h"
@@ -125,10 +126,7 @@ SettingsCard* SettingsView::makeAccountCard()
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_email, 0, Qt::AlignVCenter);
     row->addStretch();
-    m_signOut = new QPushButton(tr("Sign Out"), m_signedIn);
-    QPalette red = m_signOut->palette();
-    red.setColor(QPalette::ButtonText, ViewStyle::systemRedColor(red));
-    m_signOut->setPalette(red);
+    m_signOut = new DestructiveButton(tr("Sign Out"), m_signedIn);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
     connect(m_signOut, &QPushButton::clicked, this, &SettingsView::confirmSignOut);
