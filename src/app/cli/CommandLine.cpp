@@ -22,11 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList usageLines()
-{
-    return QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines()
-        + StatsCommand::usageLines() + ExportCommand::usageLines() + AccountCommand::usageLines();
-}
+QStringList usageLines();
 
 QString helpText()
 {
@@ -35,7 +31,8 @@ QString helpText()
           "The commands use the settings store "_s
         + SqliteUserDefaults::standardPath()
         + u"\nand are safe to run while tallyra runs.\n"
-          "Exit status: 0 done, 1 no value under the key or the store failed, 2 usage error.\n"_s;
+          "Exit status: 0 done, 1 no value under the key, the store failed or no running\n"
+          "instance, 2 usage error.\n"_s;
 }
 
 // Runs with the standard store open; 1 when it cannot be used.
@@ -110,22 +107,43 @@ int runAccount(const QString& verb, const QStringList& words)
     return AccountCommand::run(verb);
 }
 
+// Every command: the one table that --help, the manual page and the shell
+// completion follow (the tests hold the last two to it).
 struct Command {
     QString name;
+    QStringList (*usage)();
     std::function<int(const QStringList& words)> run;
 };
+
+Command accountCommand(const QString& verb)
+{
+    return { verb, AccountCommand::usageLines,
+        [verb](const QStringList& words) { return runAccount(verb, words); } };
+}
 
 const QList<Command>& commands()
 {
     static const QList<Command> all {
-        { u"defaults"_s, runDefaults },
-        { u"stats"_s, runStats },
-        { u"export"_s, runExport },
-        { u"account"_s, [](const QStringList& words) { return runAccount(u"account"_s, words); } },
-        { u"signin"_s, [](const QStringList& words) { return runAccount(u"signin"_s, words); } },
-        { u"signout"_s, [](const QStringList& words) { return runAccount(u"signout"_s, words); } },
+        { u"defaults"_s, DefaultsCommand::usageLines, runDefaults },
+        { u"stats"_s, StatsCommand::usageLines, runStats },
+        { u"export"_s, ExportCommand::usageLines, runExport },
+        accountCommand(u"account"_s),
+        accountCommand(u"signin"_s),
+        accountCommand(u"signout"_s),
     };
     return all;
+}
+
+QStringList usageLines()
+{
+    QStringList lines { u"tallyra [--help | --version]"_s };
+    for (const Command& command : commands()) {
+        for (const QString& line : command.usage()) {
+            if (line.section(u' ', 1, 1) == command.name)
+                lines << line;
+        }
+    }
+    return lines;
 }
 
 bool isOwnSchemeUrl(const QString& argument)
