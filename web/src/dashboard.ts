@@ -123,8 +123,9 @@ export class Dashboard {
         const inRange = recordsInRange(history.records, range.keys);
         const present = new Set(inRange.map((r) => r.deviceId));
         const hidden = new Set(this.#view.hidden);
-        const shown = devices.filter((d) => present.has(d.id) && !hidden.has(d.id));
-        const frame: Frame = { today, range, inRange, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
+        const visible = devices.filter((d) => !hidden.has(d.id));
+        const shown = visible.filter((d) => present.has(d.id));
+        const frame: Frame = { today, range, inRange, visible, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
         this.#frame = frame;
 
         byId("empty").hidden = history.records.length > 0;

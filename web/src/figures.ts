@@ -25,26 +25,27 @@ export function drawLoadingFigures(): void {
 }
 
 export function drawFigures(frame: Frame, records: TypingRecord[]): void {
-    const { range, today, shown } = frame;
+    const { range, today, shown, visible } = frame;
     const summary = summarize(dayRows(frame.inRange, range.keys, shown), today);
     const set = (id: string, text: string) => (byId(id).textContent = text);
     set("today-total", range.keys.includes(today) ? formatCount(summary.today) : "–");
     set("total-label", `Total of ${range.description}`);
     set("range-total", formatCount(summary.total));
-    set("previous-change", comparison(summary.total, range, records, shown));
+    set("previous-change", comparison(summary.total, range, records, visible));
     set("best-day", summary.best ? `${formatCount(summary.best.total)} on ${summary.best.dateKey}` : "–");
     set("average-label", `Daily average over ${formatCount(range.keys.length)} days`);
     set("daily-average", formatCount(summary.average));
     set("typing-average-label", `Average over the ${formatCount(summary.typingDays)} days with typing`);
     set("typing-average", formatCount(summary.typingAverage));
-    const streaks = streaksOf(typingDaysOf(records, shown), today);
+    // The period before and the streaks reach past the range: a device silent in it still counts there.
+    const streaks = streaksOf(typingDaysOf(records, visible), today);
     byId("current-streak").replaceChildren(...streakText(streaks.current));
     byId("longest-streak").replaceChildren(...streakText(streaks.longest));
 }
 
-function comparison(total: number, range: ResolvedRange, records: TypingRecord[], shown: Device[]): string {
+function comparison(total: number, range: ResolvedRange, records: TypingRecord[], devices: Device[]): string {
     if (!range.previous) return "–";
-    const before = totalOf(records, range.previous, shown);
+    const before = totalOf(records, range.previous, devices);
     const change = before ? ` (${formatChange((total - before) / before)})` : "";
     return `${formatCount(before)} before${change}`;
 }

@@ -9,6 +9,9 @@ export interface Frame {
     today: string;
     range: ResolvedRange;
     inRange: TypingRecord[];
+    /** The devices not unticked, whether or not they have records in the range. */
+    visible: Device[];
+    /** Of those, the ones with records in the range: the charts' and tables' devices. */
     shown: Device[];
     color: (device: Device) => string;
 }
