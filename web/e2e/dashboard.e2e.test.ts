@@ -540,6 +540,8 @@ describe("dashboard", () => {
         for (const day of typed) await writeRecord(uid, carol(key(day), 100, hours({ 10: 100 })));
         await writeRecord(uid, carol(key(3), 0, hours({})));
         await writeRecord(uid, carol(key(40), 500, hours({ 10: 500 })));
+        // A device silent in the range still counts in the period before it.
+        await writeRecord(uid, recordOf("carol-old", "Old laptop")(key(45), 50, hours({ 10: 50 })));
         await chooseRange("30");
         await eventually(() => text(page, "#range-total"), "2,000");
         expect(await visible("#empty")).toBe(false);
@@ -548,7 +550,8 @@ describe("dashboard", () => {
         expect(await text(page, "#typing-average-label")).toBe("Average over the 20 days with typing");
         expect(await text(page, "#typing-average")).toBe("100");
         expect(await text(page, "#daily-average")).toBe("67");
-        expect(await text(page, "#previous-change")).toBe("500 before (+300%)");
+        expect(await text(page, "#previous-change")).toBe("550 before (+264%)");
+        expect(await text(page, "#devices")).toContain("Old laptop (nothing in this range)");
         const cells = await page.$$eval("#calendar .day", (days) => days.map((d) => [(d as HTMLElement).dataset.key, d.className]));
         expect(cells).toHaveLength(30);
         expect(cells.filter(([, c]) => c !== "day level-0").map(([k]) => k)).toEqual(typed.map(key).sort());

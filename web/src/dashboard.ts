@@ -6,56 +6,23 @@ import { type BarSeries, StackedBars } from "./charts";
 import { colorOf, colorSlots } from "./colors";
 import { recordsCsv } from "./csv";
 import { bucketsOf, dateKeyOf, defaultGrouping, type Grouping } from "./dates";
-import { byId, element, fillTable, swatch } from "./dom";
-import { formatChange, formatCount, formatShare, formatTime } from "./format";
+import { byId, element, swatch } from "./dom";
+import { drawFigures, drawLoadingFigures } from "./figures";
+import { type Frame, totalsByDay } from "./frame";
 import { drawHeatmap } from "./heatmap";
 import type { History } from "./history";
-import { type RangeChoice, resolveRange, type ResolvedRange } from "./ranges";
-import type { TypingRecord } from "./records";
-import {
-    dailyByDevice,
-    dayRows,
-    deviceTotals,
-    type Device,
-    devicesOf,
-    hoursOfDay,
-    hoursPerDay,
-    recordsInRange,
-    type Streak,
-    streaksOf,
-    summarize,
-    totalOf,
-    typingDaysOf,
-    weekdayHourTotals,
-} from "./series";
+import { type RangeChoice, resolveRange } from "./ranges";
+import { dailyByDevice, type Device, devicesOf, hoursOfDay, hoursPerDay, recordsInRange, weekdayHourTotals } from "./series";
+import { drawDays, drawNotes, drawPerDevice } from "./tables";
 import { isDark, onThemeChange } from "./theme";
 import type { ViewState } from "./viewstate";
 
-const figureIds = [
-    "today-total",
-    "range-total",
-    "previous-change",
-    "best-day",
-    "daily-average",
-    "typing-average",
-    "current-streak",
-    "longest-streak",
-];
 const hourLabels = Array.from({ length: hoursPerDay }, (_, h) => `${String(h).padStart(2, "0")}:00`);
 const groupTitles: Record<Grouping, [string, string]> = {
     day: ["Keystrokes per day", "Date (UTC)"],
     week: ["Keystrokes per week", "Week from (UTC)"],
     month: ["Keystrokes per month", "Month (UTC)"],
 };
-
-/** What one drawing works from: the range, its records and the devices drawn. */
-interface Frame {
-    today: string;
-    range: ResolvedRange;
-    inRange: TypingRecord[];
-    shown: Device[];
-    color: (device: Device) => string;
-}
 
 export class Dashboard {
     #history: History | null = null;
@@ -156,20 +123,21 @@ export class Dashboard {
         const inRange = recordsInRange(history.records, range.keys);
         const present = new Set(inRange.map((r) => r.deviceId));
         const hidden = new Set(this.#view.hidden);
-        const shown = devices.filter((d) => present.has(d.id) && !hidden.has(d.id));
-        const frame: Frame = { today, range, inRange, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
+        const visible = devices.filter((d) => !hidden.has(d.id));
+        const shown = visible.filter((d) => present.has(d.id));
+        const frame: Frame = { today, range, inRange, visible, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
         this.#frame = frame;
 
         byId("empty").hidden = history.records.length > 0;
         this.#drawDeviceChoices(devices, present, frame);
         this.#drawDaily(frame);
         this.#drawHours(frame);
-        drawCalendar(byId("calendar"), range.keys, this.#totalsByDay(frame), (key) => this.chooseDay(key));
+        drawCalendar(byId("calendar"), range.keys, totalsByDay(frame), (key) => this.chooseDay(key));
         drawHeatmap(byId("heatmap"), weekdayHourTotals(inRange.filter((r) => shown.some((d) => d.id === r.deviceId))));
-        this.#drawFigures(frame, history);
-        this.#drawPerDevice(frame);
-        this.#drawDays(frame);
-        this.#drawNotes(history.notes);
+        drawFigures(frame, history.records);
+        drawPerDevice(frame);
+        drawDays(frame);
+        drawNotes(history.notes);
         byId<HTMLButtonElement>("download-csv").disabled = false;
     }
 
@@ -177,7 +145,7 @@ export class Dashboard {
         this.#frame = null;
         this.#choicesKey = "";
         byId("devices").replaceChildren(element("legend", {}, "Devices (colors of the charts)"));
-        for (const id of figureIds) byId(id).textContent = "…";
+        drawLoadingFigures();
         this.#daily.clear();
         this.#hours.clear();
         for (const id of ["per-device", "days", "heatmap"]) byId(id).replaceChildren();
@@ -213,7 +181,7 @@ export class Dashboard {
         if (!frame) return;
         const bucket = bucketsOf(frame.range.keys, this.#grouping(frame))[index];
         if (!bucket) return;
-        const totals = this.#totalsByDay(frame);
+        const totals = totalsByDay(frame);
         const busiest = bucket.keys.reduce((best, key) => ((totals.get(key) ?? 0) > (totals.get(best) ?? 0) ? key : best));
         this.chooseDay(busiest);
     }
@@ -229,34 +197,6 @@ export class Dashboard {
         this.#hours.show(hourLabels, this.#series(frame, hoursOfDay(frame.inRange, day, frame.shown)));
     }
 
-    #totalsByDay(frame: Frame): Map<string, number> {
-        return new Map(dayRows(frame.inRange, frame.range.keys, frame.shown).map((row) => [row.dateKey, row.total]));
-    }
-
-    #drawFigures(frame: Frame, history: History): void {
-        const { range, today, shown } = frame;
-        const summary = summarize(dayRows(frame.inRange, range.keys, shown), today);
-        const set = (id: string, text: string) => (byId(id).textContent = text);
-        set("today-total", range.keys.includes(today) ? formatCount(summary.today) : "–");
-        set("total-label", `Total of ${range.description}`);
-        set("range-total", formatCount(summary.total));
-        set("previous-change", this.#comparison(summary.total, range, history.records, shown));
-        set("best-day", summary.best ? `${formatCount(summary.best.total)} on ${summary.best.dateKey}` : "–");
-        set("average-label", `Daily average over ${formatCount(range.keys.length)} days`);
-        set("daily-average", formatCount(summary.average));
-        set("typing-average-label", `Average over the ${formatCount(summary.typingDays)} days with typing`);
-        set("typing-average", formatCount(summary.typingAverage));
-        const streaks = streaksOf(typingDaysOf(history.records, shown), today);
-        byId("current-streak").replaceChildren(...streakText(streaks.current));
-        byId("longest-streak").replaceChildren(...streakText(streaks.longest));
-    }
-
-    #comparison(total: number, range: ResolvedRange, records: TypingRecord[], shown: Device[]): string {
-        if (!range.previous) return "–";
-        const before = totalOf(records, range.previous, shown);
-        const change = before ? ` (${formatChange((total - before) / before)})` : "";
-        return `${formatCount(before)} before${change}`;
-    }
 
     /** The device choices are also the charts' legend: each with its color, its last sync and whether it is in the range. */
     #drawDeviceChoices(devices: Device[], present: Set<string>, frame: Frame): void {
@@ -279,31 +219,6 @@ export class Dashboard {
         );
     }
 
-    #drawPerDevice(frame: Frame): void {
-        const rows = deviceTotals(frame.inRange, frame.range.keys, frame.shown).map((t) => [
-            element("span", { className: "legend-entry" }, swatch(frame.color(t.device)), t.device.label),
-            formatCount(t.total),
-            formatShare(t.share),
-            t.device.lastUpdated === null ? "–" : formatTime(t.device.lastUpdated),
-        ]);
-        fillTable(byId("per-device"), ["Device", "Total", "Share", "Last sync"], rows);
-    }
-
-    #drawDays(frame: Frame): void {
-        const header = ["Date (UTC)", ...frame.shown.map((d) => d.label), "Total"];
-        const rows = dayRows(frame.inRange, frame.range.keys, frame.shown).map((row) => [
-            row.dateKey,
-            ...row.counts.map(formatCount),
-            formatCount(row.total),
-        ]);
-        fillTable(byId("days"), header, rows);
-    }
-
-    #drawNotes(notes: string[]): void {
-        byId("notes-section").hidden = notes.length === 0;
-        byId("notes").replaceChildren(...notes.map((note) => element("li", {}, note)));
-    }
-
     #download(): void {
         const frame = this.#frame;
         if (!frame) return;
@@ -318,11 +233,4 @@ export class Dashboard {
         link.remove();
         setTimeout(() => URL.revokeObjectURL(url), 0);
     }
-}
-
-function streakText(streak: Streak): (string | Node)[] {
-    if (!streak.days) return ["–"];
-    const days = streak.days === 1 ? "1 day" : `${formatCount(streak.days)} days`;
-    const span = streak.from === streak.to ? ` (${streak.from})` : ` (${streak.from} to ${streak.to})`;
-    return [days, element("small", {}, span)];
 }

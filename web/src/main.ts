@@ -54,8 +54,12 @@ async function start(): Promise<void> {
     if (emulators) connectAuthEmulator(auth, emulators.authUrl, { disableWarnings: true });
 
     let view: Promise<SignedInView> | null = null;
-    const signedIn = () =>
-        (view ??= import("./signed-in").then(({ startSignedIn }) => startSignedIn(app, emulators, setStatus)));
+    const signedIn = () => {
+        view ??= import("./signed-in").then(({ startSignedIn }) => startSignedIn(app, emulators, setStatus));
+        // A failed load is tried again at the next sign-in or reload.
+        view.catch(() => (view = null));
+        return view;
+    };
 
     byId("sign-in").addEventListener("click", () => void signIn(auth));
     byId("sign-out").addEventListener("click", () => void signOut(auth));
@@ -64,7 +68,11 @@ async function start(): Promise<void> {
         showSignedIn(user);
         if (user) {
             setStatus("Loading the dashboard…");
-            (await signedIn()).show(user.uid);
+            try {
+                (await signedIn()).show(user.uid);
+            } catch (error) {
+                setStatus(`The dashboard could not load: ${(error as Error).message}. Reload the page to try again.`);
+            }
         } else {
             setStatus("");
             if (!view) return;
