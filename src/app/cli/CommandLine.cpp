@@ -9,8 +9,9 @@
 #include "app/cli/StatsCommand.h"
 #include "base/ApplicationProperties.h"
 #include "base/Clock.h"
+#include "base/Console.h"
 #include "platform/PlatformBackends.h"
-#include "platform/linux/SqliteUserDefaults.h"
+#include "platform/defaults/UserDefaults.h"
 #include "typing/StoredRecords.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,7 @@ QString helpText()
     return CommandOutput::usage(usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The commands use the settings store "_s
-        + SqliteUserDefaults::standardPath()
+        + PlatformBackends::userDefaultsPath()
         + u"\nand are safe to run while tallyra runs.\n"
           "Exit status: 0 done, 1 no value under the key, the store failed or no running\n"
           "instance, 2 usage error.\n"_s;
@@ -40,13 +41,12 @@ int withStore(const std::function<int(UserDefaults&)>& command)
 {
     const std::unique_ptr<QCoreApplication> app = commandApplication();
 
-    const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
-    if (!store->isPersistent()) {
-        CommandOutput::err(
-            u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+    UserDefaults& store = UserDefaults::current();
+    if (const QString unusable = store.unusableLocation(); !unusable.isEmpty()) {
+        Console::tell(u"the settings store "_s + unusable + u" cannot be used"_s);
         return 1;
     }
-    return command(*store);
+    return command(store);
 }
 
 int runDefaults(const QStringList& words)
@@ -62,9 +62,8 @@ QList<TypingRecord> reportedRecords(const UserDefaults& store)
 {
     const StoredRecords::Loaded loaded = StoredRecords::loadWithDamaged(store);
     if (!loaded.damagedKeys.isEmpty())
-        CommandOutput::err(
-            u"tallyra: left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
-            + loaded.damagedKeys.join(u", "_s) + u'\n');
+        Console::tell(u"left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
+            + loaded.damagedKeys.join(u", "_s));
     return loaded.records;
 }
 
@@ -168,11 +167,11 @@ std::optional<int> startApplication()
         const QString unreachable = PlatformBackends::unreachableDisplay();
         if (unreachable.isEmpty())
             return std::nullopt;
-        CommandOutput::err(u"tallyra: cannot reach the display ("_s + unreachable + u")\n"_s);
+        Console::tell(u"cannot reach the display ("_s + unreachable + u')');
         return 1;
     }
-    CommandOutput::err(u"tallyra: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
-                       "is set); the defaults, stats and export commands work without one\n"_s);
+    Console::tell(u"needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                  "defaults, stats and export commands work without one"_s);
     return 1;
 }
 
