@@ -21,7 +21,7 @@ class SingleInstance final : public QObject {
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    enum class Outcome { running, handedOver, failed };
+    enum class Outcome { running, handedOver, tooLong, failed };
 
     // directory: where the lock and the socket live (default: the runtime
     // directory, or without a private one tallyra/ in the cache directory).
@@ -29,7 +29,8 @@ public:
     ~SingleInstance() override;
 
     // running: this process is the instance and now listens; handedOver: the
-    // running instance took arguments; failed: neither (the reason is on stderr).
+    // running instance took arguments; tooLong: they are longer than a
+    // hand-over may be; failed: neither (the reason is on stderr).
     Outcome claim(const QStringList& arguments);
 
     QString socketPath() const { return m_socketPath; }
