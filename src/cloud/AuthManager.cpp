@@ -6,6 +6,7 @@
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/IdentityClient.h"
 #include "cloud/signin/SignInClient.h"
+#include "cloud/signin/SignInNotice.h"
 #include "platform/application/Application.h"
 
 #include <QPointer>
@@ -46,6 +47,7 @@ void AuthManager::signInWithGoogle()
     const std::optional<QString> clientId = oauthClientId();
     if (!clientId) {
         DiagnosticLog::writeLine(u"AuthManager: クライアントIDが見つかりません"_s);
+        SignInNotice::notConfigured();
         return;
     }
     SignInClient& client = SignInClient::current();
@@ -65,6 +67,7 @@ void AuthManager::signInWithGoogle()
             if (error) {
                 DiagnosticLog::writeLine(
                     u"AuthManager: Googleサインインエラー - "_s + error->localizedDescription);
+                SignInNotice::failed(*error);
                 return;
             }
             if (!result || !result->user || !result->user->idToken) {
@@ -87,6 +90,7 @@ void AuthManager::exchangeGoogleTokens(const QString& idToken, const QString& ac
             if (error) {
                 DiagnosticLog::writeLine(
                     u"AuthManager: Firebaseサインインエラー - "_s + error->localizedDescription);
+                SignInNotice::failed(*error);
                 return;
             }
             if (!user)

@@ -3,6 +3,7 @@
 
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/signin/SignInNotice.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -274,5 +275,6 @@ void FirebaseIdentityClient::reportKeychainProblem(const QString& reason)
               .toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+    SignInNotice::sessionNotKept(reason);
     Q_EMIT keychainUnavailable(reason);
 }
