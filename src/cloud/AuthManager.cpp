@@ -75,17 +75,19 @@ void AuthManager::signInWithGoogle()
                     u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s);
                 return;
             }
-            self->exchangeGoogleTokens(*result->user->idToken, result->user->accessToken);
+            self->exchangeGoogleTokens(*result->user->idToken, result->user->accessToken,
+                result->user->refreshToken.value_or(QString()));
         });
 }
 
-void AuthManager::exchangeGoogleTokens(const QString& idToken, const QString& accessToken)
+void AuthManager::exchangeGoogleTokens(
+    const QString& idToken, const QString& accessToken, const QString& grantToken)
 {
     IdentityClient& identity = IdentityClient::current();
     QPointer<AuthManager> self = this;
     // The completion's context is the client, so the line is written even when
     // this manager is released during the exchange.
-    identity.signIn(IdentityClient::googleCredential(idToken, accessToken), &identity,
+    identity.signIn(IdentityClient::googleCredential(idToken, accessToken, grantToken), &identity,
         [self](const std::optional<AuthUser>& user, const std::optional<IdentityError>& error) {
             if (error) {
                 DiagnosticLog::writeLine(

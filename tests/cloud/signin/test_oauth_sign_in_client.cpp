@@ -100,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(idClaims.value(u"aud").toString(), clientId);
         QCOMPARE(idClaims.value(u"sub").toString(), u"browser-user"_s);
         QVERIFY(!outcome.result->user->accessToken.isEmpty());
+        QVERIFY(!outcome.result->user->refreshToken.value_or(QString()).isEmpty());
 
         const QUrl authorization = m_browser->opened.first();
         QCOMPARE(queryValue(authorization, u"response_type"_s), u"code"_s);
