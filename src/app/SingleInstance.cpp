@@ -53,13 +53,16 @@ QString runtimeDirectory(const QString& given)
 }
 
 // One store, one counter: the lock sits beside the store, so processes given
-// different runtime directories still find each other.
-QString lockFilePath(const QString& given)
+// different runtime directories still find each other. Where the store's
+// folder cannot be made, the store is unusable anyway and the runtime
+// directory holds the lock, so Tallyra still runs and counts in memory.
+QString lockFilePath(const QString& given, const QString& socketPath)
 {
     if (!given.isEmpty())
         return given + u"/tallyra.lock"_s;
     const QString directory = QFileInfo(PlatformBackends::userDefaultsPath()).absolutePath();
-    QDir().mkpath(directory);
+    if (!QDir().mkpath(directory))
+        return QFileInfo(socketPath).path() + u"/tallyra.lock"_s;
     return directory + u"/tallyra.lock"_s;
 }
 
@@ -77,7 +80,7 @@ QByteArray encode(const QStringList& arguments)
 SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     : QObject(parent)
     , m_socketPath(runtimeDirectory(directory) + u"/tallyra.socket"_s)
-    , m_lock(lockFilePath(directory), m_socketPath)
+    , m_lock(lockFilePath(directory, m_socketPath), m_socketPath)
 {
 }
 
