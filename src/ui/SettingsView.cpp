@@ -4,11 +4,13 @@
 #include "cloud/AuthManager.h"
 #include "cloud/DiagnosticLog.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "typing/SyncState.h"
 #include "ui/Alert.h"
 #include "ui/BoolPreference.h"
 #include "ui/ListScrollArea.h"
 #include "ui/LocalDataView.h"
 #include "ui/SettingsCard.h"
+#include "ui/SyncStateText.h"
 #include "ui/ViewStyle.h"
 
 #include <QCheckBox>
@@ -131,6 +133,11 @@ SettingsCard* SettingsView::makeAccountCard()
     m_signOut->setPalette(red);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
+    m_syncState = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::body, true, m_signedIn);
+    signedIn->addWidget(m_syncState);
+    connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, this,
+        &SettingsView::showSyncState);
+    showSyncState();
     connect(m_signOut, &QPushButton::clicked, this, &SettingsView::confirmSignOut);
 
     m_signIn = new QPushButton(tr("Sign In"), card);
@@ -158,6 +165,13 @@ void SettingsView::showAccount()
     m_signedIn->setVisible(user.has_value());
     m_signIn->setVisible(!user.has_value());
     setCardSpansWidth(m_accountCard, user.has_value());
+}
+
+void SettingsView::showSyncState()
+{
+    const QString line = SyncStateText::current();
+    m_syncState->setText(line);
+    m_syncState->setVisible(!line.isEmpty());
 }
 
 void SettingsView::showLocalDataWidth()
