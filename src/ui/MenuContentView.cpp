@@ -8,8 +8,10 @@
 #include "platform/application/Application.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/SyncState.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
+#include "ui/SyncStateText.h"
 #include "ui/TwoLineMenuStyle.h"
 
 #include <QAction>
@@ -90,6 +92,10 @@ void MenuContentView::observe()
     connect(m_menu, &QMenu::aboutToHide, this, [this] { m_open = false; });
     connect(m_authManager, &AuthManager::isLoggedInChanged, this, &MenuContentView::rebuild);
     connect(m_authManager, &AuthManager::currentUserChanged, this, &MenuContentView::rebuild);
+    // The cloud state changes a few times per write: the menu follows it even
+    // while closed, so the exported menu is never behind.
+    connect(
+        &SyncStateBoard::current(), &SyncStateBoard::stateChanged, this, &MenuContentView::rebuild);
     // Every counted key-down changes the monitor: only an open menu follows it.
     KeyboardMonitor* monitor = m_keyboardMonitor.get();
     connect(
@@ -121,7 +127,13 @@ QList<MenuEntry> MenuContentView::entries() const
         account.detail = emailOrPlaceholder(m_authManager->currentUser());
         account.children << action(tr("Sign Out"), Command::signOut)
                          << action(tr("Dashboard"), Command::openDashboard);
-        entries << account << MenuEntry::separator();
+        entries << account;
+        if (const QString state = SyncStateText::current(); !state.isEmpty()) {
+            MenuEntry line = action(state, Command::none);
+            line.enabled = false;
+            entries << line;
+        }
+        entries << MenuEntry::separator();
     } else {
         entries << action(tr("Sign In with Google"), Command::signInWithGoogle);
     }
@@ -181,6 +193,7 @@ void MenuContentView::populate(QMenu* menu, const QList<MenuEntry>& entries)
 QAction* MenuContentView::makeAction(const MenuEntry& entry, QMenu* menu)
 {
     auto* item = new QAction(entry.text, menu);
+    item->setEnabled(entry.enabled);
     if (!entry.iconPath.isEmpty())
         item->setIcon(QIcon(entry.iconPath));
     if (!entry.shortcut.isEmpty()) {

@@ -4,12 +4,14 @@
 #include "cloud/AuthManager.h"
 #include "cloud/DiagnosticLog.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "typing/SyncState.h"
 #include "ui/Alert.h"
 #include "ui/BoolPreference.h"
 #include "ui/DestructiveButton.h"
 #include "ui/ListScrollArea.h"
 #include "ui/LocalDataView.h"
 #include "ui/SettingsCard.h"
+#include "ui/SyncStateText.h"
 #include "ui/ViewStyle.h"
 
 #include <QCheckBox>
@@ -129,6 +131,11 @@ SettingsCard* SettingsView::makeAccountCard()
     m_signOut = new DestructiveButton(tr("Sign Out"), m_signedIn);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
+    m_syncState = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::body, true, m_signedIn);
+    signedIn->addWidget(m_syncState);
+    connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, this,
+        &SettingsView::showSyncState);
+    showSyncState();
     connect(m_signOut, &QPushButton::clicked, this, &SettingsView::confirmSignOut);
 
     m_signIn = new QPushButton(tr("Sign In"), card);
@@ -156,6 +163,13 @@ void SettingsView::showAccount()
     m_signedIn->setVisible(user.has_value());
     m_signIn->setVisible(!user.has_value());
     setCardSpansWidth(m_accountCard, user.has_value());
+}
+
+void SettingsView::showSyncState()
+{
+    const QString line = SyncStateText::current();
+    m_syncState->setText(line);
+    m_syncState->setVisible(!line.isEmpty());
 }
 
 void SettingsView::showLocalDataWidth()

@@ -144,9 +144,19 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
     Q_EMIT NewToolTip();
 }
 
+void StatusNotifierItem::setCloudState(const QString& line)
+{
+    if (line == m_cloudState)
+        return;
+    m_cloudState = line;
+    Q_EMIT NewToolTip();
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
     QString text = tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount));
+    if (!m_cloudState.isEmpty())
+        text += u'\n' + m_cloudState;
     if (m_inputAccessNeeded)
         text += u'\n' + PanelItem::inputAccessNote();
     return SniToolTip { {}, {}, title(), text };
