@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsScene.h"
 
+#include "ui/WindowKeys.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -25,6 +27,7 @@ void SettingsScene::open()
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(tr("Settings"));
+        WindowKeys::closeOnKeys(m_window);
         if (m_contentFactory) {
             // The view's objects live as long as the window shows it.
             auto* layout = new QVBoxLayout(m_window);

@@ -33,6 +33,10 @@ struct MenuEntry {
     Command command = Command::none;
     QList<MenuEntry> children;
 
+    // The action property naming a theme icon for hosts that draw the menu
+    // themselves, in their own colours.
+    static constexpr const char* themeIconProperty = "themeIconName";
+
     static MenuEntry separator()
     {
         MenuEntry entry;
