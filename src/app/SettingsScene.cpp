@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsScene.h"
 
+#include "ui/AccessibleViews.h"
 #include "ui/WindowKeys.h"
 
 #include <QVBoxLayout>
@@ -24,6 +25,7 @@ void SettingsScene::setContentFactory(ContentFactory factory)
 void SettingsScene::open()
 {
     if (!m_window) {
+        AccessibleViews::install();
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(tr("Settings"));

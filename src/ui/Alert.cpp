@@ -94,6 +94,10 @@ int runMessageBox(const Alert& alert)
         if (!picture.isNull())
             addAccessory(*box, picture);
     }
+    // A reader reads the children in the order they were made: the buttons
+    // go last, after the informative text and the picture made after them.
+    if (auto* buttonBox = box->findChild<QDialogButtonBox*>())
+        buttonBox->raise();
     box->exec();
     if (!box)
         return -1;
