@@ -3,6 +3,7 @@
 
 #include "cloud/AuthManager.h"
 #include "cloud/DiagnosticLog.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/loginitem/LoginItemService.h"
 #include "typing/SyncState.h"
 #include "ui/Alert.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -90,6 +92,13 @@ SettingsView::SettingsView(QWidget* parent)
     });
     showAccount();
     showLocalDataWidth();
+
+    // Another process's edits (`defaults write`) reach the store's readers
+    // only when it looks; it looks while the window is open.
+    m_outsideChanges = new QTimer(this);
+    m_outsideChanges->setInterval(outsideChangeInterval);
+    connect(m_outsideChanges, &QTimer::timeout, this,
+        [] { UserDefaults::current().checkForOutsideChanges(); });
 }
 
 SettingsView::~SettingsView() = default;
@@ -228,9 +237,16 @@ void SettingsView::setShowingSignOutConfirmation(bool showing)
     Q_EMIT showingSignOutConfirmationChanged();
 }
 
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_outsideChanges->stop();
+}
+
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_outsideChanges->start();
     // The records were read as the list appeared; the window takes its size
     // from them before it is mapped, not one event later.
     fitListToScreen();
