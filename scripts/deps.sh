@@ -72,5 +72,5 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 if [[ "${1:-run}" == test && -f tests/emulators/package-lock.json ]]; then
-    (cd tests/emulators && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    scripts/npm-ci.sh tests/emulators --ignore-scripts --no-audit --no-fund --loglevel=error
 fi

@@ -18,7 +18,11 @@ class UserDefaults;
 namespace PlatformBackends {
 
 KeyEventMonitor& keyEventMonitor();
+// Empty when the display the GUI would use answers, else which ones do not.
+QString unreachableDisplay();
 UserDefaults& userDefaults();
+// Where userDefaults() keeps its file.
+QString userDefaultsPath();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
 // Whether desktop notices reach the user, and one such notice.

@@ -41,11 +41,14 @@ void store(const QList<TypingRecord>& records)
     SqliteUserDefaults defaults(SqliteUserDefaults::standardPath());
     for (const TypingRecord& r : records)
         defaults.setData(u"typing_record_"_s + r.deviceId() + u'_' + r.dateKey(), *r.toJson());
-    // Not records: skipped by every reader.
+    // Damaged records: left out, and named on stderr by stats and export.
     defaults.setString(u"typing_record_text"_s, u"12"_s);
     defaults.setData(u"typing_record_broken"_s, "{\"dailyCount\":1}");
     defaults.setBool(u"launchAtLogin"_s, true);
 }
+
+const QByteArray damagedReport
+    = "tallyra: left out 2 damaged record(s): typing_record_broken, typing_record_text\n";
 
 QString daysAgo(int days)
 {
@@ -80,6 +83,16 @@ private Q_SLOTS:
             << QStringList { u"export"_s, u"--from"_s, u"2024-02-30"_s } << u"2024-02-30"_s;
         QTest::newRow("export missing value")
             << QStringList { u"export"_s, u"--to"_s } << u"--to needs a value"_s;
+        QTest::newRow("version with more")
+            << QStringList { u"--version"_s, u"extra"_s } << u"unknown use of --version: extra"_s;
+        QTest::newRow("help with more")
+            << QStringList { u"--help"_s, u"extra"_s } << u"unknown use of --help: extra"_s;
+        QTest::newRow("export --from twice") << QStringList { u"export"_s, u"--from"_s,
+            u"2024-03-01"_s, u"--from"_s, u"2024-03-02"_s }
+                                             << u"--from is given twice"_s;
+        QTest::newRow("export --format twice")
+            << QStringList { u"export"_s, u"--format"_s, u"csv"_s, u"--format"_s, u"json"_s }
+            << u"--format is given twice"_s;
         QTest::newRow("export reversed") << QStringList { u"export"_s, u"--from"_s, u"2024-03-02"_s,
             u"--to"_s, u"2024-03-01"_s } << u"is after"_s;
     }
@@ -111,6 +124,27 @@ private Q_SLOTS:
         const TallyraRun run = runTallyra(arguments, withoutDisplay());
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("needs a graphical session"), run.err.constData());
+    }
+
+    void aDisplayThatDoesNotAnswerIsSaid_data()
+    {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("X11") << u"DISPLAY"_s << u":199"_s;
+        QTest::newRow("Wayland") << u"WAYLAND_DISPLAY"_s << u"wayland-199"_s;
+    }
+
+    void aDisplayThatDoesNotAnswerIsSaid()
+    {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QProcessEnvironment environment = withoutDisplay();
+        environment.insert(variable, value);
+        const TallyraRun run = runTallyra({}, environment);
+        QCOMPARE(run.exitCode, 1);
+        const QByteArray said = "tallyra: cannot reach the display (" + variable.toUtf8() + '='
+            + value.toUtf8() + ')';
+        QVERIFY2(run.err.startsWith(said), run.err.constData());
     }
 
     void commandHelpIsUsageOnStdout_data()
@@ -148,6 +182,7 @@ private Q_SLOTS:
             record(u"desk"_s, 10, 7), record(u"desk"_s, 40, 1000) });
         const TallyraRun run = runTallyra({ u"stats"_s, u"--json"_s }, withoutDisplay());
         QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, damagedReport);
         const QJsonObject stats = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(stats[u"today"_s].toString(), daysAgo(0));
         QCOMPARE(stats[u"todayCount"_s].toInteger(), 123);
@@ -169,6 +204,31 @@ private Q_SLOTS:
         QVERIFY2(text.contains(u"\n10  "_s + QString(40, u'#') + u" 62\n"_s), qPrintable(text));
     }
 
+    void exportKeepsFormulaLikeNamesAsText_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("cell");
+        QTest::newRow("=") << u"=HYPERLINK(\"http://x\")"_s
+                           << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("+") << u"+1"_s << QByteArray("'+1");
+        QTest::newRow("-") << u"-1+2"_s << QByteArray("'-1+2");
+        QTest::newRow("@") << u"@SUM(A1)"_s << QByteArray("'@SUM(A1)");
+        QTest::newRow("tab") << u"\tx"_s << QByteArray("'\tx");
+        QTest::newRow("carriage return") << u"\rx"_s << QByteArray("\"'\rx\"");
+        QTest::newRow("plain") << u"Desk 2"_s << QByteArray("Desk 2");
+    }
+
+    void exportKeepsFormulaLikeNamesAsText()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, cell);
+        store({ record(u"desk"_s, 0, 100, name) });
+        const TallyraRun csv = runTallyra({ u"export"_s }, withoutDisplay());
+        QCOMPARE(csv.exitCode, 0);
+        const QByteArray row = csv.out.mid(csv.out.indexOf("\r\n") + 2);
+        QCOMPARE(row.left(row.indexOf(",100,")), daysAgo(0).toUtf8() + ",desk," + cell);
+    }
+
     void exportWritesTheChosenDays()
     {
         store({ record(u"desk"_s, 0, 100, u"Desk, \"main\""_s), record(u"laptop"_s, 0, 23),
@@ -176,6 +236,7 @@ private Q_SLOTS:
         const TallyraRun csv = runTallyra(
             { u"export"_s, u"--from"_s, daysAgo(3), u"--to"_s, daysAgo(0) }, withoutDisplay());
         QCOMPARE(csv.exitCode, 0);
+        QCOMPARE(csv.err, damagedReport);
         const QList<QByteArray> lines = csv.out.split('\n');
         QCOMPARE(lines.size(), 5); // header, three records, the empty rest
         QVERIFY(lines[0].startsWith("date,deviceId,deviceName,dailyCount,h00,h01,"));

@@ -9,6 +9,7 @@
 #include "app/cli/StatsCommand.h"
 #include "base/ApplicationProperties.h"
 #include "base/Clock.h"
+#include "platform/PlatformBackends.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "typing/StoredRecords.h"
 
@@ -59,6 +60,17 @@ int runDefaults(const QStringList& words)
     return withStore([&](UserDefaults& store) { return DefaultsCommand::run(*command, store); });
 }
 
+// The records for a report; those that do not decode are named on stderr.
+QList<TypingRecord> reportedRecords(const UserDefaults& store)
+{
+    const StoredRecords::Loaded loaded = StoredRecords::loadWithDamaged(store);
+    if (!loaded.damagedKeys.isEmpty())
+        CommandOutput::err(
+            u"tallyra: left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
+            + loaded.damagedKeys.join(u", "_s) + u'\n');
+    return loaded.records;
+}
+
 int runStats(const QStringList& words)
 {
     const std::optional<bool> asJson = StatsCommand::parse(words);
@@ -66,7 +78,7 @@ int runStats(const QStringList& words)
         return words == QStringList { u"--help"_s } ? 0 : 2;
     return withStore([&](UserDefaults& store) {
         const StatsCommand::Stats stats
-            = StatsCommand::compute(StoredRecords::load(store), Clock::current().now());
+            = StatsCommand::compute(reportedRecords(store), Clock::current().now());
         if (*asJson)
             CommandOutput::outBytes(StatsCommand::json(stats));
         else
@@ -81,8 +93,7 @@ int runExport(const QStringList& words)
     if (!options)
         return words.contains(u"--help"_s) ? 0 : 2;
     return withStore([&](UserDefaults& store) {
-        const QList<TypingRecord> records
-            = ExportCommand::select(StoredRecords::load(store), *options);
+        const QList<TypingRecord> records = ExportCommand::select(reportedRecords(store), *options);
         CommandOutput::outBytes(options->format == ExportCommand::Options::Format::csv
                 ? ExportCommand::csv(records)
                 : ExportCommand::json(records));
@@ -135,8 +146,13 @@ bool hasGraphicalSession()
 
 std::optional<int> startApplication()
 {
-    if (hasGraphicalSession())
-        return std::nullopt;
+    if (hasGraphicalSession()) {
+        const QString unreachable = PlatformBackends::unreachableDisplay();
+        if (unreachable.isEmpty())
+            return std::nullopt;
+        CommandOutput::err(u"tallyra: cannot reach the display ("_s + unreachable + u")\n"_s);
+        return 1;
+    }
     CommandOutput::err(u"tallyra: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
                        "is set); the defaults, stats and export commands work without one\n"_s);
     return 1;
@@ -159,6 +175,10 @@ std::optional<int> runCommandLine(const QStringList& arguments)
     if (words.isEmpty())
         return startApplication();
     const QString& first = words.first();
+    const bool plainOption = first == u"--help" || first == u"-h" || first == u"--version";
+    if (plainOption && words.size() > 1)
+        return CommandOutput::usageError(
+            u"unknown use of "_s + first + u": "_s + words.mid(1).join(u' '), usageLines());
     if (first == u"--help" || first == u"-h") {
         CommandOutput::out(helpText());
         return 0;

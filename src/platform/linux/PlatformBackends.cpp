@@ -3,6 +3,7 @@
 #include "platform/PlatformBackends.h"
 
 #include "platform/linux/DesktopNotifier.h"
+#include "platform/linux/DisplayProbe.h"
 #include "platform/linux/EvdevKeyEventMonitor.h"
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/LogindSleepInhibitor.h"
@@ -53,6 +54,16 @@ UserDefaults& userDefaults()
 {
     static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
     return *store;
+}
+
+QString unreachableDisplay()
+{
+    return DisplayProbe::unreachable();
+}
+
+QString userDefaultsPath()
+{
+    return SqliteUserDefaults::standardPath();
 }
 
 HostName& hostName()
