@@ -221,6 +221,7 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshNow()
             } else if (failure->rejected) {
                 // Revoked or the account deleted: signed out, local records stay.
                 endSession();
+                Q_EMIT sessionEndedByService(failure->error.localizedDescription);
             }
         }
         Q_EMIT refreshEnded();
@@ -236,8 +237,9 @@ void FirebaseIdentityClient::restored(quint64 generation, const FirebaseSession&
     if (generation != m_generation)
         return; // signed in or out meanwhile: the kept session is stale
     if (failure && failure->rejected) {
-        // Revoked or deleted: forget it; nobody was told of it yet.
+        // Revoked or deleted: forget it; the user still thinks they are signed in.
         IdentityClientFlows::forget(this, m_keychain);
+        Q_EMIT sessionEndedByService(failure->error.localizedDescription);
         return;
     }
     // Offline at start still restores the account; the token is fetched

@@ -52,6 +52,9 @@ Q_SIGNALS:
     void restoreFinished();
     // A kept session could not be stored or read (once per run at most).
     void keychainUnavailable(const QString& reason);
+    // The service refused the session (revoked, account disabled or deleted):
+    // the client signed out; reason is the service's, for the user.
+    void sessionEndedByService(const QString& reason);
 
 private:
     void restored(quint64 generation, const FirebaseSession& session,
