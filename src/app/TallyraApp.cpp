@@ -9,6 +9,7 @@
 #include "typing/TypingSession.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
+#include "ui/WindowKeys.h"
 
 #include <QPointer>
 
@@ -35,6 +36,7 @@ void TallyraApp::buildScenes()
     // One counting core for the process; the views' monitors are handles over it.
     m_typingSession = TypingSession::shared();
     // The settings scene comes first, so the menu content can open it.
+    new WindowKeys::QuitKey(this);
     m_settingsScene = new SettingsScene(this);
     m_settingsScene->setContentFactory([] { return new SettingsView; });
     m_menuBarExtra = new MenuBarExtra(
