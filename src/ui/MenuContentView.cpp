@@ -10,6 +10,7 @@
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
+#include "ui/SettingsView.h"
 #include "ui/TwoLineMenuStyle.h"
 #include "ui/ViewStyle.h"
 #include "ui/WindowKeys.h"
@@ -261,12 +262,12 @@ void MenuContentView::raiseSettingsWindow()
     const QList<QObject*> windows = Application::current().windows();
     for (QObject* window : windows) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
-            if (widget->windowTitle() == "Settings"_L1) {
+            if (widget->windowTitle() == SettingsView::windowTitle()) {
                 WindowStacking::keepAbove(widget);
                 return;
             }
         } else if (auto* handle = qobject_cast<QWindow*>(window)) {
-            if (handle->title() == "Settings"_L1) {
+            if (handle->title() == SettingsView::windowTitle()) {
                 handle->setFlag(Qt::WindowStaysOnTopHint, true);
                 return;
             }
