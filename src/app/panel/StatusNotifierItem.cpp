@@ -145,11 +145,25 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
     Q_EMIT NewToolTip();
 }
 
+bool StatusNotifierItem::toolTipShowsOnlyTitle(const QString& currentDesktop)
+{
+    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    return desktops.contains(u"LXQt"_s, Qt::CaseInsensitive);
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    QString text = tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount));
-    if (m_inputAccessNeeded)
-        text += u'\n' + PanelItem::inputAccessNote();
+    const QString count = PanelIcon::countText(m_shownCount);
+    const QString note = m_inputAccessNeeded ? PanelItem::inputAccessNote() : QString();
+    // A host that shows only the title (LXQt) gets the count in it, as a
+    // tray icon's tooltip has it.
+    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
+        const QString text = PanelItem::tr("%1: %2 key-downs today").arg(title(), count);
+        return SniToolTip { {}, {}, note.isEmpty() ? text : text + u'\n' + note, {} };
+    }
+    QString text = tr("%1 key-downs today").arg(count);
+    if (!note.isEmpty())
+        text += u'\n' + note;
     return SniToolTip { {}, {}, title(), text };
 }
 

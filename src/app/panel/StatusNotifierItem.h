@@ -44,6 +44,10 @@ class StatusNotifierItem final : public QObject {
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
+    // Whether the hosts of a desktop named in XDG_CURRENT_DESKTOP show only
+    // the tooltip's title, not its text.
+    static bool toolTipShowsOnlyTitle(const QString& currentDesktop);
+
     static constexpr std::chrono::milliseconds updateInterval { 100 };
 
     StatusNotifierItem(
