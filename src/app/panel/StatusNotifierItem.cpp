@@ -51,7 +51,7 @@ StatusNotifierItem::StatusNotifierItem(
     if (!PanelCountPlaces::inIcon(place))
         m_iconThemePath = PanelIconTheme::path();
     drawIcon();
-    m_label = PanelCountPlaces::inLabel(place) ? PanelIcon::countText(0) : QString();
+    m_label = PanelCountPlaces::inLabel(place) ? labelFor(PanelIcon::countText(0)) : QString();
     new StatusNotifierItemAdaptor(this);
     const QString service = uniqueServiceName();
     if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors))
@@ -87,7 +87,7 @@ void StatusNotifierItem::publish()
         Q_EMIT NewIcon();
     Q_EMIT NewToolTip();
     if (PanelCountPlaces::inLabel(m_place)) {
-        m_label = PanelIcon::countText(m_shownCount);
+        m_label = labelFor(PanelIcon::countText(m_shownCount));
         Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
     }
 }
@@ -175,7 +175,23 @@ QDBusObjectPath StatusNotifierItem::menuPath() const
 QString StatusNotifierItem::labelGuide() const
 {
     // As wide as the label in digits, so the panel reserves the width it needs.
-    return QString(m_label.size(), u'0');
+    QString guide = m_label;
+    for (QChar& c : guide) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    return guide;
+}
+
+QString StatusNotifierItem::labelFor(const QString& count)
+{
+    // MATE's notification area sets the label right against the clock beside
+    // it, so that the two read as one text; a space after it sets it apart.
+    const QStringList desktops
+        = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    if (desktops.contains(u"MATE"_s, Qt::CaseInsensitive))
+        return count + labelSpacer;
+    return count;
 }
 
 void StatusNotifierItem::ContextMenu(int, int)

@@ -47,6 +47,10 @@ public:
     // Whether the hosts of a desktop named in XDG_CURRENT_DESKTOP show only
     // the tooltip's title, not its text.
     static bool toolTipShowsOnlyTitle(const QString& currentDesktop);
+    // What follows the count in the label on MATE: an en space.
+    static constexpr QChar labelSpacer = u'\u2002';
+    // The label for count on the running desktop.
+    static QString labelFor(const QString& count);
 
     static constexpr std::chrono::milliseconds updateInterval { 100 };
 

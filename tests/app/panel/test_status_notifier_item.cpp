@@ -197,6 +197,30 @@ private Q_SLOTS:
         QCOMPARE(toolTip().description, description);
     }
 
+    // MATE sets the label against its clock: a space after it keeps them apart.
+    void theLabelStandsApartOnMate_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("MATE") << u"MATE"_s << u"12345"_s + StatusNotifierItem::labelSpacer;
+        QTest::newRow("GNOME") << u"ubuntu:GNOME"_s << u"12345"_s;
+    }
+
+    void theLabelStandsApartOnMate()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, label);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        const auto restore = qScopeGuard([before] { qputenv("XDG_CURRENT_DESKTOP", before); });
+        publish(PanelCountPlace::label);
+        m_item->setCount(12345);
+        QTRY_COMPARE(properties().value(u"XAyatanaLabel"_s).toString(), label);
+        QString guide = label;
+        guide.replace(u"12345"_s, u"00000"_s);
+        QCOMPARE(properties().value(u"XAyatanaLabelGuide"_s).toString(), guide);
+    }
+
     // A burst of key-downs costs the bus one update at once and one at the end.
     void typingIsCoalesced_data()
     {
