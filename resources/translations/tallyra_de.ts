@@ -90,10 +90,6 @@
         <translation>Für die Anmeldung konnte kein lokaler Port geöffnet werden.</translation>
     </message>
     <message>
-        <source>The sign-in answer did not belong to this sign-in and was refused.</source>
-        <translation>Die Antwort gehörte nicht zu dieser Anmeldung und wurde abgelehnt.</translation>
-    </message>
-    <message>
         <source>The sign-in was cancelled.</source>
         <translation>Die Anmeldung wurde abgebrochen.</translation>
     </message>
@@ -149,6 +145,60 @@
     <message>
         <source>Could not remove %1: %2</source>
         <translation>%1 konnte nicht entfernt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackListener</name>
+    <message>
+        <source>Request too large</source>
+        <translation>Anfrage zu groß</translation>
+    </message>
+    <message>
+        <source>Tallyra reads only short requests.</source>
+        <translation>Tallyra liest nur kurze Anfragen.</translation>
+    </message>
+    <message>
+        <source>Bad request</source>
+        <translation>Ungültige Anfrage</translation>
+    </message>
+    <message>
+        <source>Tallyra did not understand the request.</source>
+        <translation>Tallyra hat die Anfrage nicht verstanden.</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Tallyra takes only the sign-in answer.</source>
+        <translation>Tallyra nimmt nur die Antwort der Anmeldung an.</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackReplyHandler</name>
+    <message>
+        <source>The sign-in server did not answer the token request in time.</source>
+        <translation>Der Anmeldeserver hat die Token-Anfrage nicht rechtzeitig beantwortet.</translation>
+    </message>
+    <message>
+        <source>The sign-in server&apos;s answer to the token request was too large.</source>
+        <translation>Die Antwort des Anmeldeservers auf die Token-Anfrage war zu groß.</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the authorization code (%1).</source>
+        <translation>Der Anmeldeserver hat den Autorisierungscode abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>The sign-in server answered with HTTP status %1.</source>
+        <translation>Der Anmeldeserver antwortete mit dem HTTP-Status %1.</translation>
+    </message>
+    <message>
+        <source>The sign-in server could not be reached.</source>
+        <translation>Der Anmeldeserver ist nicht erreichbar.</translation>
     </message>
 </context>
 <context>
@@ -217,6 +267,19 @@
     </message>
 </context>
 <context>
+    <name>SessionEndNotice</name>
+    <message>
+        <source>Signed out of Tallyra</source>
+        <translation>Von Tallyra abgemeldet</translation>
+    </message>
+    <message>
+        <source>The account service ended the session. %1
+Your counts are kept on this computer and reach the cloud when you sign in again.</source>
+        <translation>Der Kontodienst hat die Sitzung beendet. %1
+Ihre Zählungen bleiben auf diesem Computer und gelangen in die Cloud, sobald Sie sich wieder anmelden.</translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>Basic Settings</source>
@@ -264,25 +327,6 @@
     </message>
 </context>
 <context>
-    <name>SignInClient</name>
-    <message>
-        <source>Tallyra has the answer of your sign-in. You can close this tab and return to Tallyra.</source>
-        <translation>Tallyra hat die Antwort Ihrer Anmeldung erhalten. Sie können diesen Tab schließen und zu Tallyra zurückkehren.</translation>
-    </message>
-    <message>
-        <source>The sign-in server refused the authorization code (%1).</source>
-        <translation>Der Anmeldeserver hat den Autorisierungscode abgelehnt (%1).</translation>
-    </message>
-    <message>
-        <source>The sign-in server answered with HTTP status %1.</source>
-        <translation>Der Anmeldeserver antwortete mit dem HTTP-Status %1.</translation>
-    </message>
-    <message>
-        <source>The sign-in server could not be reached.</source>
-        <translation>Der Anmeldeserver ist nicht erreichbar.</translation>
-    </message>
-</context>
-<context>
     <name>StatusNotifierItem</name>
     <message>
         <source>%1 key-down count</source>
@@ -291,6 +335,29 @@
     <message>
         <source>%1 key-downs today</source>
         <translation>heute %1 Tastenanschläge</translation>
+    </message>
+</context>
+<context>
+    <name>SyncStateText</name>
+    <message>
+        <source>Syncing…</source>
+        <translation>Wird synchronisiert …</translation>
+    </message>
+    <message>
+        <source>Synced at %1</source>
+        <translation>Synchronisiert um %1</translation>
+    </message>
+    <message>
+        <source>Not synced: sign in again</source>
+        <translation>Nicht synchronisiert: Bitte erneut anmelden</translation>
+    </message>
+    <message>
+        <source>Not synced: no connection, trying again at %1</source>
+        <translation>Nicht synchronisiert: keine Verbindung, neuer Versuch um %1</translation>
+    </message>
+    <message>
+        <source>Not synced: the service refused it, trying again at %1</source>
+        <translation>Nicht synchronisiert: vom Dienst abgelehnt, neuer Versuch um %1</translation>
     </message>
 </context>
 </TS>

@@ -90,10 +90,6 @@
         <translation>サインイン用のローカルポートを開けませんでした。</translation>
     </message>
     <message>
-        <source>The sign-in answer did not belong to this sign-in and was refused.</source>
-        <translation>サインインの応答がこのサインインのものではなかったため、拒否しました。</translation>
-    </message>
-    <message>
         <source>The sign-in was cancelled.</source>
         <translation>サインインはキャンセルされました。</translation>
     </message>
@@ -149,6 +145,60 @@
     <message>
         <source>Could not remove %1: %2</source>
         <translation>%1 を削除できませんでした: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackListener</name>
+    <message>
+        <source>Request too large</source>
+        <translation>リクエストが大きすぎます</translation>
+    </message>
+    <message>
+        <source>Tallyra reads only short requests.</source>
+        <translation>Tallyra は短いリクエストだけを読み取ります。</translation>
+    </message>
+    <message>
+        <source>Bad request</source>
+        <translation>不正なリクエスト</translation>
+    </message>
+    <message>
+        <source>Tallyra did not understand the request.</source>
+        <translation>Tallyra はリクエストを理解できませんでした。</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>許可されていません</translation>
+    </message>
+    <message>
+        <source>Tallyra takes only the sign-in answer.</source>
+        <translation>Tallyra はサインインの応答だけを受け付けます。</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackReplyHandler</name>
+    <message>
+        <source>The sign-in server did not answer the token request in time.</source>
+        <translation>サインインサーバーがトークンのリクエストに時間内に応答しませんでした。</translation>
+    </message>
+    <message>
+        <source>The sign-in server&apos;s answer to the token request was too large.</source>
+        <translation>トークンのリクエストに対するサインインサーバーの応答が大きすぎました。</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the authorization code (%1).</source>
+        <translation>サインインサーバーが認可コードを拒否しました（%1）。</translation>
+    </message>
+    <message>
+        <source>The sign-in server answered with HTTP status %1.</source>
+        <translation>サインインサーバーが HTTP ステータス %1 で応答しました。</translation>
+    </message>
+    <message>
+        <source>The sign-in server could not be reached.</source>
+        <translation>サインインサーバーに接続できませんでした。</translation>
     </message>
 </context>
 <context>
@@ -217,6 +267,19 @@
     </message>
 </context>
 <context>
+    <name>SessionEndNotice</name>
+    <message>
+        <source>Signed out of Tallyra</source>
+        <translation>Tallyra からサインアウトしました</translation>
+    </message>
+    <message>
+        <source>The account service ended the session. %1
+Your counts are kept on this computer and reach the cloud when you sign in again.</source>
+        <translation>アカウントサービスがセッションを終了しました。%1
+カウントはこのコンピューターに保持され、再びサインインするとクラウドに送られます。</translation>
+    </message>
+</context>
+<context>
     <name>SettingsView</name>
     <message>
         <source>Basic Settings</source>
@@ -264,25 +327,6 @@
     </message>
 </context>
 <context>
-    <name>SignInClient</name>
-    <message>
-        <source>Tallyra has the answer of your sign-in. You can close this tab and return to Tallyra.</source>
-        <translation>Tallyra はサインインの応答を受け取りました。このタブを閉じて Tallyra に戻ってください。</translation>
-    </message>
-    <message>
-        <source>The sign-in server refused the authorization code (%1).</source>
-        <translation>サインインサーバーが認可コードを拒否しました（%1）。</translation>
-    </message>
-    <message>
-        <source>The sign-in server answered with HTTP status %1.</source>
-        <translation>サインインサーバーが HTTP ステータス %1 で応答しました。</translation>
-    </message>
-    <message>
-        <source>The sign-in server could not be reached.</source>
-        <translation>サインインサーバーに接続できませんでした。</translation>
-    </message>
-</context>
-<context>
     <name>StatusNotifierItem</name>
     <message>
         <source>%1 key-down count</source>
@@ -291,6 +335,29 @@
     <message>
         <source>%1 key-downs today</source>
         <translation>今日のキー入力 %1 回</translation>
+    </message>
+</context>
+<context>
+    <name>SyncStateText</name>
+    <message>
+        <source>Syncing…</source>
+        <translation>同期中…</translation>
+    </message>
+    <message>
+        <source>Synced at %1</source>
+        <translation>%1 に同期しました</translation>
+    </message>
+    <message>
+        <source>Not synced: sign in again</source>
+        <translation>未同期: もう一度サインインしてください</translation>
+    </message>
+    <message>
+        <source>Not synced: no connection, trying again at %1</source>
+        <translation>未同期: 接続がありません。%1 に再試行します</translation>
+    </message>
+    <message>
+        <source>Not synced: the service refused it, trying again at %1</source>
+        <translation>未同期: サービスに拒否されました。%1 に再試行します</translation>
     </message>
 </context>
 </TS>

@@ -3,14 +3,16 @@
 
 #include "base/ApplicationProperties.h"
 #include "cloud/AuthManager.h"
-#include "cloud/FirestoreService.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/SyncState.h"
+#include "typing/TypingSession.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
 #include "ui/SettingsView.h"
+#include "ui/SyncStateText.h"
 #include "ui/TwoLineMenuStyle.h"
 #include "ui/ViewStyle.h"
 #include "ui/WindowKeys.h"
@@ -59,7 +61,8 @@ MenuContentView::MenuContentView(QMenu* menu, SettingsLink settingsLink, QObject
     , m_menu(menu)
     , m_settingsLink(std::move(settingsLink))
     , m_authManager(new AuthManager(this))
-    , m_keyboardMonitor(std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>()))
+    , m_keyboardMonitor(
+          std::make_unique<KeyboardMonitor>(KeyboardMonitor::Over { TypingSession::shared() }))
     , m_accessibilityService(new AccessibilityService(this))
     , m_menuStyle(std::make_unique<TwoLineMenuStyle>())
 {
@@ -86,6 +89,10 @@ void MenuContentView::observe()
     connect(m_menu, &QMenu::aboutToHide, this, [this] { m_open = false; });
     connect(m_authManager, &AuthManager::isLoggedInChanged, this, &MenuContentView::rebuild);
     connect(m_authManager, &AuthManager::currentUserChanged, this, &MenuContentView::rebuild);
+    // The cloud state changes a few times per write: the menu follows it even
+    // while closed, so the exported menu is never behind.
+    connect(
+        &SyncStateBoard::current(), &SyncStateBoard::stateChanged, this, &MenuContentView::rebuild);
     // Every counted key-down changes the monitor: only an open menu follows it.
     KeyboardMonitor* monitor = m_keyboardMonitor.get();
     connect(
@@ -117,7 +124,13 @@ QList<MenuEntry> MenuContentView::entries() const
         account.detail = emailOrPlaceholder(m_authManager->currentUser());
         account.children << action(tr("Sign Out"), Command::signOut)
                          << action(tr("Dashboard"), Command::openDashboard);
-        entries << account << MenuEntry::separator();
+        entries << account;
+        if (const QString state = SyncStateText::current(); !state.isEmpty()) {
+            MenuEntry line = action(state, Command::none);
+            line.enabled = false;
+            entries << line;
+        }
+        entries << MenuEntry::separator();
     } else {
         entries << action(tr("Sign In with Google"), Command::signInWithGoogle);
     }
@@ -177,6 +190,7 @@ void MenuContentView::populate(QMenu* menu, const QList<MenuEntry>& entries)
 QAction* MenuContentView::makeAction(const MenuEntry& entry, QMenu* menu)
 {
     auto* item = new QAction(entry.text, menu);
+    item->setEnabled(entry.enabled);
     if (entry.iconPath == settingsIconPath()) {
         // Drawn in the menu's text colour; a panel host draws the theme's
         // symbolic gear in its own.

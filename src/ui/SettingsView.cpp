@@ -5,11 +5,14 @@
 #include "cloud/DiagnosticLog.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "typing/SyncState.h"
 #include "ui/Alert.h"
 #include "ui/BoolPreference.h"
+#include "ui/DestructiveButton.h"
 #include "ui/ListScrollArea.h"
 #include "ui/LocalDataView.h"
 #include "ui/SettingsCard.h"
+#include "ui/SyncStateText.h"
 #include "ui/ViewStyle.h"
 
 #include <QCheckBox>
@@ -139,12 +142,14 @@ SettingsCard* SettingsView::makeAccountCard()
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_email, 0, Qt::AlignVCenter);
     row->addStretch();
-    m_signOut = new QPushButton(tr("Sign Out"), m_signedIn);
-    QPalette red = m_signOut->palette();
-    red.setColor(QPalette::ButtonText, ViewStyle::systemRedColor(red));
-    m_signOut->setPalette(red);
+    m_signOut = new DestructiveButton(tr("Sign Out"), m_signedIn);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
+    m_syncState = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::body, true, m_signedIn);
+    signedIn->addWidget(m_syncState);
+    connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, this,
+        &SettingsView::showSyncState);
+    showSyncState();
     connect(m_signOut, &QPushButton::clicked, this, &SettingsView::confirmSignOut);
 
     m_signIn = new QPushButton(tr("Sign In"), card);
@@ -172,6 +177,13 @@ void SettingsView::showAccount()
     m_signedIn->setVisible(user.has_value());
     m_signIn->setVisible(!user.has_value());
     setCardSpansWidth(m_accountCard, user.has_value());
+}
+
+void SettingsView::showSyncState()
+{
+    const QString line = SyncStateText::current();
+    m_syncState->setText(line);
+    m_syncState->setVisible(!line.isEmpty());
 }
 
 void SettingsView::showLocalDataWidth()

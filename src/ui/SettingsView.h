@@ -47,6 +47,8 @@ public:
     QCheckBox* launchAtLoginToggle() const { return m_toggle; }
     QPushButton* signInButton() const { return m_signIn; }
     QPushButton* signOutButton() const { return m_signOut; }
+    // Where the cloud copy stands, under the account; hidden while signed out.
+    QLabel* syncStateLabel() const { return m_syncState; }
     LocalDataView* localDataView() const { return m_localData; }
     ListScrollArea* localDataScroller() const { return m_localDataScroller; }
 
@@ -66,6 +68,7 @@ private:
     SettingsCard* makeAccountCard();
     SettingsCard* makeLocalDataCard();
     void showAccount();
+    void showSyncState();
     void showLocalDataWidth();
     void setCardSpansWidth(SettingsCard* card, bool spans);
     void launchAtLoginFlipped(bool enabled);
@@ -85,6 +88,7 @@ private:
     QCheckBox* m_toggle = nullptr;
     QWidget* m_signedIn = nullptr;
     QLabel* m_email = nullptr;
+    QLabel* m_syncState = nullptr;
     QPushButton* m_signIn = nullptr;
     QPushButton* m_signOut = nullptr;
     LocalDataView* m_localData = nullptr;

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ViewStyle.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -17,7 +19,7 @@ namespace {
 constexpr qreal subheadlineScale = 11.0 / 13.0;
 constexpr qreal captionScale = 10.0 / 13.0;
 
-QIcon symbolIcon(Symbol symbol)
+QIcon makeSymbolIcon(Symbol symbol)
 {
     // The icon theme's symbolic image where it has one, ours otherwise.
     switch (symbol) {
@@ -29,6 +31,26 @@ QIcon symbolIcon(Symbol symbol)
             u"preferences-system-symbolic"_s, QIcon(u":/tallyra/symbols/gearshape.svg"_s));
     }
     return {};
+}
+
+// One icon per symbol for the process: the pixmap cache keeps an icon's
+// pixmaps under a key of that icon, so a new icon per window would leave a
+// few kilobytes in it at every opening.
+const QIcon& symbolIcon(Symbol symbol)
+{
+    static QHash<int, QIcon>* icons = nullptr;
+    if (!icons) {
+        icons = new QHash<int, QIcon>;
+        // Icons go with the application, before the image plugins do.
+        qAddPostRoutine([] {
+            delete icons;
+            icons = nullptr;
+        });
+    }
+    auto found = icons->find(int(symbol));
+    if (found == icons->end())
+        found = icons->insert(int(symbol), makeSymbolIcon(symbol));
+    return *found;
 }
 
 QFont scaled(QFont font, qreal scale)
@@ -71,6 +93,21 @@ QColor systemRedColor(const QPalette& palette)
 {
     const bool dark = palette.color(QPalette::Window).lightnessF() < 0.5;
     return dark ? QColor(0xff, 0x45, 0x3a) : QColor(0xff, 0x3b, 0x30);
+}
+
+QPalette sharedPalette(const QPalette& palette)
+{
+    static QPalette* last = nullptr;
+    if (!last) {
+        last = new QPalette(palette);
+        qAddPostRoutine([] {
+            delete last;
+            last = nullptr;
+        });
+    } else if (*last != palette) {
+        *last = palette;
+    }
+    return *last;
 }
 
 QPixmap coloured(const QIcon& shape, const QColor& color, int side, qreal pixelRatio)

@@ -24,6 +24,10 @@ QFont font(TextStyle style, const QFont& body);
 QColor secondaryLabelColor(const QPalette& palette);
 // The red of destructive actions, a little lighter on dark themes.
 QColor systemRedColor(const QPalette& palette);
+// A palette equal to the given one, the same object while equal ones are
+// asked for: styles keep their drawings in the pixmap cache under the
+// palette's identity (see DestructiveButton).
+QPalette sharedPalette(const QPalette& palette);
 
 // The symbol drawn in one colour, sized for text of the given style.
 QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, qreal pixelRatio);

@@ -166,9 +166,18 @@ private Q_SLOTS:
         QCOMPARE(host.lines(), QStringList({ u"---"_s, u"Sign In with Google"_s }) + tail);
 
         identity.report(ada);
-        QTRY_COMPARE(host.lines(),
+        // Under the account, where the cloud copy stands (here no backend is
+        // configured, so the line changes as the sync tries).
+        const auto withoutCloudLine = [&] {
+            QStringList lines = host.lines();
+            if (lines.size() > 2 && lines.at(2).contains(u"ync"_s))
+                lines.removeAt(2);
+            return lines;
+        };
+        QTRY_COMPARE(withoutCloudLine(),
             QStringList({ u"---"_s, u"User ada@example.com > Sign Out | Dashboard"_s, u"---"_s })
                 + tail);
+        QTRY_COMPARE(host.lines().size(), withoutCloudLine().size() + 1);
 
         host.click(u"Sign Out"_s);
         QTRY_COMPARE(identity.signOutCalls, 1);

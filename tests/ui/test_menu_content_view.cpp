@@ -2,8 +2,11 @@
 // The panel menu in each state, what its items do, and when it is rebuilt.
 #include "cloud/AuthManager.h"
 #include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
+#include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
 #include "support/RecordingWorkspace.h"
@@ -89,9 +92,17 @@ private Q_SLOTS:
         m_workspace = std::make_unique<RecordingWorkspace>();
         BackendConfiguration::configure(
             BackendOptions { u"demo-tallyra"_s, u"key"_s, u"client-id"_s, {} });
+        // The content's own sync stays on its way: the cloud line says "Syncing…".
+        m_server.emplace();
+        m_server->hang();
+        m_store = FirestoreEmulator::storeAt(m_server->hostAndPort(), u"demo-tallyra"_s);
+        DocumentStore::setCurrent(m_store.get());
     }
     void cleanup()
     {
+        DocumentStore::setCurrent(nullptr);
+        m_store.reset();
+        m_server.reset();
         m_workspace.reset();
         m_application.reset();
         m_identity.reset();
@@ -114,16 +125,19 @@ private Q_SLOTS:
                 + tail;
         QTest::newRow("trusted, signed in")
             << true << std::optional(withEmail)
-            << QStringList { u"---"_s, u"User\nada@example.com > Sign Out | Dashboard"_s, u"---"_s }
+            << QStringList { u"---"_s, u"User\nada@example.com > Sign Out | Dashboard"_s,
+                   u"Syncing… (disabled)"_s, u"---"_s }
                 + tail;
         QTest::newRow("trusted, signed in without an address")
             << true << std::optional(withoutEmail)
-            << QStringList { u"---"_s, u"User\nNo email > Sign Out | Dashboard"_s, u"---"_s }
+            << QStringList { u"---"_s, u"User\nNo email > Sign Out | Dashboard"_s,
+                   u"Syncing… (disabled)"_s, u"---"_s }
                 + tail;
         QTest::newRow("not trusted, signed in")
             << false << std::optional(withEmail)
             << QStringList { u"Enable Accessibility [icon]"_s, u"---"_s,
-                   u"User\nada@example.com > Sign Out | Dashboard"_s, u"---"_s }
+                   u"User\nada@example.com > Sign Out | Dashboard"_s, u"Syncing… (disabled)"_s,
+                   u"---"_s }
                 + tail;
     }
 
@@ -431,6 +445,8 @@ private:
     std::unique_ptr<FakeIdentityClient> m_identity;
     std::unique_ptr<RecordingApplication> m_application;
     std::unique_ptr<RecordingWorkspace> m_workspace;
+    std::optional<FakeHttpServer> m_server;
+    std::unique_ptr<DocumentStore> m_store;
 };
 
 QTEST_MAIN(TestMenuContentView)

@@ -33,11 +33,12 @@ constexpr auto hostReturnGrace = 1500ms;
 constexpr auto reRegisterDelay = 1s;
 constexpr int maxReRegistrations = 3;
 
-QString toolTipText(qint64 count, bool inputAccessNeeded)
+QString toolTipText(qint64 count, bool inputAccessNeeded, const QString& cloudState)
 {
-    const QString text
-        = PanelItem::tr("%1: %2 key-downs today")
-              .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    QString text = PanelItem::tr("%1: %2 key-downs today")
+                       .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    if (!cloudState.isEmpty())
+        text += u'\n' + cloudState;
     return inputAccessNeeded ? text + u'\n' + PanelItem::inputAccessNote() : text;
 }
 
@@ -112,6 +113,7 @@ void PanelItem::registerItem()
         m_item = new StatusNotifierItem(m_menu, m_watcherProxy->connection(), m_place, this);
         m_item->setCount(m_count);
         m_item->setInputAccessNeeded(m_inputAccessNeeded);
+        m_item->setCloudState(m_cloudState);
     }
     if (m_item->serviceName().isEmpty())
         return;
@@ -242,7 +244,7 @@ void PanelItem::updateTrayIcon()
         m_trayIconText = text;
         m_trayIcon->setIcon(PanelIcon::icon(m_count));
     }
-    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded));
+    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded, m_cloudState));
 }
 
 void PanelItem::setCount(qint64 count)
@@ -270,6 +272,17 @@ void PanelItem::setInputAccessNeeded(bool needed)
     m_inputAccessNeeded = needed;
     if (m_item)
         m_item->setInputAccessNeeded(needed);
+    if (m_trayIcon && m_form == Form::xembed)
+        updateTrayIcon();
+}
+
+void PanelItem::setCloudState(const QString& line)
+{
+    if (line == m_cloudState)
+        return;
+    m_cloudState = line;
+    if (m_item)
+        m_item->setCloudState(line);
     if (m_trayIcon && m_form == Form::xembed)
         updateTrayIcon();
 }

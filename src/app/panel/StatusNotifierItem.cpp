@@ -151,19 +151,28 @@ bool StatusNotifierItem::toolTipShowsOnlyTitle(const QString& currentDesktop)
     return desktops.contains(u"LXQt"_s, Qt::CaseInsensitive);
 }
 
+void StatusNotifierItem::setCloudState(const QString& line)
+{
+    if (line == m_cloudState)
+        return;
+    m_cloudState = line;
+    Q_EMIT NewToolTip();
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
     const QString count = PanelIcon::countText(m_shownCount);
-    const QString note = m_inputAccessNeeded ? PanelItem::inputAccessNote() : QString();
+    QString more;
+    if (!m_cloudState.isEmpty())
+        more += u'\n' + m_cloudState;
+    if (m_inputAccessNeeded)
+        more += u'\n' + PanelItem::inputAccessNote();
     // A host that shows only the title (LXQt) gets the count in it, as a
     // tray icon's tooltip has it.
-    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP"))) {
-        const QString text = PanelItem::tr("%1: %2 key-downs today").arg(title(), count);
-        return SniToolTip { {}, {}, note.isEmpty() ? text : text + u'\n' + note, {} };
-    }
-    QString text = tr("%1 key-downs today").arg(count);
-    if (!note.isEmpty())
-        text += u'\n' + note;
+    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        return SniToolTip { {}, {},
+            PanelItem::tr("%1: %2 key-downs today").arg(title(), count) + more, {} };
+    const QString text = tr("%1 key-downs today").arg(count) + more;
     return SniToolTip { {}, {}, title(), text };
 }
 

@@ -52,7 +52,9 @@ public:
     // The label for count on the running desktop.
     static QString labelFor(const QString& count);
 
-    static constexpr std::chrono::milliseconds updateInterval { 100 };
+    // Fast enough to follow typing, slow enough that neither we nor the panel
+    // redraw at the speed of the keys.
+    static constexpr std::chrono::milliseconds updateInterval { 500 };
 
     StatusNotifierItem(
         QMenu* menu, QDBusConnection bus, PanelCountPlace place, QObject* parent = nullptr);
@@ -65,6 +67,8 @@ public:
     void setCount(qint64 count);
     // Whether the tooltip says that input access is needed.
     void setInputAccessNeeded(bool needed);
+    // A line of the tooltip on where the cloud copy stands; empty for none.
+    void setCloudState(const QString& line);
 
     QString category() const;
     QString id() const;
@@ -119,4 +123,5 @@ private:
     QString m_iconText;
     SniPixmapList m_pixmaps;
     bool m_inputAccessNeeded = false;
+    QString m_cloudState;
 };
