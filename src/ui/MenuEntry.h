@@ -35,6 +35,10 @@ struct MenuEntry {
     bool enabled = true;
     QList<MenuEntry> children;
 
+    // The action property naming a theme icon for hosts that draw the menu
+    // themselves, in their own colours.
+    static constexpr const char* themeIconProperty = "themeIconName";
+
     static MenuEntry separator()
     {
         MenuEntry entry;

@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class AuthManager;
 class BoolPreference;
 class ListScrollArea;
@@ -10,6 +12,7 @@ class LocalDataView;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SettingsCard;
 
@@ -46,12 +49,16 @@ public:
     LocalDataView* localDataView() const { return m_localData; }
     ListScrollArea* localDataScroller() const { return m_localDataScroller; }
 
+    // How often an open window looks for another process's edits of the store.
+    static constexpr std::chrono::milliseconds outsideChangeInterval { 1000 };
+
 Q_SIGNALS:
     void launchAtLoginChanged();
     void showingSignOutConfirmationChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SettingsCard* makeBasicSettingsCard();
@@ -67,6 +74,7 @@ private:
     void fitListToScreen();
 
     BoolPreference* m_launchAtLogin;
+    QTimer* m_outsideChanges = nullptr;
     bool m_showingSignOutConfirmation = false;
     AuthManager* m_authManager;
 

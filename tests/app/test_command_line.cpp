@@ -47,6 +47,24 @@ void store(const QList<TypingRecord>& records)
     defaults.setBool(u"launchAtLogin"_s, true);
 }
 
+QString readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QString readSource(const QString& relative)
+{
+    return readFile(TestEnvironment::sourcePath(relative));
+}
+
+QString readBuilt(const QString& relative)
+{
+    return readFile(TestEnvironment::binaryPath(relative));
+}
+
 const QByteArray damagedReport
     = "tallyra: left out 2 damaged record(s): typing_record_broken, typing_record_text\n";
 
@@ -162,6 +180,40 @@ private Q_SLOTS:
         QCOMPARE(run.err, QByteArray());
         QVERIFY2(run.out.startsWith(QByteArray("Usage: tallyra " + command.toUtf8())),
             run.out.constData());
+    }
+
+    // --help is the table; the manual page and the completion must not drift from it.
+    void theManualAndTheCompletionFollowTheHelp()
+    {
+        const TallyraRun help = runTallyra({ u"--help"_s }, withoutDisplay());
+        QCOMPARE(help.exitCode, 0);
+        const QString usage = QString::fromUtf8(help.out).section(u"\n\n"_s, 0, 0);
+        const QString manual = readSource(u"resources/tallyra.1"_s);
+        const QString completion = readSource(u"resources/completion/tallyra"_s);
+        static const QRegularExpression option(u"--[a-z]+"_s);
+        static const QRegularExpression firstWords(u"compgen -W '([^']*--version[^']*)'"_s);
+        const QStringList topLevel
+            = firstWords.match(completion).captured(1).split(u' ', Qt::SkipEmptyParts);
+        QVERIFY2(!topLevel.isEmpty(), qPrintable(completion));
+        for (const QString& line : usage.split(u'\n')) {
+            const QStringList words = line.simplified().split(u' ');
+            const QString command = words.value(words.indexOf(u"tallyra"_s) + 1);
+            if (!command.startsWith(u'[')) {
+                QVERIFY2(manual.contains(u".B tallyra "_s + command + u'\n'), qPrintable(command));
+                QVERIFY2(topLevel.contains(command), qPrintable(command));
+            }
+            for (const auto& match : option.globalMatch(line)) {
+                const QString name = match.captured();
+                QVERIFY2(
+                    manual.contains(QString(name).replace(u"-"_s, u"\\-"_s)), qPrintable(name));
+                QVERIFY2(completion.contains(name), qPrintable(name));
+            }
+        }
+        // The installed page carries the version that --version prints.
+        const QByteArray version = runTallyra({ u"--version"_s }, withoutDisplay()).out.trimmed();
+        QVERIFY2(
+            readBuilt(u"resources/tallyra.1"_s).contains(u'"' + QString::fromUtf8(version) + u'"'),
+            version.constData());
     }
 
     void secondStartSaysItIsRunning()

@@ -34,13 +34,14 @@ constexpr int appearTimeout = 20000;
 const AuthUser ada { u"uid-ada"_s, u"Ada"_s, u"ada@example.com"_s };
 
 // One line per exported item: its label or "---", "[icon]" when it has
-// icon data, and its children after " > ".
+// icon data or a theme icon, and its children after " > ".
 QString describe(const DBusMenuLayoutItem& item)
 {
     if (item.properties.value(u"type"_s).toString() == u"separator"_s)
         return u"---"_s;
     QString line = item.properties.value(u"label"_s).toString();
-    if (!item.properties.value(u"icon-data"_s).toByteArray().isEmpty())
+    if (!item.properties.value(u"icon-data"_s).toByteArray().isEmpty()
+        || !item.properties.value(u"icon-name"_s).toString().isEmpty())
         line += u" [icon]"_s;
     if (!item.children.isEmpty()) {
         QStringList children;

@@ -14,6 +14,7 @@
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
 #include "ui/MenuContentView.h"
+#include "ui/WindowKeys.h"
 
 #include <QAction>
 #include <QMenu>
@@ -153,12 +154,23 @@ private Q_SLOTS:
         QCOMPARE(describe(menu), expected);
     }
 
+    void accountItemShowsTwoLines_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QPalette(
+            Qt::black, Qt::white, Qt::white, Qt::gray, Qt::gray, Qt::black, Qt::white);
+        QTest::newRow("dark") << QPalette(
+            Qt::white, Qt::black, Qt::black, Qt::gray, Qt::gray, Qt::white, Qt::black);
+    }
+
     // "User" and the address as two lines of the account item, the address
-    // the larger one and black.
+    // the larger one, in the theme's text colour (dark menus too).
     void accountItemShowsTwoLines()
     {
+        QFETCH(QPalette, palette);
         m_identity->report(withEmail);
         QMenu menu;
+        menu.setPalette(palette);
         MenuContentView content(&menu, {});
         QTRY_VERIFY(item(menu, u"Sign Out"_s));
         QAction* account = menu.actions().at(1);
@@ -168,11 +180,34 @@ private Q_SLOTS:
         QVERIFY2(accountRect.height() >= 2 * aboutRect.height() - 4,
             qPrintable(u"%1 vs %2"_s.arg(accountRect.height()).arg(aboutRect.height())));
         const QImage picture = menu.grab(accountRect).toImage();
-        int black = 0;
+        const QColor text = palette.color(QPalette::Text);
+        int inText = 0;
         for (int y = picture.height() / 2; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                black += picture.pixelColor(x, y) == QColor(Qt::black) ? 1 : 0;
-        QVERIFY2(black > 20, "the address is not drawn in black below the first line");
+                inText += picture.pixelColor(x, y) == text ? 1 : 0;
+        QVERIFY2(inText > 20, "the address is not drawn in the text colour below the first line");
+    }
+
+    // The gear follows the menu's text colour: dark on light menus, light on dark ones.
+    void settingsIconIsDrawnInTheMenuTextColour_data() { accountItemShowsTwoLines_data(); }
+
+    void settingsIconIsDrawnInTheMenuTextColour()
+    {
+        QFETCH(QPalette, palette);
+        QMenu menu;
+        menu.setPalette(palette);
+        MenuContentView content(&menu, {});
+        const QImage icon = item(menu, u"Settings"_s)->icon().pixmap(16, 16).toImage();
+        int inText = 0;
+        int other = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() == 255)
+                    (pixel.rgb() == palette.color(QPalette::Text).rgb() ? inText : other) += 1;
+            }
+        }
+        QVERIFY2(inText > 30 && other == 0, qPrintable(u"%1 %2"_s.arg(inText).arg(other)));
     }
 
     void inputAccessIconIsAWhiteMarkOnARedDisc()
@@ -256,6 +291,19 @@ private Q_SLOTS:
         QFETCH(QString, configured);
         QFETCH(QUrl, expected);
         QCOMPARE(MenuContentView::dashboardAddress(configured), expected);
+    }
+
+    // Ctrl+Q, shown beside "Quit...", quits while the menu is open.
+    void quitKeyQuitsFromTheOpenMenu()
+    {
+        const WindowKeys::QuitKey quitKey;
+        QMenu menu;
+        MenuContentView content(&menu, {});
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::keyClick(&menu, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(m_application->calls.contains(u"terminate"_s));
+        menu.close();
     }
 
     void aboutActivatesBeforeAndAfterThePanel()

@@ -9,8 +9,9 @@
 #include "app/cli/StatsCommand.h"
 #include "base/ApplicationProperties.h"
 #include "base/Clock.h"
+#include "base/Console.h"
 #include "platform/PlatformBackends.h"
-#include "platform/linux/SqliteUserDefaults.h"
+#include "platform/defaults/UserDefaults.h"
 #include "typing/StoredRecords.h"
 
 #include <QCoreApplication>
@@ -22,20 +23,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList usageLines()
-{
-    return QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines()
-        + StatsCommand::usageLines() + ExportCommand::usageLines() + AccountCommand::usageLines();
-}
+QStringList usageLines();
 
 QString helpText()
 {
     return CommandOutput::usage(usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The commands use the settings store "_s
-        + SqliteUserDefaults::standardPath()
+        + PlatformBackends::userDefaultsPath()
         + u"\nand are safe to run while tallyra runs.\n"
-          "Exit status: 0 done, 1 no value under the key or the store failed, 2 usage error.\n"_s;
+          "Exit status: 0 done, 1 no value under the key, the store failed or no running\n"
+          "instance, 2 usage error.\n"_s;
 }
 
 // Runs with the standard store open; 1 when it cannot be used.
@@ -43,13 +41,12 @@ int withStore(const std::function<int(UserDefaults&)>& command)
 {
     const std::unique_ptr<QCoreApplication> app = commandApplication();
 
-    const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
-    if (!store->isPersistent()) {
-        CommandOutput::err(
-            u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+    UserDefaults& store = UserDefaults::current();
+    if (const QString unusable = store.unusableLocation(); !unusable.isEmpty()) {
+        Console::tell(u"the settings store "_s + unusable + u" cannot be used"_s);
         return 1;
     }
-    return command(*store);
+    return command(store);
 }
 
 int runDefaults(const QStringList& words)
@@ -65,9 +62,8 @@ QList<TypingRecord> reportedRecords(const UserDefaults& store)
 {
     const StoredRecords::Loaded loaded = StoredRecords::loadWithDamaged(store);
     if (!loaded.damagedKeys.isEmpty())
-        CommandOutput::err(
-            u"tallyra: left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
-            + loaded.damagedKeys.join(u", "_s) + u'\n');
+        Console::tell(u"left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
+            + loaded.damagedKeys.join(u", "_s));
     return loaded.records;
 }
 
@@ -110,22 +106,43 @@ int runAccount(const QString& verb, const QStringList& words)
     return AccountCommand::run(verb);
 }
 
+// Every command: the one table that --help, the manual page and the shell
+// completion follow (the tests hold the last two to it).
 struct Command {
     QString name;
+    QStringList (*usage)();
     std::function<int(const QStringList& words)> run;
 };
+
+Command accountCommand(const QString& verb)
+{
+    return { verb, AccountCommand::usageLines,
+        [verb](const QStringList& words) { return runAccount(verb, words); } };
+}
 
 const QList<Command>& commands()
 {
     static const QList<Command> all {
-        { u"defaults"_s, runDefaults },
-        { u"stats"_s, runStats },
-        { u"export"_s, runExport },
-        { u"account"_s, [](const QStringList& words) { return runAccount(u"account"_s, words); } },
-        { u"signin"_s, [](const QStringList& words) { return runAccount(u"signin"_s, words); } },
-        { u"signout"_s, [](const QStringList& words) { return runAccount(u"signout"_s, words); } },
+        { u"defaults"_s, DefaultsCommand::usageLines, runDefaults },
+        { u"stats"_s, StatsCommand::usageLines, runStats },
+        { u"export"_s, ExportCommand::usageLines, runExport },
+        accountCommand(u"account"_s),
+        accountCommand(u"signin"_s),
+        accountCommand(u"signout"_s),
     };
     return all;
+}
+
+QStringList usageLines()
+{
+    QStringList lines { u"tallyra [--help | --version]"_s };
+    for (const Command& command : commands()) {
+        for (const QString& line : command.usage()) {
+            if (line.section(u' ', 1, 1) == command.name)
+                lines << line;
+        }
+    }
+    return lines;
 }
 
 bool isOwnSchemeUrl(const QString& argument)
@@ -150,11 +167,11 @@ std::optional<int> startApplication()
         const QString unreachable = PlatformBackends::unreachableDisplay();
         if (unreachable.isEmpty())
             return std::nullopt;
-        CommandOutput::err(u"tallyra: cannot reach the display ("_s + unreachable + u")\n"_s);
+        Console::tell(u"cannot reach the display ("_s + unreachable + u')');
         return 1;
     }
-    CommandOutput::err(u"tallyra: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
-                       "is set); the defaults, stats and export commands work without one\n"_s);
+    Console::tell(u"needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                  "defaults, stats and export commands work without one"_s);
     return 1;
 }
 

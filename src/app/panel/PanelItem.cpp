@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelItem.h"
 
+#include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelLog.h"
 #include "app/panel/StatusNotifierItem.h"
@@ -222,7 +223,7 @@ void PanelItem::showTrayIcon()
         connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    m_menu->popup(QCursor::pos());
+                    MenuPlacement::popUp(m_menu, QCursor::pos());
             });
         connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
             if (!m_balloonPage.isEmpty())

@@ -2,6 +2,7 @@
 #include "app/panel/StatusNotifierItem.h"
 
 #include "app/panel/DBusMenuExporter.h"
+#include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
 #include "app/panel/PanelItem.h"
@@ -191,5 +192,6 @@ void StatusNotifierItem::popUpMenu()
 {
     // After the reply, so the host is not kept waiting while the menu is open.
     QMetaObject::invokeMethod(
-        m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); }, Qt::QueuedConnection);
+        m_menu, [menu = m_menu] { MenuPlacement::popUp(menu, QCursor::pos()); },
+        Qt::QueuedConnection);
 }
