@@ -221,6 +221,28 @@ private Q_SLOTS:
         QCOMPARE(properties().value(u"XAyatanaLabelGuide"_s).toString(), guide);
     }
 
+    // Where the cloud copy stands is a line of the tooltip; none while signed out.
+    void theTooltipSaysWhereTheCloudCopyStands_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("signed out") << QString() << u"7 key-downs today"_s;
+        QTest::newRow("synced") << u"Synced at 14:05"_s << u"7 key-downs today\nSynced at 14:05"_s;
+        QTest::newRow("waiting")
+            << u"Not synced: no connection, trying again at 14:10"_s
+            << u"7 key-downs today\nNot synced: no connection, trying again at 14:10"_s;
+    }
+
+    void theTooltipSaysWhereTheCloudCopyStands()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, description);
+        publish(PanelCountPlace::label);
+        m_item->setCount(7);
+        m_item->setCloudState(line);
+        QTRY_COMPARE(toolTip().description, description);
+    }
+
     // A burst of key-downs costs the bus one update at once and one at the end.
     void typingIsCoalesced_data()
     {
