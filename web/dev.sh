@@ -5,7 +5,7 @@
 # the Auth emulator's page with any made-up account.
 set -euo pipefail
 cd "$(dirname "$0")"
-[[ -d node_modules ]] || npm ci --no-audit --no-fund --loglevel=error
+../scripts/npm-ci.sh . --no-audit --no-fund --loglevel=error
 
 fixtures=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-web-dev.XXXXXX")
 stop_emulators() {

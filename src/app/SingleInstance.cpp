@@ -93,6 +93,7 @@ SingleInstance::~SingleInstance()
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
     const QDeadlineTimer patience(answerPatience);
+    const qsizetype length = encode(arguments).size() - qsizetype(sizeof(quint32));
     for (;;) {
         QString error;
         switch (m_lock.tryLock(&error)) {
@@ -104,6 +105,15 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             return listen() ? Outcome::running : Outcome::failed;
         case FileLock::State::heldElsewhere:
             break;
+        }
+        // The running instance would drop it unread: say so rather than
+        // that it does not answer.
+        if (length > qsizetype(maxMessage)) {
+            Console::printLine(stderr,
+                u"tallyra: the URL is too long to hand over to the running Tallyra (%1 bytes, at most %2)"_s
+                    .arg(length)
+                    .arg(maxMessage));
+            return Outcome::tooLong;
         }
         // The holder may still be starting up and not listen yet: ask again briefly.
         if (handOver(arguments, patience))

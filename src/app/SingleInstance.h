@@ -22,7 +22,7 @@ class SingleInstance final : public QObject {
     Q_DISABLE_COPY_MOVE(SingleInstance)
 
 public:
-    enum class Outcome { running, handedOver, failed };
+    enum class Outcome { running, handedOver, tooLong, failed };
 
     // directory: where the lock and the socket live (default: the lock beside
     // the built-in store, the socket in the runtime directory, or without a
@@ -31,7 +31,8 @@ public:
     ~SingleInstance() override;
 
     // running: this process is the instance and now listens; handedOver: the
-    // running instance took arguments; failed: neither (the reason is on stderr).
+    // running instance took arguments; tooLong: they are longer than a
+    // hand-over may be; failed: neither (the reason is on stderr).
     Outcome claim(const QStringList& arguments);
 
     QString socketPath() const { return m_socketPath; }

@@ -6,8 +6,10 @@
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
 #include "cloud/updater/UpdaterController.h"
+#include "typing/TypingSession.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
+#include "ui/WindowKeys.h"
 
 #include <QPointer>
 
@@ -31,7 +33,10 @@ void TallyraApp::buildScenes()
 {
     if (m_menuBarExtra)
         return;
+    // One counting core for the process; the views' monitors are handles over it.
+    m_typingSession = TypingSession::shared();
     // The settings scene comes first, so the menu content can open it.
+    new WindowKeys::QuitKey(this);
     m_settingsScene = new SettingsScene(this);
     m_settingsScene->setContentFactory([] { return new SettingsView; });
     m_menuBarExtra = new MenuBarExtra(

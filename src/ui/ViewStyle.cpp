@@ -110,15 +110,36 @@ QPalette sharedPalette(const QPalette& palette)
     return *last;
 }
 
-QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, qreal pixelRatio)
+QPixmap coloured(const QIcon& shape, const QColor& color, int side, qreal pixelRatio)
 {
-    const int side = qMin(symbolFrameWidth, QFontMetrics(textFont).height());
-    QPixmap image = symbolIcon(symbol).pixmap(QSize(side, side), pixelRatio);
+    QPixmap image = shape.pixmap(QSize(side, side), pixelRatio);
     // Keep the shape, take the colour.
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     return image;
+}
+
+QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, qreal pixelRatio)
+{
+    return coloured(symbolIcon(symbol), color,
+        qMin(symbolFrameWidth, QFontMetrics(textFont).height()), pixelRatio);
+}
+
+QIcon textColouredIcon(const QIcon& shape, const QPalette& palette)
+{
+    QIcon icon;
+    const std::pair<QIcon::Mode, QColor> modes[] = {
+        { QIcon::Normal, palette.color(QPalette::Text) },
+        { QIcon::Active, palette.color(QPalette::Text) },
+        { QIcon::Selected, palette.color(QPalette::HighlightedText) },
+        { QIcon::Disabled, palette.color(QPalette::Disabled, QPalette::Text) },
+    };
+    for (const auto& [mode, color] : modes) {
+        for (const qreal ratio : { 1.0, 2.0 })
+            icon.addPixmap(coloured(shape, color, symbolFrameWidth, ratio), mode);
+    }
+    return icon;
 }
 
 QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent)

@@ -90,6 +90,21 @@ private Q_SLOTS:
         QCOMPARE(second.exitCode(), 0);
     }
 
+    void aURLTooLongToHandOverIsToldAsSuch()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        QProcess second;
+        second.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s),
+            { u"app.tallyra.tallyra://x?state="_s + QString(120000, u'A') });
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 2);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(u"too long"_s), qPrintable(said));
+        QCOMPARE(received.size(), 0);
+    }
+
     void staleLockAndSocketAreRecovered()
     {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);

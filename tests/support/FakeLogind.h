@@ -10,9 +10,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
+class FakeLogindSeats;
+
 // logind as far as we use it, on the private system bus: the manager with
-// its sleep signal and session lookups, and session objects that lock and
-// unlock. Owns org.freedesktop.login1 while it lives.
+// its sleep signal and session lookups, session objects that lock and
+// unlock, and seats whose active session (and so the user in front of
+// them) changes. Owns org.freedesktop.login1 while it lives.
 class FakeLogind final : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FakeLogind)
@@ -29,6 +34,12 @@ public:
     void unlock(const QString& sessionPath);
     void setLockedHint(const QString& sessionPath, bool locked);
 
+    // A session of uid, at /org/freedesktop/login1/session/<id>.
+    void addSession(const QString& id, uint uid);
+    // Makes session id (one added before, or "" for none) the active session
+    // of seat, which exists from then on, and says so as logind does.
+    void setActiveSession(const QString& seat, const QString& id);
+
     // The lookups asked of the manager so far, e.g. "GetSession 7" or
     // "Inhibit sleep delay".
     QStringList calls() const { return m_calls; }
@@ -38,6 +49,7 @@ public:
 public Q_SLOTS:
     QDBusObjectPath GetSession(const QString& id);
     QDBusObjectPath GetSessionByPID(uint pid);
+    QDBusObjectPath GetSeat(const QString& id);
     // A lock lasts while a copy of the returned descriptor is open.
     QDBusUnixFileDescriptor Inhibit(
         const QString& what, const QString& who, const QString& why, const QString& mode);
@@ -49,4 +61,5 @@ private:
     QStringList m_calls;
     // Our ends of the inhibitor pipes; the lock is gone when they hang up.
     QList<int> m_inhibitors;
+    std::unique_ptr<FakeLogindSeats> m_seats;
 };

@@ -517,12 +517,22 @@ describe("dashboard", () => {
         await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
         await screenshot("phone-dark");
         await page.emulateMediaFeatures([]);
+        // Leaving the phone's touch screen reloads the page.
         await page.setViewport({ width: 1100, height: 900 });
+        await page.waitForSelector("#sign-out", { visible: true });
+        await ready();
     });
 
     it("signs out back to the sign-in button and leaves no records in the browser", async () => {
-        await Promise.all([page.waitForNavigation(), page.click("#sign-out")]);
-        await page.waitForSelector("#signed-out:not([hidden])");
+        // Signing out reloads the page: wait for the new page's sign-in button, not the old one's.
+        await page.evaluate(() => ((window as unknown as { beforeSignOut: boolean }).beforeSignOut = true));
+        await page.click("#sign-out");
+        await page.waitForFunction(
+            () =>
+                !(window as unknown as { beforeSignOut?: boolean }).beforeSignOut &&
+                document.readyState === "complete" &&
+                document.getElementById("signed-out")?.hidden === false,
+        );
         expect(await visible("#dashboard")).toBe(false);
         expect(await visible("#sign-out")).toBe(false);
         const stores = await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name ?? ""));
@@ -550,7 +560,8 @@ describe("dashboard", () => {
         expect(await text(page, "#typing-average-label")).toBe("Average over the 20 days with typing");
         expect(await text(page, "#typing-average")).toBe("100");
         expect(await text(page, "#daily-average")).toBe("67");
-        expect(await text(page, "#previous-change")).toBe("550 before (+264%)");
+        // Written last, so waited for.
+        expect(await eventually(() => text(page, "#previous-change"), "550 before (+264%)")).toBe("550 before (+264%)");
         expect(await text(page, "#devices")).toContain("Old laptop (nothing in this range)");
         const cells = await page.$$eval("#calendar .day", (days) => days.map((d) => [(d as HTMLElement).dataset.key, d.className]));
         expect(cells).toHaveLength(30);

@@ -3,8 +3,14 @@
 import type { TypingRecord } from "./records";
 import { hoursPerDay } from "./series";
 
+/**
+ * A field, quoted when it holds a separator, quote or line break. A
+ * spreadsheet runs text that begins like a formula, so such text gets a
+ * leading apostrophe; counts are numbers and written as they are.
+ */
 function field(value: string | number): string {
-    const text = String(value);
+    let text = String(value);
+    if (typeof value === "string" && /^[=+\-@\t\r]/.test(text)) text = `'${text}`;
     return /[",\r\n]/.test(text) ? `"${text.replaceAll('"', '""')}"` : text;
 }
 

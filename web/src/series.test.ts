@@ -134,6 +134,18 @@ describe("recordsCsv", () => {
         expect(lines).toHaveLength(5);
         expect(lines[4]).toBe("");
     });
+
+    it.each([
+        ["=HYPERLINK(1)", "'=HYPERLINK(1)"],
+        ["+1", "'+1"],
+        ["-1,2", `"'-1,2"`],
+        ["@SUM", "'@SUM"],
+        ["\tTab", "'\tTab"],
+        ["Desk = PC", "Desk = PC"],
+    ])("keeps a spreadsheet from running the name %j", (name, written) => {
+        const line = recordsCsv([record("d", name, "2024-05-07", {})]).split("\r\n")[1];
+        expect(line.startsWith(`2024-05-07,d,${written},0,`)).toBe(true);
+    });
 });
 
 describe("streaksOf", () => {

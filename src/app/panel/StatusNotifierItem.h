@@ -44,7 +44,9 @@ class StatusNotifierItem final : public QObject {
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds updateInterval { 100 };
+    // Fast enough to follow typing, slow enough that neither we nor the panel
+    // redraw at the speed of the keys.
+    static constexpr std::chrono::milliseconds updateInterval { 500 };
 
     StatusNotifierItem(
         QMenu* menu, QDBusConnection bus, PanelCountPlace place, QObject* parent = nullptr);
@@ -57,6 +59,8 @@ public:
     void setCount(qint64 count);
     // Whether the tooltip says that input access is needed.
     void setInputAccessNeeded(bool needed);
+    // A line of the tooltip on where the cloud copy stands; empty for none.
+    void setCloudState(const QString& line);
 
     QString category() const;
     QString id() const;
@@ -111,4 +115,5 @@ private:
     QString m_iconText;
     SniPixmapList m_pixmaps;
     bool m_inputAccessNeeded = false;
+    QString m_cloudState;
 };

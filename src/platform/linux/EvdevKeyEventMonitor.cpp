@@ -2,48 +2,19 @@
 #include "platform/linux/EvdevKeyEventMonitor.h"
 
 #include "platform/input/OwnWindowFocus.h"
-#include "platform/linux/EvdevCapabilities.h"
-#include "platform/linux/EvdevKeyDecoder.h"
+#include "platform/linux/EvdevKeyboardDevice.h"
 #include "platform/linux/InputLog.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
-#include <fcntl.h>
 #include <libevdev/libevdev.h>
 #include <libudev.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// An open keyboard device, or nothing when path is no readable keyboard.
-struct OpenedDevice {
-    int fd = -1;
-    libevdev* device = nullptr;
-};
-
-void closeDevice(const OpenedDevice& opened)
-{
-    libevdev_free(opened.device);
-    ::close(opened.fd);
-}
-
-OpenedDevice openKeyboard(const QString& path)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    libevdev* device = nullptr;
-    if (libevdev_new_from_fd(fd, &device) < 0 || !EvdevCapabilities::of(device).isKeyboard()) {
-        closeDevice({ fd, device });
-        return {};
-    }
-    return { fd, device };
-}
 
 QStringList deviceNodes(const QString& directory)
 {
@@ -59,7 +30,7 @@ QStringList deviceNodes(const QString& directory)
 
 struct EvdevKeyEventMonitor::Keyboard {
     QString path;
-    OpenedDevice opened;
+    EvdevKeyboardDevice opened;
     QSocketNotifier* notifier = nullptr;
 
     ~Keyboard()
@@ -67,7 +38,7 @@ struct EvdevKeyEventMonitor::Keyboard {
         // Later: this may run inside the notifier's own activation.
         notifier->setEnabled(false);
         notifier->deleteLater();
-        closeDevice(opened);
+        opened.close();
     }
 };
 
@@ -91,11 +62,10 @@ bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
 {
     const QStringList paths = deviceNodes(deviceDirectory);
     return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
-        const OpenedDevice opened = openKeyboard(path);
-        if (!opened.device)
-            return false;
-        closeDevice(opened);
-        return true;
+        EvdevKeyboardDevice opened = EvdevKeyboardDevice::open(path);
+        const bool readable = opened.device != nullptr;
+        opened.close();
+        return readable;
     });
 }
 
@@ -168,7 +138,7 @@ void EvdevKeyEventMonitor::openDevice(const QString& path)
         [&path](const auto& keyboard) { return keyboard->path == path; });
     if (known)
         return;
-    const OpenedDevice opened = openKeyboard(path);
+    const EvdevKeyboardDevice opened = EvdevKeyboardDevice::open(path);
     if (!opened.device)
         return;
     auto keyboard = std::make_unique<Keyboard>();
@@ -189,14 +159,8 @@ void EvdevKeyEventMonitor::dropDevice(QString path)
 
 void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
 {
-    libevdev* device = keyboard->opened.device;
     quint64 keyDowns = 0;
-    const auto result = EvdevKeyDecoder::drain(
-        [device](unsigned int flags, input_event& event) {
-            return libevdev_next_event(device, flags, &event);
-        },
-        keyDowns);
-    if (result == EvdevKeyDecoder::DrainResult::DeviceGone) {
+    if (!keyboard->opened.drain(keyDowns)) {
         qCInfo(lcInput, "%s went away", qPrintable(keyboard->path));
         dropDevice(keyboard->path); // keyboard is gone from here on
     }

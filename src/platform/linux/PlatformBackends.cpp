@@ -8,6 +8,7 @@
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/LogindSleepInhibitor.h"
 #include "platform/linux/LogindSleepSource.h"
+#include "platform/linux/NetworkInformationReachability.h"
 #include "platform/linux/ScreenLockSource.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "platform/linux/SystemHostName.h"
@@ -97,6 +98,12 @@ LoginItemService& loginItemService()
 {
     static XdgAutostartLoginItem entry;
     return entry;
+}
+
+NetworkReachability& networkReachability()
+{
+    static NetworkInformationReachability* const builtIn = new NetworkInformationReachability;
+    return *builtIn;
 }
 
 void listenForSleep(NotificationCenter& center)
