@@ -323,21 +323,22 @@ int main(int argc, char** argv)
         const qint64 busPid = bus.processId();
         // At the speed people type: key-downs 150 ms apart.
         constexpr int humanDelay = 300;
+        const auto humanRun = [&] {
+            // The label first: the run changes the count.
+            const QString label = u"%1 keys 150 ms apart from a count of %2, %3"_s.arg(human)
+                                      .arg(tallyra.stored())
+                                      .arg(what);
+            report(label, typeAndCount(tallyra, busPid, item, human, humanDelay));
+        };
         if (human > 0)
-            report(u"%1 keys 150 ms apart from a count of %2, %3"_s.arg(human)
-                       .arg(tallyra.stored())
-                       .arg(what),
-                typeAndCount(tallyra, busPid, item, human, humanDelay));
+            humanRun();
         report(u"%1 keys at xdotool speed, %2"_s.arg(keys).arg(what),
             typeAndCount(tallyra, busPid, item, keys, 0));
         if (desktop == u"XFCE"_s && burst > 0) {
             report(u"%1 keys at xdotool speed, %2"_s.arg(burst).arg(what),
                 typeAndCount(tallyra, busPid, item, burst, 0));
             if (human > 0)
-                report(u"%1 keys 150 ms apart from a count of %2, %3"_s.arg(human)
-                           .arg(tallyra.stored())
-                           .arg(what),
-                    typeAndCount(tallyra, busPid, item, human, humanDelay));
+                humanRun();
         }
     }
     bus.terminate();

@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -163,6 +164,43 @@ void drawText(QPainter& painter, const Face& face, const QString& text, int size
     }
 }
 
+// The count's icon drawn at the sizes the host paints it at, when it paints.
+class CountIconEngine final : public QIconEngine {
+public:
+    explicit CountIconEngine(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    QIconEngine* clone() const override { return new CountIconEngine(m_text); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        auto it = m_drawn.find(side);
+        if (it == m_drawn.end())
+            it = m_drawn.insert(side, QPixmap::fromImage(PanelIcon::render(m_text, side)));
+        return *it;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : PanelIcon::sizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+private:
+    QString m_text;
+    QHash<int, QPixmap> m_drawn;
+};
+
 } // namespace
 
 namespace PanelIcon {
@@ -218,11 +256,7 @@ QImage render(qint64 count, int size)
 
 QIcon icon(qint64 count)
 {
-    const QString text = compactText(count);
-    QIcon icon;
-    for (const int size : sizes)
-        icon.addPixmap(QPixmap::fromImage(render(text, size)));
-    return icon;
+    return QIcon(new CountIconEngine(compactText(count)));
 }
 
 } // namespace PanelIcon
