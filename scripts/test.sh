@@ -40,6 +40,11 @@ for name in default asan; do
     phase "$name preset: build and ctest" preset "$name"
 done
 
+# Static checks of .clang-tidy over the sources, with the default preset's
+# compile commands (an error each).
+tidy() { git ls-files -z -- 'src/*.cpp' | xargs -0 -P "$jobs" -n 4 clang-tidy -p build/default --quiet; }
+phase clang-tidy tidy
+
 # A few seconds per fuzz target; bench/fuzz.sh runs them for minutes.
 if command -v clang++ >/dev/null; then
     phase fuzz env FUZZ_JOBS="$jobs" scripts/fuzz.sh 5

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the dashboard, runs its unit tests, then its end-to-end test in
+# Lints the dashboard (ESLint), builds it, runs its unit tests, then its end-to-end test in
 # Chromium against emulators of its own (Hosting, Auth, Firestore).
 set -euo pipefail
 cd "$(dirname "$0")"
 ../scripts/npm-ci.sh . --no-audit --no-fund --loglevel=error
+npm run lint
 npm run build
 npm test
 

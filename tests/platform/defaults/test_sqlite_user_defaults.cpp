@@ -69,11 +69,12 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeFile(const QString& path, const QByteArray& bytes)
+// Whether path now holds bytes.
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(bytes) == bytes.size();
 }
 
 QStringList corruptCopies(const QString& directory)
@@ -269,7 +270,7 @@ private Q_SLOTS:
 
         // An existing file with a looser mode is tightened.
         const QString loose = m_dir.filePath(u"loose.sqlite3"_s);
-        writeFile(loose, {});
+        QVERIFY(writeFile(loose, {}));
         ::chmod(QFile::encodeName(loose).constData(), 0644);
         SqliteUserDefaults second(loose);
         QVERIFY(second.isPersistent());
@@ -315,10 +316,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, contents);
         QFETCH(bool, withJournal);
         QDir().mkpath(QFileInfo(m_path).absolutePath());
-        writeFile(m_path, contents);
+        QVERIFY(writeFile(m_path, contents));
         const QByteArray journal("not a journal either");
         if (withJournal)
-            writeFile(m_path + u"-wal"_s, journal);
+            QVERIFY(writeFile(m_path + u"-wal"_s, journal));
 
         StderrCapture capture;
         SqliteUserDefaults store(m_path);
@@ -362,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(page > 1);
         for (qsizetype i = 0; i < 64; ++i)
             bytes[page * pageSize + i] = char(0xa5);
-        writeFile(m_path, bytes);
+        QVERIFY(writeFile(m_path, bytes));
 
         StderrCapture capture;
         SqliteUserDefaults store(m_path);
@@ -397,7 +398,7 @@ private Q_SLOTS:
         QDir().mkpath(QFileInfo(m_path).absolutePath());
         for (const QByteArray& garbage :
             { QByteArray("first garbage"), QByteArray("second garbage") }) {
-            writeFile(m_path, garbage.repeated(100));
+            QVERIFY(writeFile(m_path, garbage.repeated(100)));
             StderrCapture capture;
             SqliteUserDefaults store(m_path);
         }
@@ -415,7 +416,7 @@ private Q_SLOTS:
     void unusableDirectoryKeepsValuesInMemory()
     {
         // A regular file where the directory should be: fails for root too.
-        writeFile(m_dir.filePath(u"blocker"_s), "x");
+        QVERIFY(writeFile(m_dir.filePath(u"blocker"_s), "x"));
         const QString path = m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s);
 
         StderrCapture capture;
@@ -443,7 +444,7 @@ private Q_SLOTS:
             QVERIFY(store.read(u"missing"_s).isAbsent());
         }
         // A store working in memory knows only what this session wrote.
-        writeFile(m_dir.filePath(u"blocker"_s), "x");
+        QVERIFY(writeFile(m_dir.filePath(u"blocker"_s), "x"));
         StderrCapture capture;
         SqliteUserDefaults store(m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s));
         QVERIFY(store.read(u"launchAtLogin"_s).isFailed());
@@ -542,7 +543,7 @@ private Q_SLOTS:
         if (kind == u"fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(guard).constData(), 0600), 0);
         else
-            writeFile(guard, kind == u"empty" ? QByteArray() : "1\ntallyra\nelsewhere\n");
+            QVERIFY(writeFile(guard, kind == u"empty" ? QByteArray() : "1\ntallyra\nelsewhere\n"));
         QElapsedTimer clock;
         clock.start();
         SqliteUserDefaults store(m_path);

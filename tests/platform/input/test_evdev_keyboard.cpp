@@ -56,10 +56,11 @@ public:
     }
     Q_DISABLE_COPY_MOVE(PipeKeyboard)
 
-    void write(const Events& events)
+    // Whether the whole of events went in.
+    [[nodiscard]] bool write(const Events& events)
     {
         const auto size = static_cast<ssize_t>(events.size() * sizeof(input_event));
-        QCOMPARE(::write(m_write, events.data(), static_cast<size_t>(size)), size);
+        return ::write(m_write, events.data(), static_cast<size_t>(size)) == size;
     }
     void unplug()
     {
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QFETCH(Events, events);
         QFETCH(quint64, expected);
         PipeKeyboard keyboard;
-        keyboard.write(events);
+        QVERIFY(keyboard.write(events));
         quint64 keyDowns = 0;
         QCOMPARE(drain(keyboard, keyDowns), EvdevKeyDecoder::DrainResult::Drained);
         QCOMPARE(keyDowns, expected);
@@ -200,10 +201,11 @@ private Q_SLOTS:
         QCOMPARE(drain(keyboard, keyDowns), EvdevKeyDecoder::DrainResult::Drained);
         QCOMPARE(keyDowns, quint64(0));
 
-        keyboard.write({ key(KEY_H, 1), report, key(KEY_H, 0), report, key(KEY_I, 1), report });
+        QVERIFY(keyboard.write(
+            { key(KEY_H, 1), report, key(KEY_H, 0), report, key(KEY_I, 1), report }));
         QCOMPARE(drain(keyboard, keyDowns), EvdevKeyDecoder::DrainResult::Drained);
         QCOMPARE(keyDowns, quint64(2));
-        keyboard.write({ key(KEY_I, 2), report });
+        QVERIFY(keyboard.write({ key(KEY_I, 2), report }));
         QCOMPARE(drain(keyboard, keyDowns), EvdevKeyDecoder::DrainResult::Drained);
         QCOMPARE(keyDowns, quint64(3));
     }
@@ -211,7 +213,7 @@ private Q_SLOTS:
     void unpluggedKeyboardIsGone()
     {
         PipeKeyboard keyboard;
-        keyboard.write({ key(KEY_Q, 1), report });
+        QVERIFY(keyboard.write({ key(KEY_Q, 1), report }));
         keyboard.unplug();
         quint64 keyDowns = 0;
         // What it typed before it went counts.

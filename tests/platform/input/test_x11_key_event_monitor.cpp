@@ -66,8 +66,9 @@ private Q_SLOTS:
         // once it has.
         xdotool(u"xdotool key z"_s);
         QTRY_COMPARE(counter.count, expected + 1);
-        QTest::qWait(100);
-        QCOMPARE(counter.count, expected + 1);
+        // Nothing more came: a second mark is the only key-down after the first.
+        xdotool(u"xdotool key z"_s);
+        QTRY_COMPARE(counter.count, expected + 2);
     }
 
     void heldKeyRepeats()
@@ -143,9 +144,9 @@ private Q_SLOTS:
         QVERIFY(monitor.install(third.handler()).has_value());
         xdotool(u"xdotool key f"_s);
         QTRY_COMPARE(third.count, quint64(1));
-        QTest::qWait(100);
+        xdotool(u"xdotool key g"_s);
+        QTRY_COMPARE(third.count, quint64(2));
         QCOMPARE(second.count, quint64(4));
-        QCOMPARE(third.count, quint64(1));
     }
 
     void handlerMayRemoveItself()
@@ -236,8 +237,8 @@ private Q_SLOTS:
         QTest::qWait(200);
         xdotool(u"xdotool key Hyper_R z"_s);
         QTRY_COMPARE(counter.count, quint64(2));
-        QTest::qWait(100);
-        QCOMPARE(counter.count, quint64(2));
+        xdotool(u"xdotool key z"_s);
+        QTRY_COMPARE(counter.count, quint64(3));
         xdotool(u"xmodmap -e 'keycode 24 = q Q'"_s);
     }
 

@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,26 +39,31 @@ private:
 
 // Waits until this process's shared connections have heard from the bus
 // which connections own these names, and have handed every match rule
-// added so far to the bus.
-void waitForOwners(const QStringList& systemNames, const QStringList& sessionNames)
+// added so far to the bus; false when a name found no owner.
+[[nodiscard]] bool waitForOwners(const QStringList& systemNames, const QStringList& sessionNames)
 {
     const auto wait = [](const QDBusConnection& bus, const QStringList& names) {
-        for (const QString& name : names) {
+        return std::all_of(names.cbegin(), names.cend(), [&bus](const QString& name) {
             DBusNameOwner probe(bus, name);
-            QTRY_VERIFY(!probe.owner().isEmpty());
-        }
+            return QTest::qWaitFor([&probe] { return !probe.owner().isEmpty(); });
+        });
     };
-    wait(QDBusConnection::systemBus(), systemNames);
-    wait(QDBusConnection::sessionBus(), sessionNames);
+    if (!wait(QDBusConnection::systemBus(), systemNames)
+        || !wait(QDBusConnection::sessionBus(), sessionNames))
+        return false;
     flushSharedConnection(QDBusConnection::SystemBus);
     flushSharedConnection(QDBusConnection::SessionBus);
     QCoreApplication::processEvents();
+    return true;
 }
 
-void waitForSession(const ScreenLockSource& source)
+// false when the source did not find this process's session.
+[[nodiscard]] bool waitForSession(const ScreenLockSource& source)
 {
-    QTRY_COMPARE(source.sessionPath(), ownSession);
+    if (!QTest::qWaitFor([&source] { return source.sessionPath() == ownSession; }))
+        return false;
     flushSharedConnection(QDBusConnection::SystemBus);
+    return true;
 }
 
 // Lets any signal already on its way arrive.
@@ -98,7 +105,7 @@ private Q_SLOTS:
         NotificationCenter center;
         Recorder recorder(center);
         LogindSleepSource source(QDBusConnection::systemBus(), &center);
-        waitForOwners({ u"org.freedesktop.login1"_s }, {});
+        QVERIFY(waitForOwners({ u"org.freedesktop.login1"_s }, {}));
 
         m_logind->prepareForSleep(true);
         QTRY_COMPARE(recorder.posted, QStringList { willSleep });
@@ -135,7 +142,7 @@ private Q_SLOTS:
         Recorder recorder(center);
         ScreenLockSource source(
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
-        waitForReady(source);
+        QVERIFY(waitForReady(source));
 
         report(lockVia, true);
         QTRY_COMPARE(recorder.posted, QStringList { locked });
@@ -149,7 +156,7 @@ private Q_SLOTS:
         Recorder recorder(center);
         ScreenLockSource source(
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
-        waitForReady(source);
+        QVERIFY(waitForReady(source));
 
         // The two buses deliver in no common order, so each phase ends
         // before the next begins, as a real lock lasts a while.
@@ -171,7 +178,7 @@ private Q_SLOTS:
         Recorder recorder(center);
         ScreenLockSource source(
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
-        waitForReady(source);
+        QVERIFY(waitForReady(source));
 
         PrivateBusConnection sessionSpoofer(QDBusConnection::SessionBus);
         PrivateBusConnection systemSpoofer(QDBusConnection::SystemBus);
@@ -208,11 +215,11 @@ private Q_SLOTS:
         Recorder recorder(center);
         ScreenLockSource source(
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
-        waitForReady(source);
+        QVERIFY(waitForReady(source));
 
         m_gnome->releaseName();
         FakeScreenSaver successor(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
-        waitForOwners({}, { u"org.gnome.ScreenSaver"_s });
+        QVERIFY(waitForOwners({}, { u"org.gnome.ScreenSaver"_s }));
         m_gnome->setActive(true);
         settle();
         QCOMPARE(recorder.posted, QStringList());
@@ -242,7 +249,7 @@ private Q_SLOTS:
         Recorder recorder(center);
         ScreenLockSource source(
             QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
-        waitForReady(source);
+        QVERIFY(waitForReady(source));
         for (Via via : lockVia)
             report(via, true);
         QTRY_COMPARE(recorder.posted, QStringList { locked });
@@ -266,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(lock.sessionPath().isEmpty());
 
         init();
-        waitForReady(lock);
+        QVERIFY(waitForReady(lock));
         m_logind->prepareForSleep(true);
         m_logind->lock(ownSession);
         QTRY_COMPARE(recorder.posted, (QStringList { willSleep, locked }));
@@ -308,11 +315,11 @@ private Q_SLOTS:
     }
 
 private:
-    void waitForReady(const ScreenLockSource& source)
+    [[nodiscard]] static bool waitForReady(const ScreenLockSource& source)
     {
-        waitForOwners({ u"org.freedesktop.login1"_s },
-            { u"org.freedesktop.ScreenSaver"_s, u"org.gnome.ScreenSaver"_s });
-        waitForSession(source);
+        return waitForOwners({ u"org.freedesktop.login1"_s },
+                   { u"org.freedesktop.ScreenSaver"_s, u"org.gnome.ScreenSaver"_s })
+            && waitForSession(source);
     }
 
     void report(Via via, bool lock)
