@@ -74,6 +74,7 @@ private:
     bool takeOtherWritersCounts();
     void storeChangedElsewhere();
     void storeValueChanged(const QString& key, const QVariant& value);
+    void storeWritten(const QString& key, const QVariant& value);
     void setRecord(const TypingRecord& record);
 
     QPointer<UserDefaults> m_defaults;

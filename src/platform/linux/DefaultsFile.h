@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QDateTime;
 
 // File-system steps around the SQLite file of the user-defaults store.
@@ -29,5 +31,19 @@ struct MoveResult {
 // path + ".corrupt-<UTC timestamp of now>" (+ "-wal", "-shm"), never
 // replacing an existing file.
 MoveResult moveAside(const QString& path, const QDateTime& nowUtc);
+
+// Which file a path names, to tell a file deleted or replaced since.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// The file at path now; none when nothing is there.
+std::optional<Identity> identity(const QString& path);
+
+// Removes a -wal and -shm left at path's place after path itself went: they
+// belong to the file that was there and would be replayed into a new one.
+void removeOrphanedCompanions(const QString& path);
 
 } // namespace DefaultsFile
