@@ -98,9 +98,9 @@ std::optional<Identity> identity(const QString& path)
     return Identity { quint64(info.st_dev), quint64(info.st_ino) };
 }
 
-void removeOrphanedCompanions(const QString& path)
+void removeOrphanedCompanions(const QString& path, const std::optional<Identity>& ourJournal)
 {
-    if (exists(path))
+    if (exists(path) && !(ourJournal && identity(path + u"-wal"_s) == ourJournal))
         return;
     for (const QString& suffix : { u"-wal"_s, u"-shm"_s })
         ::unlink(QFile::encodeName(path + suffix).constData());

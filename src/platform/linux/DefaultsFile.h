@@ -42,8 +42,9 @@ struct Identity {
 // The file at path now; none when nothing is there.
 std::optional<Identity> identity(const QString& path);
 
-// Removes a -wal and -shm left at path's place after path itself went: they
-// belong to the file that was there and would be replayed into a new one.
-void removeOrphanedCompanions(const QString& path);
+// Removes the -wal and -shm beside path when path itself is gone, or when
+// the -wal is still the file ours: they belong to the file that was there,
+// and would be replayed into the one there now.
+void removeOrphanedCompanions(const QString& path, const std::optional<Identity>& ourJournal);
 
 } // namespace DefaultsFile

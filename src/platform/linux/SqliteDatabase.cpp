@@ -6,10 +6,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <condition_variable>
-#include <mutex>
 #include <sqlite3.h>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -17,98 +14,18 @@ namespace {
 
 // The journal is checkpointed once it holds this many pages (4 KiB each; a
 // key-down's write adds one or two), and cut back to this size after.
-constexpr int walPages = 64;
+constexpr int walPages = 128;
 // After a write found the file system full: as small as still sensible.
 constexpr int smallWalPages = 8;
 constexpr int pageSize = 4096;
-// Beyond this many times that, the writer checkpoints itself: writes come so
-// fast that the thread's checkpoints never catch up with them.
-constexpr int hardLimitFactor = 4;
 
-QByteArray sizeLimit(int pages)
+QByteArray walPragmas(int pages)
 {
-    return "PRAGMA journal_size_limit=" + QByteArray::number(pages * pageSize);
+    return "PRAGMA wal_autocheckpoint=" + QByteArray::number(pages)
+        + "; PRAGMA journal_size_limit=" + QByteArray::number(pages * pageSize);
 }
 
 } // namespace
-
-// Copies the journal into the file on a connection and thread of its own
-// when asked; a checkpoint does not hold up writers.
-class SqliteDatabase::Checkpointer final {
-public:
-    explicit Checkpointer(const QString& path)
-        : m_path(QFile::encodeName(path))
-    {
-    }
-    ~Checkpointer()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_one();
-        m_thread.join();
-    }
-    Q_DISABLE_COPY_MOVE(Checkpointer)
-
-    void request()
-    {
-        // Started at the first checkpoint: a short session needs none.
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
-        {
-            const std::lock_guard lock(m_mutex);
-            m_requested = true;
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void run()
-    {
-        sqlite3* db = nullptr;
-        std::unique_lock lock(m_mutex);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_requested || m_stopping; });
-            if (m_stopping)
-                break;
-            m_requested = false;
-            lock.unlock();
-            if (!db
-                && sqlite3_open_v2(m_path.constData(), &db,
-                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr)
-                    != SQLITE_OK) {
-                sqlite3_close(db);
-                db = nullptr;
-            }
-            // A connection that has read nothing yet does not know the journal.
-            if (db
-                && sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr)
-                    != SQLITE_OK) {
-                sqlite3_close(db);
-                db = nullptr;
-            }
-            // Passive: the writer starts the journal over at its next write
-            // once everything is copied. Restarting it from here would look
-            // to the writer like another process's edit.
-            if (db)
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-            lock.lock();
-        }
-        lock.unlock();
-        // Not the last connection, so closing leaves the journal alone.
-        sqlite3_close(db);
-    }
-
-    const QByteArray m_path;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_requested = false;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
 
 // A statement prepared once and run many times; its text and blob bindings
 // point into the caller's values, which outlive the step.
@@ -187,23 +104,9 @@ private:
     sqlite3_stmt* m_statement = nullptr;
 };
 
-SqliteDatabase::SqliteDatabase(sqlite3* db, const QString& path)
+SqliteDatabase::SqliteDatabase(sqlite3* db)
     : m_db(db)
-    , m_checkpointer(std::make_unique<Checkpointer>(path))
-    , m_walPages(walPages)
 {
-    // In place of SQLite's own checkpoints, which would run on this thread.
-    sqlite3_wal_hook(m_db, &SqliteDatabase::walWritten, this);
-}
-
-int SqliteDatabase::walWritten(void* self, sqlite3* db, const char*, int pages)
-{
-    auto* database = static_cast<SqliteDatabase*>(self);
-    if (pages >= hardLimitFactor * database->m_walPages)
-        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-    else if (pages >= database->m_walPages)
-        database->m_checkpointer->request();
-    return SQLITE_OK;
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -211,9 +114,6 @@ SqliteDatabase::~SqliteDatabase()
     for (std::unique_ptr<Statement>* statement :
         { &m_select, &m_all, &m_upsert, &m_remove, &m_dataVersion, &m_begin, &m_commit })
         statement->reset();
-    // Its connection goes first: the last one to close checkpoints and
-    // removes the journal.
-    m_checkpointer.reset();
     sqlite3_close(m_db);
 }
 
@@ -229,7 +129,7 @@ std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QStrin
         return nullptr;
     }
     sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db, path));
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
 }
 
 SqliteDatabase::Health SqliteDatabase::check(QString* detail)
@@ -260,10 +160,13 @@ SqliteDatabase::Health SqliteDatabase::check(QString* detail)
 QString SqliteDatabase::configure()
 {
     if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")
-        || !exec(sizeLimit(walPages).constData())
+        || !exec(walPragmas(walPages).constData())
         || !exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
                  "type TEXT NOT NULL, value)"))
         return m_lastError;
+    // A new store's pages are in the journal only: they go into the file
+    // now, while there is room, as a checkpoint needs the room for them.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     m_select = std::make_unique<Statement>(m_db, "SELECT type, value FROM defaults WHERE key = ?");
     m_all = std::make_unique<Statement>(m_db, "SELECT key, type, value FROM defaults");
     m_upsert = std::make_unique<Statement>(m_db,
@@ -408,9 +311,13 @@ void SqliteDatabase::rollbackIfOpen()
 void SqliteDatabase::makeRoom()
 {
     rollbackIfOpen();
-    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    // The thread's checkpoint may be running: it ends within a moment.
+    for (int attempt = 0; attempt < 20
+         && sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr)
+             == SQLITE_BUSY;
+         ++attempt)
+        sqlite3_sleep(5);
     const QString reason = m_lastError;
-    m_walPages = smallWalPages;
-    exec(sizeLimit(smallWalPages).constData());
+    exec(walPragmas(smallWalPages).constData());
     m_lastError = reason;
 }

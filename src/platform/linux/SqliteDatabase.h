@@ -16,11 +16,9 @@ struct sqlite3_stmt;
 
 // One connection to the user-defaults store file through the SQLite C API,
 // with the statements of the defaults table prepared once. The journal is a
-// write-ahead log kept small: checkpointed every few hundred kilobytes by a
-// thread of its own (a checkpoint syncs the disk, which the writer's thread
-// must not wait for) and cut back at the next write after each, and when a
-// write finds no space on the file system, checkpointed and truncated at
-// once before the write is tried again.
+// write-ahead log kept small: checkpointed every half megabyte and cut back
+// after each, and when a write finds no space on the file system,
+// checkpointed and truncated at once before the write is tried again.
 class SqliteDatabase final {
 public:
     // A row as the table keeps it; an empty type stands for removing the key.
@@ -74,10 +72,7 @@ public:
 
 private:
     class Statement;
-    class Checkpointer;
-
-    SqliteDatabase(sqlite3* db, const QString& path);
-    static int walWritten(void* self, sqlite3* db, const char* name, int pages);
+    explicit SqliteDatabase(sqlite3* db);
     Outcome attempt(std::span<const Row> rows, qint64 seenVersion, WriteResult& result);
     bool exec(const char* sql);
     Outcome failure(int code);
@@ -87,8 +82,6 @@ private:
     void makeRoom();
 
     sqlite3* m_db;
-    std::unique_ptr<Checkpointer> m_checkpointer;
-    int m_walPages;
     std::unique_ptr<Statement> m_select;
     std::unique_ptr<Statement> m_all;
     std::unique_ptr<Statement> m_upsert;

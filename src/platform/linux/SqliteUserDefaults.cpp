@@ -147,6 +147,7 @@ void SqliteUserDefaults::adopt(std::unique_ptr<SqliteDatabase> db)
     db->setBusyWait(m_wait == Wait::briefly ? briefWait : patientWait);
     m_db = std::move(db);
     m_identity = DefaultsFile::identity(m_filePath);
+    m_journal.reset();
     m_dataVersion = m_db->dataVersion();
 }
 
@@ -204,7 +205,7 @@ void SqliteUserDefaults::followThePath()
     // Closing it takes its journal away with it; one left behind would be
     // replayed into the new file.
     m_db.reset();
-    DefaultsFile::removeOrphanedCompanions(m_filePath);
+    DefaultsFile::removeOrphanedCompanions(m_filePath, std::exchange(m_journal, std::nullopt));
     // What was held goes in first; what waits to be written is newer.
     const QList<Row> waiting = std::exchange(m_kept, {});
     m_keptAt.clear();
@@ -422,6 +423,8 @@ bool SqliteUserDefaults::store(Row row)
             = m_db->write(std::span<const Row>(&row, 1), m_dataVersion);
         if (result.outcome == Outcome::done) {
             m_lastWriteOk = true;
+            if (!m_journal)
+                m_journal = DefaultsFile::identity(m_filePath + u"-wal"_s);
             if (result.moved && row.checked) {
                 m_dataVersion = result.version;
                 Q_EMIT changedElsewhere();

@@ -97,6 +97,8 @@ private:
     Wait m_wait;
     std::unique_ptr<SqliteDatabase> m_db;
     std::optional<DefaultsFile::Identity> m_identity;
+    // The journal this connection writes, once it has written.
+    std::optional<DefaultsFile::Identity> m_journal;
     // What waits to be written, in order, and where each key is in it.
     QList<Row> m_kept;
     QHash<QString, qsizetype> m_keptAt;
