@@ -74,7 +74,7 @@ int runApplication(int argc, char* argv[])
     std::optional<TallyraApp> app;
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
-    noticeUnsavedCounts(UserDefaults::current());
+    const StoreNotice storeNotice(UserDefaults::current());
     UpdateNotifier::setCurrent(tallyra.menuBarExtra()->panelItem());
     AccountCommand::Responder accountRequests;
     instance.setRequestHandler(

@@ -53,7 +53,8 @@ KeyEventMonitor& keyEventMonitor()
 
 UserDefaults& userDefaults()
 {
-    static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
+    static const std::unique_ptr<SqliteUserDefaults> store
+        = SqliteUserDefaults::openStandard(SqliteUserDefaults::Wait::briefly);
     return *store;
 }
 
