@@ -13,8 +13,15 @@ bool isTrusted()
 
 bool isTrusted(const InputSession& session)
 {
-    return selectInputBackend(session) == InputBackend::X11 ? session.xRecord
-                                                            : session.evdevReadable;
+    switch (selectInputBackend(session)) {
+    case InputBackend::X11:
+        return session.xRecord;
+    case InputBackend::Evdev:
+        return session.evdevReadable;
+    case InputBackend::Service:
+        break;
+    }
+    return session.keyService;
 }
 
 } // namespace AccessibilityTrust

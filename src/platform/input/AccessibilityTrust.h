@@ -7,7 +7,8 @@ struct InputSession;
 namespace AccessibilityTrust {
 
 // True when the key-down monitor in use can see key-downs: an X display with
-// RECORD outside Wayland, or at least one evdev keyboard this user can read.
+// RECORD outside Wayland, a subscription the key count service grants, or at
+// least one evdev keyboard this user can read.
 // Never prompts.
 bool isTrusted();
 

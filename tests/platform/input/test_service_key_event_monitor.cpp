@@ -1,0 +1,120 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/input/OwnWindowFocus.h"
+#include "platform/linux/ServiceKeyEventMonitor.h"
+#include "support/FakeLogind.h"
+#include "support/KeyCountBus.h"
+#include "support/StreamKeyboard.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The service as the installed system has it, on a bus of the test's own.
+// logind answers from a thread of its own, as it would from its process,
+// while the monitor waits for the service.
+struct KeyCountSystem {
+    explicit KeyCountSystem(bool installed = true)
+        : bus({ u"--stream-directory"_s, streams.path(), u"--idle-exit"_s, u"5"_s }, installed)
+        , logind({}, {})
+    {
+        logind.addSession(u"1"_s, 0);
+        logind.addSession(u"2"_s, 1000);
+        logind.setActiveSession(u"seat0"_s, u"1"_s);
+        logind.moveToThread(&logindThread);
+        logindThread.start();
+    }
+    ~KeyCountSystem()
+    {
+        QThread* const here = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &logind, [this, here] { logind.moveToThread(here); }, Qt::BlockingQueuedConnection);
+        logindThread.quit();
+        logindThread.wait();
+    }
+    Q_DISABLE_COPY_MOVE(KeyCountSystem)
+
+    // The pid of whoever owns the service name now, 0 for none.
+    uint servicePid()
+    {
+        QDBusConnection probe = QDBusConnection::connectToBus(bus.address(), u"probe"_s);
+        const QDBusReply<uint> pid = probe.interface()->servicePid(u"app.tallyra.KeyCount1"_s);
+        QDBusConnection::disconnectFromBus(u"probe"_s);
+        return pid.isValid() ? pid.value() : 0;
+    }
+
+    QTemporaryDir streams;
+    KeyCountBus bus;
+    FakeLogind logind;
+    QThread logindThread;
+};
+
+} // namespace
+
+class TestServiceKeyEventMonitor final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { OwnWindowFocus::setPredicate({}); }
+
+    // Every key-down the service saw reaches the handler once, also across
+    // a restart of the service, and none typed into our own windows.
+    void countsExactly()
+    {
+        KeyCountSystem system;
+        StreamKeyboard keyboard(system.streams.path(), u"seat0"_s, u"event0"_s);
+        ServiceKeyEventMonitor monitor;
+        quint64 counted = 0;
+        QVERIFY(monitor.install([&counted] { ++counted; }).has_value());
+        QVERIFY(monitor.canSeeKeyDowns());
+        keyboard.type(3);
+        QTRY_COMPARE(counted, quint64(3));
+
+        int focusChecks = 0;
+        OwnWindowFocus::setPredicate([&focusChecks] { return ++focusChecks > 0; });
+        keyboard.type(2);
+        QTRY_VERIFY(focusChecks > 0);
+        OwnWindowFocus::setPredicate({});
+        keyboard.type(1);
+        QTRY_COMPARE(counted, quint64(4));
+
+        const uint before = system.servicePid();
+        QVERIFY(before != 0);
+        keyboard.type(2);
+        QTRY_COMPARE(counted, quint64(6));
+        ::kill(pid_t(before), SIGTERM);
+        QTRY_VERIFY(system.servicePid() != 0 && system.servicePid() != before);
+        keyboard.type(5);
+        QTRY_COMPARE(counted, quint64(11));
+    }
+
+    void saysWhyNot()
+    {
+        {
+            KeyCountSystem system;
+            system.logind.setActiveSession(u"seat0"_s, u"2"_s);
+            const KeyServiceAccess access = ServiceKeyEventMonitor::access();
+            QVERIFY2(access.state == KeyServiceAccess::State::Refused, qPrintable(access.reason));
+            QVERIFY2(access.reason.contains(u"no active session"_s), qPrintable(access.reason));
+            ServiceKeyEventMonitor monitor;
+            QVERIFY(!monitor.canSeeKeyDowns());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"gives no counts"_s));
+            QVERIFY(!monitor.install([] {}).has_value());
+        }
+        KeyCountSystem uninstalled(false);
+        const KeyServiceAccess access = ServiceKeyEventMonitor::access();
+        QCOMPARE(access.state, KeyServiceAccess::State::Absent);
+        QCOMPARE(access.reason, u"The key count service is not installed"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServiceKeyEventMonitor)
+#include "test_service_key_event_monitor.moc"
