@@ -16,11 +16,11 @@ std::string runName(const std::string& name, int records)
     return name + '/' + std::to_string(records);
 }
 
-// The console output plus the ratio of the two medians at the end.
+// The console output plus the ratio of the two medians of each name at the end.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::string name)
-        : m_name(std::move(name))
+    explicit RatioReporter(std::vector<std::string> names)
+        : m_names(std::move(names))
     {
     }
 
@@ -36,34 +36,45 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto few = m_medians.find(runName(m_name, small));
-        const auto many = m_medians.find(runName(m_name, large));
-        if (few == m_medians.end() || many == m_medians.end() || few->second <= 0)
-            return;
-        std::printf("median %s, 1 record: %.2f us; 3650 records: %.2f us; ratio %.3f\n",
-            m_name.c_str(), few->second, many->second, many->second / few->second);
+        for (const std::string& name : m_names) {
+            const auto few = m_medians.find(runName(name, small));
+            const auto many = m_medians.find(runName(name, large));
+            if (few == m_medians.end() || many == m_medians.end() || few->second <= 0)
+                continue;
+            std::printf("median %s, 1 record: %.2f us; 3650 records: %.2f us; ratio %.3f\n",
+                name.c_str(), few->second, many->second, many->second / few->second);
+        }
     }
 
 private:
-    std::string m_name;
+    std::vector<std::string> m_names;
     std::map<std::string, double> m_medians;
 };
 
 } // namespace
 
-int runAtStoreSizes(int argc, char* argv[], const std::string& name,
-    const std::function<void(benchmark::State&, int storedRecords)>& body)
+int runAtStoreSizes(int argc, char* argv[], const std::string& name, const StoreSizeBody& body)
+{
+    return runAtStoreSizes(argc, argv, { { name, body } });
+}
+
+int runAtStoreSizes(
+    int argc, char* argv[], const std::vector<std::pair<std::string, StoreSizeBody>>& bodies)
 {
     QCoreApplication app(argc, argv);
-    for (const int records : { small, large }) {
-        benchmark::RegisterBenchmark(runName(name, records).c_str(),
-            [records, body](benchmark::State& state) { body(state, records); })
-            ->Unit(benchmark::kMicrosecond)
-            ->Repetitions(9)
-            ->ReportAggregatesOnly(true);
+    std::vector<std::string> names;
+    for (const auto& [name, body] : bodies) {
+        names.push_back(name);
+        for (const int records : { small, large }) {
+            benchmark::RegisterBenchmark(runName(name, records).c_str(),
+                [records, body = body](benchmark::State& state) { body(state, records); })
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(9)
+                ->ReportAggregatesOnly(true);
+        }
     }
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter(name);
+    RatioReporter reporter(std::move(names));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of saving one typing record into the user-defaults store, with the
-// store holding 1 record and ten years of daily records. Prints the median
-// of each and their ratio: saving must not grow with the store.
+// store holding 1 record and ten years of daily records: the plain write
+// (setData) and the one a key-down makes (the write checked for other
+// processes' edits). Prints the median of each and their ratio: saving must
+// not grow with the store. The store's directory is TMPDIR's.
 #include "StoreSizeRatio.h"
 #include "platform/linux/SqliteUserDefaults.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -32,10 +36,13 @@ QByteArray recordJson(qint64 count)
         + R"("dailyCount":)" + QByteArray::number(count) + R"(,"hourlyCounts":[)" + hours + "]}";
 }
 
-void saveRecord(benchmark::State& state, int storedRecords)
+enum class Write { plain, checked };
+
+void saveRecord(benchmark::State& state, int storedRecords, Write write)
 {
     QTemporaryDir dir;
-    SqliteUserDefaults store(dir.filePath(u"defaults.sqlite3"_s));
+    const QString path = dir.filePath(u"defaults.sqlite3"_s);
+    SqliteUserDefaults store(path);
     const QDate today(2026, 12, 20);
     for (int day = storedRecords - 1; day >= 0; --day)
         store.setData(keyOf(today.addDays(-day)), recordJson(day));
@@ -45,16 +52,30 @@ void saveRecord(benchmark::State& state, int storedRecords)
     for (int count = 1; count <= 64; ++count)
         records << recordJson(1000 + count);
     qsizetype next = 0;
-    for (auto _ : state)
-        store.setData(key, records[next++ % records.size()]);
+    bool refused = false;
+    for (auto _ : state) {
+        const QByteArray& record = records[next++ % records.size()];
+        if (write == Write::plain)
+            store.setData(key, record);
+        else
+            refused = !store.setDataUnlessChangedElsewhere(key, record) || refused;
+    }
+    if (refused)
+        state.SkipWithError("a checked write was refused");
     if (!store.lastWriteSucceeded())
         state.SkipWithError("a write failed");
     state.counters["bytes"] = double(records[0].size());
+    // The journal next to the store after all those writes.
+    state.counters["wal_kB"] = double(QFileInfo(path + u"-wal"_s).size()) / 1024;
+    state.counters["store_kB"] = double(QFileInfo(path).size()) / 1024;
 }
 
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    return runAtStoreSizes(argc, argv, "setData", saveRecord);
+    using namespace std::placeholders;
+    return runAtStoreSizes(argc, argv,
+        { { "setData", std::bind(saveRecord, _1, _2, Write::plain) },
+            { "checkedWrite", std::bind(saveRecord, _1, _2, Write::checked) } });
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the settings window with ten years of stored records (3,650):
 // the time from the open request to the end of the first paint of the
-// records list, and how much the process's resident memory grew with the
-// first opening. Aims: under 300 ms, under 10 MB.
+// records list, how much the process's resident memory grew with the first
+// opening, and how much the later openings added to it (each window is gone
+// again, so nothing should be left). Aims: under 300 ms, under 10 MB, about 0.
 //
 //   bench_settings_open [benchmark options]
 //
@@ -91,6 +92,7 @@ void openSettings(benchmark::State& state)
     QApplication::processEvents();
     const qint64 before = residentKiB();
     qint64 growth = -1;
+    qint64 afterFirst = -1;
     for (auto _ : state) {
         FirstPaint watch;
         qApp->installEventFilter(&watch);
@@ -112,9 +114,13 @@ void openSettings(benchmark::State& state)
             growth = residentKiB() - before;
         scene.window()->close();
         QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (afterFirst < 0)
+            afterFirst = residentKiB();
     }
     state.counters["records"] = days;
     state.counters["first_open_rss_growth_KiB"] = double(growth);
+    state.counters["later_openings_rss_growth_KiB"] = double(residentKiB() - afterFirst);
 }
 
 } // namespace
@@ -125,7 +131,7 @@ BENCHMARK(openSettings)
     ->Arg(storedDays)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(200);
 
 int main(int argc, char* argv[])
 {

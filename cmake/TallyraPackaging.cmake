@@ -34,14 +34,10 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 set(doc_dir ${CMAKE_BINARY_DIR}/package-doc)
 file(MAKE_DIRECTORY ${doc_dir})
 configure_file(${PROJECT_SOURCE_DIR}/cmake/package-copyright.in ${doc_dir}/copyright @ONLY)
-string(TIMESTAMP changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
-file(WRITE ${doc_dir}/changelog
-    "tallyra (${PROJECT_VERSION}) unstable; urgency=medium\n\n"
-    "  * Release ${PROJECT_VERSION}.\n\n"
-    " -- ${CPACK_PACKAGE_CONTACT}  ${changelog_date}\n")
 add_custom_command(OUTPUT ${doc_dir}/changelog.gz
-    COMMAND gzip -9nc ${doc_dir}/changelog > ${doc_dir}/changelog.gz
-    DEPENDS ${doc_dir}/changelog VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -DVERSION=${PROJECT_VERSION} "-DCONTACT=${CPACK_PACKAGE_CONTACT}"
+        -DOUT=${doc_dir}/changelog.gz -P ${PROJECT_SOURCE_DIR}/cmake/PackageChangelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/PackageChangelog.cmake VERBATIM)
 add_custom_target(tallyra_package_doc ALL DEPENDS ${doc_dir}/changelog.gz)
 install(FILES ${doc_dir}/copyright ${doc_dir}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DOCDIR})

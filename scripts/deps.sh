@@ -11,7 +11,8 @@ build=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-base-dev-tools qt6-svg-
 run=(xvfb trayer x11-utils dbus dbus-x11 qt6-qpa-plugins xdotool imagemagick fonts-dejavu-core xdg-utils)
 test=(xvfb xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 gnome-keyring libsecret-tools libbenchmark-dev
       default-jre-headless nodejs npm curl imagemagick clang-format clang libclang-rt-14-dev lintian appstream desktop-file-utils dpkg-dev file man-db
-      libglib2.0-bin openbox xfce4-panel xfwm4 lxqt-panel mate-panel marco mate-settings-daemon-common)
+      libglib2.0-bin openbox xfce4-panel xfwm4 lxqt-panel mate-panel marco mate-settings-daemon-common
+      at-spi2-core python3-pyatspi fonts-ipafont-gothic)
 
 # What Debian 12 does not ship: Node.js 20 or later (firebase-tools, the
 # authentication emulator, needs it; Debian has 18) and Google's Firestore
@@ -72,5 +73,5 @@ if [[ ${#missing[@]} -gt 0 ]]; then
 fi
 
 if [[ "${1:-run}" == test && -f tests/emulators/package-lock.json ]]; then
-    (cd tests/emulators && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error)
+    scripts/npm-ci.sh tests/emulators --ignore-scripts --no-audit --no-fund --loglevel=error
 fi

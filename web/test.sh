@@ -4,7 +4,7 @@
 # Chromium against emulators of its own (Hosting, Auth, Firestore).
 set -euo pipefail
 cd "$(dirname "$0")"
-npm ci --no-audit --no-fund --loglevel=error
+../scripts/npm-ci.sh . --no-audit --no-fund --loglevel=error
 npm run build
 npm test
 

@@ -53,6 +53,8 @@ int runApplication(int argc, char* argv[])
         if (arguments.isEmpty())
             CommandOutput::out(u"Tallyra is already running.\n"_s);
         return 0;
+    case SingleInstance::Outcome::tooLong:
+        return 2;
     case SingleInstance::Outcome::failed:
         return 1;
     case SingleInstance::Outcome::running:

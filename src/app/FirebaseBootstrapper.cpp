@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FirebaseBootstrapper.h"
 
+#include "cloud/SessionEndNotice.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/DocumentStore.h"
 #include "cloud/identity/FirebaseIdentityClient.h"
@@ -23,6 +24,7 @@ void installIdentityClient()
     auto* client
         = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
     IdentityClient::setConfiguredInstance(client);
+    SessionEndNotice::follow(*client);
     DocumentStore::current().setAccessTokenProvider(client->accessTokenProvider());
     client->restoreSession();
 }

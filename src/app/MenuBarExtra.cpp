@@ -3,6 +3,8 @@
 
 #include "app/MenuBarView.h"
 #include "app/panel/PanelItem.h"
+#include "typing/SyncState.h"
+#include "ui/SyncStateText.h"
 
 #include <QMenu>
 
@@ -13,6 +15,10 @@ MenuBarExtra::MenuBarExtra(ContentFactory content, QObject* parent)
     , m_label(new MenuBarView(m_panelItem, this))
 {
     content(m_menu.get(), this);
+    const auto showCloudState
+        = [item = m_panelItem] { item->setCloudState(SyncStateText::current()); };
+    connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, m_panelItem, showCloudState);
+    showCloudState();
 }
 
 MenuBarExtra::~MenuBarExtra()

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsScene.h"
 
+#include "ui/AccessibleViews.h"
+#include "ui/WindowKeys.h"
+
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -22,9 +25,11 @@ void SettingsScene::setContentFactory(ContentFactory factory)
 void SettingsScene::open()
 {
     if (!m_window) {
+        AccessibleViews::install();
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(tr("Settings"));
+        WindowKeys::closeOnKeys(m_window);
         if (m_contentFactory) {
             // The view's objects live as long as the window shows it.
             auto* layout = new QVBoxLayout(m_window);

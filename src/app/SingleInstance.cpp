@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 
 #include "base/Console.h"
+#include "platform/PlatformBackends.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
@@ -51,6 +52,20 @@ QString runtimeDirectory(const QString& given)
     return own;
 }
 
+// One store, one counter: the lock sits beside the store, so processes given
+// different runtime directories still find each other. Where the store's
+// folder cannot be made, the store is unusable anyway and the runtime
+// directory holds the lock, so Tallyra still runs and counts in memory.
+QString lockFilePath(const QString& given, const QString& socketPath)
+{
+    if (!given.isEmpty())
+        return given + u"/tallyra.lock"_s;
+    const QString directory = QFileInfo(PlatformBackends::userDefaultsPath()).absolutePath();
+    if (!QDir().mkpath(directory))
+        return QFileInfo(socketPath).path() + u"/tallyra.lock"_s;
+    return directory + u"/tallyra.lock"_s;
+}
+
 QByteArray encode(const QStringList& arguments)
 {
     const QByteArray json
@@ -65,7 +80,7 @@ QByteArray encode(const QStringList& arguments)
 SingleInstance::SingleInstance(const QString& directory, QObject* parent)
     : QObject(parent)
     , m_socketPath(runtimeDirectory(directory) + u"/tallyra.socket"_s)
-    , m_lock(QFileInfo(m_socketPath).path() + u"/tallyra.lock"_s)
+    , m_lock(lockFilePath(directory, m_socketPath), m_socketPath)
 {
 }
 
@@ -78,6 +93,7 @@ SingleInstance::~SingleInstance()
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
     const QDeadlineTimer patience(answerPatience);
+    const qsizetype length = encode(arguments).size() - qsizetype(sizeof(quint32));
     for (;;) {
         QString error;
         switch (m_lock.tryLock(&error)) {
@@ -90,6 +106,15 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
         case FileLock::State::heldElsewhere:
             break;
         }
+        // The running instance would drop it unread: say so rather than
+        // that it does not answer.
+        if (length > qsizetype(maxMessage)) {
+            Console::printLine(stderr,
+                u"tallyra: the URL is too long to hand over to the running Tallyra (%1 bytes, at most %2)"_s
+                    .arg(length)
+                    .arg(maxMessage));
+            return Outcome::tooLong;
+        }
         // The holder may still be starting up and not listen yet: ask again briefly.
         if (handOver(arguments, patience))
             return Outcome::handedOver;
@@ -97,11 +122,29 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             break;
         QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
-    const QString holder = m_lock.describeHolder();
-    Console::printLine(stderr,
-        u"tallyra: another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
-            + u" holds "_s + m_lock.path() + u" but does not answer on "_s + m_socketPath);
+    Console::printLine(stderr, notAnswering());
     return Outcome::failed;
+}
+
+QString SingleInstance::notAnswering() const
+{
+    const QString holder = m_lock.describeHolder();
+    return u"tallyra: another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
+        + u" holds "_s + m_lock.path() + u" but does not answer on "_s + holderSocket();
+}
+
+QString SingleInstance::silentHolder() const
+{
+    FileLock probe(m_lock.path());
+    QString error;
+    return probe.tryLock(&error) == FileLock::State::heldElsewhere ? notAnswering() : QString();
+}
+
+// The holder's socket, as its lock names it.
+QString SingleInstance::holderSocket() const
+{
+    const QString named = m_lock.holderNote();
+    return named.isEmpty() ? m_socketPath : named;
 }
 
 bool SingleInstance::listen()
@@ -125,7 +168,7 @@ bool SingleInstance::listen()
 bool SingleInstance::handOver(const QStringList& arguments, const QDeadlineTimer& deadline)
 {
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
+    socket.connectToServer(holderSocket());
     if (!socket.waitForConnected(deadline.remainingTime()))
         return false;
     socket.write(encode(arguments));
@@ -143,7 +186,7 @@ std::optional<QByteArray> SingleInstance::request(const QStringList& arguments)
 {
     const QDeadlineTimer deadline(answerPatience);
     QLocalSocket socket;
-    socket.connectToServer(m_socketPath);
+    socket.connectToServer(holderSocket());
     if (!socket.waitForConnected(deadline.remainingTime()))
         return std::nullopt;
     socket.write(encode(arguments));

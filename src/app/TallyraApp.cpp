@@ -8,6 +8,7 @@
 #include "cloud/updater/UpdaterController.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
+#include "ui/WindowKeys.h"
 
 #include <QPointer>
 
@@ -32,6 +33,7 @@ void TallyraApp::buildScenes()
     if (m_menuBarExtra)
         return;
     // The settings scene comes first, so the menu content can open it.
+    new WindowKeys::QuitKey(this);
     m_settingsScene = new SettingsScene(this);
     m_settingsScene->setContentFactory([] { return new SettingsView; });
     m_menuBarExtra = new MenuBarExtra(

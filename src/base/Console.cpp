@@ -3,11 +3,18 @@
 
 #include <QString>
 
+using namespace Qt::StringLiterals;
+
 namespace Console {
 
 void printLine(std::FILE* stream, const QString& line)
 {
     write(stream, QByteArray(line.toUtf8() + '\n'));
+}
+
+void tell(const QString& message)
+{
+    printLine(stderr, u"tallyra: "_s + message);
 }
 
 void write(std::FILE* stream, QByteArrayView bytes)

@@ -15,6 +15,10 @@ namespace Console {
 
 // Text followed by a newline.
 void printLine(std::FILE* stream, const QString& line);
+// One message for the user on standard error, after the program's name
+// ("tallyra: the settings store ... cannot be used"): the one form every
+// such line takes.
+void tell(const QString& message);
 // Bytes as they are, such as a command's output.
 void write(std::FILE* stream, QByteArrayView bytes);
 

@@ -44,10 +44,12 @@ char processState(qint64 pid)
 
 // Only the description of the holder depends on this text, so a failed
 // write is no reason to give up the lock.
-void writeOwner(int fd)
+void writeOwner(int fd, const QString& note)
 {
-    const QByteArray owner = QByteArray::number(::getpid()) + "\ntallyra\n"
+    QByteArray owner = QByteArray::number(::getpid()) + "\ntallyra\n"
         + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (!note.isEmpty())
+        owner += note.toUtf8() + '\n';
     if (::ftruncate(fd, 0) == 0) {
         const ssize_t written = ::pwrite(fd, owner.constData(), size_t(owner.size()), 0);
         Q_UNUSED(written);
@@ -56,8 +58,9 @@ void writeOwner(int fd)
 
 } // namespace
 
-FileLock::FileLock(QString path)
+FileLock::FileLock(QString path, QString note)
     : m_path(std::move(path))
+    , m_note(std::move(note))
 {
 }
 
@@ -110,7 +113,7 @@ FileLock::State FileLock::tryLock(QString* error)
         if (::fstat(fd, &opened) == 0
             && ::stat(QFile::encodeName(m_path).constData(), &current) == 0
             && sameFile(opened, current)) {
-            writeOwner(fd);
+            writeOwner(fd, m_note);
             m_fd = fd;
             return State::acquired;
         }
@@ -144,4 +147,13 @@ QString FileLock::describeHolder() const
         return {};
     const char state = processState(pid);
     return u"process %1"_s.arg(pid) + (state == 'T' || state == 't' ? u" (stopped)"_s : QString());
+}
+
+QString FileLock::holderNote() const
+{
+    const std::optional<QByteArray> text = RegularFile::read(m_path, 4096, nullptr);
+    if (!text)
+        return {};
+    const QList<QByteArray> lines = text->split('\n');
+    return lines.size() > 3 ? QString::fromUtf8(lines.at(3)) : QString();
 }

@@ -15,7 +15,8 @@ class FileLock final {
 public:
     enum class State { acquired, heldElsewhere, failed };
 
-    explicit FileLock(QString path);
+    // note: a line kept in the file for those who find the lock held.
+    explicit FileLock(QString path, QString note = {});
     ~FileLock();
 
     // Takes the lock unless a live process holds it. A file in the way that
@@ -29,11 +30,15 @@ public:
     // "stopped" when the system reports it so; empty when unknown.
     QString describeHolder() const;
 
+    // The note of whoever holds or last held the lock; empty when none.
+    QString holderNote() const;
+
     const QString& path() const { return m_path; }
 
 private:
     int openLockFile(QString* error) const;
 
     QString m_path;
+    QString m_note;
     int m_fd = -1;
 };

@@ -6,6 +6,7 @@
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/IdentityClient.h"
 #include "cloud/signin/SignInClient.h"
+#include "cloud/signin/SignInNotice.h"
 #include "platform/application/Application.h"
 
 #include <QPointer>
@@ -46,6 +47,7 @@ void AuthManager::signInWithGoogle()
     const std::optional<QString> clientId = oauthClientId();
     if (!clientId) {
         DiagnosticLog::writeLine(u"AuthManager: クライアントIDが見つかりません"_s);
+        SignInNotice::notConfigured();
         return;
     }
     SignInClient& client = SignInClient::current();
@@ -65,6 +67,7 @@ void AuthManager::signInWithGoogle()
             if (error) {
                 DiagnosticLog::writeLine(
                     u"AuthManager: Googleサインインエラー - "_s + error->localizedDescription);
+                SignInNotice::failed(*error);
                 return;
             }
             if (!result || !result->user || !result->user->idToken) {
@@ -72,21 +75,24 @@ void AuthManager::signInWithGoogle()
                     u"AuthManager: ユーザー情報またはIDトークンが取得できません"_s);
                 return;
             }
-            self->exchangeGoogleTokens(*result->user->idToken, result->user->accessToken);
+            self->exchangeGoogleTokens(*result->user->idToken, result->user->accessToken,
+                result->user->refreshToken.value_or(QString()));
         });
 }
 
-void AuthManager::exchangeGoogleTokens(const QString& idToken, const QString& accessToken)
+void AuthManager::exchangeGoogleTokens(
+    const QString& idToken, const QString& accessToken, const QString& grantToken)
 {
     IdentityClient& identity = IdentityClient::current();
     QPointer<AuthManager> self = this;
     // The completion's context is the client, so the line is written even when
     // this manager is released during the exchange.
-    identity.signIn(IdentityClient::googleCredential(idToken, accessToken), &identity,
+    identity.signIn(IdentityClient::googleCredential(idToken, accessToken, grantToken), &identity,
         [self](const std::optional<AuthUser>& user, const std::optional<IdentityError>& error) {
             if (error) {
                 DiagnosticLog::writeLine(
                     u"AuthManager: Firebaseサインインエラー - "_s + error->localizedDescription);
+                SignInNotice::failed(*error);
                 return;
             }
             if (!user)

@@ -45,7 +45,8 @@ Q_SIGNALS:
 private:
     void setLoggedIn(bool loggedIn);
     void setCurrentUser(const std::optional<AuthUser>& user);
-    void exchangeGoogleTokens(const QString& idToken, const QString& accessToken);
+    void exchangeGoogleTokens(
+        const QString& idToken, const QString& accessToken, const QString& grantToken);
     void fetchUserName(const QString& uid);
 
     bool m_isLoggedIn = false;

@@ -4,6 +4,7 @@
 class HostName;
 class KeyEventMonitor;
 class LoginItemService;
+class NetworkReachability;
 class NotificationCenter;
 class QObject;
 class QString;
@@ -18,7 +19,11 @@ class UserDefaults;
 namespace PlatformBackends {
 
 KeyEventMonitor& keyEventMonitor();
+// Empty when the display the GUI would use answers, else which ones do not.
+QString unreachableDisplay();
 UserDefaults& userDefaults();
+// Where userDefaults() keeps its file.
+QString userDefaultsPath();
 HostName& hostName();
 UpdateNotifier& updateNotifier();
 // Whether desktop notices reach the user, and one such notice.
@@ -27,6 +32,8 @@ void showNotice(const QString& summary, const QString& body);
 // A new sleep delay lock for one owner.
 SleepInhibitor* makeSleepInhibitor(QObject* parent);
 LoginItemService& loginItemService();
+// What the system says of the network.
+NetworkReachability& networkReachability();
 
 // Feed a process-wide notification center from the system: sleep and wake,
 // and screen lock and unlock. The sources are owned by center.

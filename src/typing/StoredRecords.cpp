@@ -11,14 +11,25 @@ namespace StoredRecords {
 
 QList<TypingRecord> load(const UserDefaults& store)
 {
-    QList<TypingRecord> records;
+    return loadWithDamaged(store).records;
+}
+
+Loaded loadWithDamaged(const UserDefaults& store)
+{
+    Loaded loaded;
+    QList<TypingRecord>& records = loaded.records;
     const QVariantMap entries = store.dictionaryRepresentation();
     for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-        if (!it.key().startsWith(u"typing_"_s) || it->typeId() != QMetaType::QByteArray)
+        if (!it.key().startsWith(u"typing_"_s))
             continue;
-        std::optional<TypingRecord> record = TypingRecord::fromJson(it->toByteArray());
-        if (!record)
+        std::optional<TypingRecord> record = it->typeId() == QMetaType::QByteArray
+            ? TypingRecord::fromJson(it->toByteArray())
+            : std::nullopt;
+        if (!record) {
+            if (it.key().startsWith(u"typing_record_"_s))
+                loaded.damagedKeys << it.key();
             continue;
+        }
         // Records of one device sit next to each other in key order and share
         // its texts instead of keeping a copy each: ten years hold thousands.
         if (!records.isEmpty() && records.constLast().deviceId() == record->deviceId()
@@ -29,7 +40,7 @@ QList<TypingRecord> load(const UserDefaults& store)
         }
         records << std::move(*record);
     }
-    return records;
+    return loaded;
 }
 
 } // namespace StoredRecords

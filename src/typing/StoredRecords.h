@@ -4,6 +4,7 @@
 #include "typing/TypingRecord.h"
 
 #include <QList>
+#include <QStringList>
 
 class UserDefaults;
 
@@ -13,5 +14,12 @@ namespace StoredRecords {
 
 // In the store's key order.
 QList<TypingRecord> load(const UserDefaults& store);
+
+struct Loaded {
+    QList<TypingRecord> records;
+    // Keys of the record form ("typing_record_...") whose value is no record.
+    QStringList damagedKeys;
+};
+Loaded loadWithDamaged(const UserDefaults& store);
 
 } // namespace StoredRecords

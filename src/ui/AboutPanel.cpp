@@ -2,6 +2,8 @@
 #include "ui/AboutPanel.h"
 
 #include "base/ApplicationProperties.h"
+#include "ui/WindowKeys.h"
+#include "ui/WindowStacking.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -30,7 +32,9 @@ void show()
             u"<p>%1</p><p>%2</p>"_s.arg(properties.credits, properties.copyright.toHtmlEscaped()));
         panel->setStandardButtons(QMessageBox::Ok);
         panel->setModal(false);
+        WindowKeys::closeOnKeys(panel);
     }
+    WindowStacking::keepAboveFloatingWindows(panel);
     panel->show();
     panel->raise();
     panel->activateWindow();

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Alert.h"
 
+#include "ui/WindowStacking.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -12,8 +14,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -67,15 +67,6 @@ void addAccessory(QMessageBox& box, const QPixmap& picture)
     grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
 }
 
-// Whether one of our windows floats above the others (the settings window).
-bool aWindowFloats()
-{
-    const QList<QWidget*> windows = QApplication::topLevelWidgets();
-    return std::any_of(windows.cbegin(), windows.cend(), [](const QWidget* window) {
-        return window->isVisible() && window->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
-    });
-}
-
 int runMessageBox(const Alert& alert)
 {
     // Over the window the user acted in, as its dialog: the window manager
@@ -84,10 +75,9 @@ int runMessageBox(const Alert& alert)
     // the alert waits, taking the alert with it.
     QWidget* owner = QApplication::activeWindow();
     const QPointer<QMessageBox> box = new QMessageBox(owner);
-    // Without one (asked from the panel), it must still not open unseen
-    // behind a floating window.
-    if (!owner && aWindowFloats())
-        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+    // Without one (asked from the panel), or over a window that does not
+    // float, it must still not open unseen behind a floating window.
+    WindowStacking::keepAboveFloatingWindows(box);
     box->setIcon(iconFor(alert.style));
     box->setWindowTitle(alert.windowTitle);
     box->setText(alert.messageText);
@@ -104,6 +94,10 @@ int runMessageBox(const Alert& alert)
         if (!picture.isNull())
             addAccessory(*box, picture);
     }
+    // A reader reads the children in the order they were made: the buttons
+    // go last, after the informative text and the picture made after them.
+    if (auto* buttonBox = box->findChild<QDialogButtonBox*>())
+        buttonBox->raise();
     box->exec();
     if (!box)
         return -1;

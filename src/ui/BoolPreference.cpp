@@ -10,6 +10,7 @@ BoolPreference::BoolPreference(QString key, QObject* parent)
     , m_value(m_store->boolForKey(m_key))
 {
     connect(m_store, &UserDefaults::valueChanged, this, &BoolPreference::storeChanged);
+    connect(m_store, &UserDefaults::changedElsewhere, this, [this] { storeChanged(m_key); });
 }
 
 void BoolPreference::setValue(bool value)

@@ -9,7 +9,8 @@
 
 // A Boolean bound to one key of the standard user defaults: false while the
 // key is absent, written at once, and live: a write through any binding of
-// the key (or any other write to it in this process) notifies every binding.
+// the key (or any other write to it in this process) notifies every binding,
+// and so does a write by another process once the store noticed it.
 class BoolPreference final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BoolPreference)

@@ -85,6 +85,7 @@ LocalDataView::LocalDataView(QWidget* parent)
     m_emptyText
         = ViewStyle::makeLabel(tr("No typing records"), ViewStyle::TextStyle::caption, true, this);
     m_rows = new RecordRows(stackSpacing, this);
+    m_rows->setAccessibleName(tr("Local Data"));
     m_divider = makeDivider(this);
 
     m_statusRow = new QWidget(this);

@@ -8,9 +8,14 @@
 #include "platform/application/Application.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/SyncState.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
+#include "ui/SyncStateText.h"
 #include "ui/TwoLineMenuStyle.h"
+#include "ui/ViewStyle.h"
+#include "ui/WindowKeys.h"
+#include "ui/WindowStacking.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -40,14 +45,6 @@ QString emailOrPlaceholder(const std::optional<AuthUser>& user)
     if (user && user->email && !user->email->isEmpty())
         return *user->email;
     return MenuContentView::tr("No email");
-}
-
-// Floating above other windows; on a shown window the change applies at once.
-void keepAbove(QWidget* widget)
-{
-    widget->overrideWindowFlags(widget->windowFlags() | Qt::WindowStaysOnTopHint);
-    if (QWindow* handle = widget->windowHandle())
-        handle->setFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 void scheduleRaise()
@@ -90,6 +87,10 @@ void MenuContentView::observe()
     connect(m_menu, &QMenu::aboutToHide, this, [this] { m_open = false; });
     connect(m_authManager, &AuthManager::isLoggedInChanged, this, &MenuContentView::rebuild);
     connect(m_authManager, &AuthManager::currentUserChanged, this, &MenuContentView::rebuild);
+    // The cloud state changes a few times per write: the menu follows it even
+    // while closed, so the exported menu is never behind.
+    connect(
+        &SyncStateBoard::current(), &SyncStateBoard::stateChanged, this, &MenuContentView::rebuild);
     // Every counted key-down changes the monitor: only an open menu follows it.
     KeyboardMonitor* monitor = m_keyboardMonitor.get();
     connect(
@@ -121,7 +122,13 @@ QList<MenuEntry> MenuContentView::entries() const
         account.detail = emailOrPlaceholder(m_authManager->currentUser());
         account.children << action(tr("Sign Out"), Command::signOut)
                          << action(tr("Dashboard"), Command::openDashboard);
-        entries << account << MenuEntry::separator();
+        entries << account;
+        if (const QString state = SyncStateText::current(); !state.isEmpty()) {
+            MenuEntry line = action(state, Command::none);
+            line.enabled = false;
+            entries << line;
+        }
+        entries << MenuEntry::separator();
     } else {
         entries << action(tr("Sign In with Google"), Command::signInWithGoogle);
     }
@@ -133,7 +140,7 @@ QList<MenuEntry> MenuContentView::entries() const
         entries << action(tr("Settings"), Command::openSettingsWindow);
     entries << MenuEntry::separator();
     MenuEntry quit = action(tr("Quit..."), Command::quitApplication);
-    quit.shortcut = QKeySequence(Qt::CTRL | Qt::Key_Q);
+    quit.shortcut = WindowKeys::quitKeys;
     entries << quit;
     return entries;
 }
@@ -181,8 +188,15 @@ void MenuContentView::populate(QMenu* menu, const QList<MenuEntry>& entries)
 QAction* MenuContentView::makeAction(const MenuEntry& entry, QMenu* menu)
 {
     auto* item = new QAction(entry.text, menu);
-    if (!entry.iconPath.isEmpty())
+    item->setEnabled(entry.enabled);
+    if (entry.iconPath == settingsIconPath()) {
+        // Drawn in the menu's text colour; a panel host draws the theme's
+        // symbolic gear in its own.
+        item->setIcon(ViewStyle::textColouredIcon(QIcon(entry.iconPath), menu->palette()));
+        item->setProperty(MenuEntry::themeIconProperty, u"emblem-system-symbolic"_s);
+    } else if (!entry.iconPath.isEmpty()) {
         item->setIcon(QIcon(entry.iconPath));
+    }
     if (!entry.shortcut.isEmpty()) {
         item->setShortcut(entry.shortcut);
         item->setShortcutContext(Qt::ApplicationShortcut);
@@ -261,7 +275,7 @@ void MenuContentView::raiseSettingsWindow()
     for (QObject* window : windows) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
             if (widget->windowTitle() == "Settings"_L1) {
-                keepAbove(widget);
+                WindowStacking::keepAbove(widget);
                 return;
             }
         } else if (auto* handle = qobject_cast<QWindow*>(window)) {

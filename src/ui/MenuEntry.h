@@ -31,7 +31,13 @@ struct MenuEntry {
     QString iconPath;
     QKeySequence shortcut;
     Command command = Command::none;
+    // A line that only tells (the cloud state) is shown disabled.
+    bool enabled = true;
     QList<MenuEntry> children;
+
+    // The action property naming a theme icon for hosts that draw the menu
+    // themselves, in their own colours.
+    static constexpr const char* themeIconProperty = "themeIconName";
 
     static MenuEntry separator()
     {
@@ -44,6 +50,6 @@ struct MenuEntry {
 inline bool operator==(const MenuEntry& a, const MenuEntry& b)
 {
     return a.kind == b.kind && a.text == b.text && a.detail == b.detail && a.iconPath == b.iconPath
-        && a.shortcut == b.shortcut && a.command == b.command
+        && a.shortcut == b.shortcut && a.command == b.command && a.enabled == b.enabled
         && std::equal(a.children.begin(), a.children.end(), b.children.begin(), b.children.end());
 }

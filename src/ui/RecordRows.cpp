@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/RecordRows.h"
 
+#include "ui/AccessibleViews.h"
 #include "ui/LocalDataView.h"
+#include "ui/RecordRowsAccessible.h"
 #include "ui/ViewStyle.h"
 
 #include <QEvent>
@@ -22,6 +24,7 @@ RecordRows::RecordRows(int spacing, QWidget* parent)
 {
     setFont(ViewStyle::font(ViewStyle::TextStyle::caption, font()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    AccessibleViews::install();
     updateMetrics();
 }
 
@@ -29,6 +32,7 @@ void RecordRows::setRecords(QList<TypingRecord> records)
 {
     m_records = std::move(records);
     updateMetrics();
+    RecordRowsAccessible::rowsChanged(this);
 }
 
 RecordRows::Row RecordRows::row(int index) const

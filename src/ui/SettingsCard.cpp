@@ -19,6 +19,8 @@ SettingsCard::SettingsCard(const QString& title, QWidget* parent)
     , m_title(ViewStyle::makeLabel(title, ViewStyle::TextStyle::headline, true, this))
     , m_content(new QVBoxLayout)
 {
+    // A reader names the group by its title.
+    setAccessibleName(title);
     // The style's own margins and spacing, as every other box on the desktop has.
     auto* stack = new QVBoxLayout(this);
     stack->addWidget(m_title, 0, Qt::AlignLeft);

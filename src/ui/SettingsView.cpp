@@ -3,12 +3,16 @@
 
 #include "cloud/AuthManager.h"
 #include "cloud/DiagnosticLog.h"
+#include "platform/defaults/UserDefaults.h"
 #include "platform/loginitem/LoginItemService.h"
+#include "typing/SyncState.h"
 #include "ui/Alert.h"
 #include "ui/BoolPreference.h"
+#include "ui/DestructiveButton.h"
 #include "ui/ListScrollArea.h"
 #include "ui/LocalDataView.h"
 #include "ui/SettingsCard.h"
+#include "ui/SyncStateText.h"
 #include "ui/ViewStyle.h"
 
 #include <QCheckBox>
@@ -19,6 +23,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -87,6 +92,13 @@ SettingsView::SettingsView(QWidget* parent)
     });
     showAccount();
     showLocalDataWidth();
+
+    // Another process's edits (`defaults write`) reach the store's readers
+    // only when it looks; it looks while the window is open.
+    m_outsideChanges = new QTimer(this);
+    m_outsideChanges->setInterval(outsideChangeInterval);
+    connect(m_outsideChanges, &QTimer::timeout, this,
+        [] { UserDefaults::current().checkForOutsideChanges(); });
 }
 
 SettingsView::~SettingsView() = default;
@@ -125,12 +137,14 @@ SettingsCard* SettingsView::makeAccountCard()
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_email, 0, Qt::AlignVCenter);
     row->addStretch();
-    m_signOut = new QPushButton(tr("Sign Out"), m_signedIn);
-    QPalette red = m_signOut->palette();
-    red.setColor(QPalette::ButtonText, ViewStyle::systemRedColor(red));
-    m_signOut->setPalette(red);
+    m_signOut = new DestructiveButton(tr("Sign Out"), m_signedIn);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
+    m_syncState = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::body, true, m_signedIn);
+    signedIn->addWidget(m_syncState);
+    connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, this,
+        &SettingsView::showSyncState);
+    showSyncState();
     connect(m_signOut, &QPushButton::clicked, this, &SettingsView::confirmSignOut);
 
     m_signIn = new QPushButton(tr("Sign In"), card);
@@ -158,6 +172,13 @@ void SettingsView::showAccount()
     m_signedIn->setVisible(user.has_value());
     m_signIn->setVisible(!user.has_value());
     setCardSpansWidth(m_accountCard, user.has_value());
+}
+
+void SettingsView::showSyncState()
+{
+    const QString line = SyncStateText::current();
+    m_syncState->setText(line);
+    m_syncState->setVisible(!line.isEmpty());
 }
 
 void SettingsView::showLocalDataWidth()
@@ -216,9 +237,16 @@ void SettingsView::setShowingSignOutConfirmation(bool showing)
     Q_EMIT showingSignOutConfirmationChanged();
 }
 
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_outsideChanges->stop();
+}
+
 void SettingsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_outsideChanges->start();
     // The records were read as the list appeared; the window takes its size
     // from them before it is mapped, not one event later.
     fitListToScreen();

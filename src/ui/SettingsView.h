@@ -3,6 +3,8 @@
 
 #include <QWidget>
 
+#include <chrono>
+
 class AuthManager;
 class BoolPreference;
 class ListScrollArea;
@@ -10,6 +12,7 @@ class LocalDataView;
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QTimer;
 class QVBoxLayout;
 class SettingsCard;
 
@@ -41,8 +44,13 @@ public:
     QCheckBox* launchAtLoginToggle() const { return m_toggle; }
     QPushButton* signInButton() const { return m_signIn; }
     QPushButton* signOutButton() const { return m_signOut; }
+    // Where the cloud copy stands, under the account; hidden while signed out.
+    QLabel* syncStateLabel() const { return m_syncState; }
     LocalDataView* localDataView() const { return m_localData; }
     ListScrollArea* localDataScroller() const { return m_localDataScroller; }
+
+    // How often an open window looks for another process's edits of the store.
+    static constexpr std::chrono::milliseconds outsideChangeInterval { 1000 };
 
 Q_SIGNALS:
     void launchAtLoginChanged();
@@ -50,12 +58,14 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     SettingsCard* makeBasicSettingsCard();
     SettingsCard* makeAccountCard();
     SettingsCard* makeLocalDataCard();
     void showAccount();
+    void showSyncState();
     void showLocalDataWidth();
     void setCardSpansWidth(SettingsCard* card, bool spans);
     void launchAtLoginFlipped(bool enabled);
@@ -64,6 +74,7 @@ private:
     void fitListToScreen();
 
     BoolPreference* m_launchAtLogin;
+    QTimer* m_outsideChanges = nullptr;
     bool m_showingSignOutConfirmation = false;
     AuthManager* m_authManager;
 
@@ -74,6 +85,7 @@ private:
     QCheckBox* m_toggle = nullptr;
     QWidget* m_signedIn = nullptr;
     QLabel* m_email = nullptr;
+    QLabel* m_syncState = nullptr;
     QPushButton* m_signIn = nullptr;
     QPushButton* m_signOut = nullptr;
     LocalDataView* m_localData = nullptr;

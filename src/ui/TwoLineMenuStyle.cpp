@@ -85,12 +85,12 @@ void TwoLineMenuStyle::drawControl(ControlElement element, const QStyleOption* o
     const QFontMetrics first(firstLineFont());
     painter->save();
     painter->setFont(firstLineFont());
+    // Both lines in the theme's text colour, readable on dark menus too.
     painter->setPen(item.palette.color(
         item.state & State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->drawText(QRect(text.left(), text.top(), text.width(), first.height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines->first);
     painter->setFont(secondLineFont());
-    painter->setPen(Qt::black);
     painter->drawText(QRect(text.left(), text.top() + first.height() + lineGap, text.width(),
                           text.height() - first.height() - lineGap),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, lines->second);

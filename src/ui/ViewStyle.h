@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QPixmap>
 
 class QLabel;
@@ -23,9 +24,17 @@ QFont font(TextStyle style, const QFont& body);
 QColor secondaryLabelColor(const QPalette& palette);
 // The red of destructive actions, a little lighter on dark themes.
 QColor systemRedColor(const QPalette& palette);
+// A palette equal to the given one, the same object while equal ones are
+// asked for: styles keep their drawings in the pixmap cache under the
+// palette's identity (see DestructiveButton).
+QPalette sharedPalette(const QPalette& palette);
 
 // The symbol drawn in one colour, sized for text of the given style.
 QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, qreal pixelRatio);
+
+// shape in the palette's text colour, and in the highlighted text colour
+// while its entry is selected (menu icons that follow the theme).
+QIcon textColouredIcon(const QIcon& shape, const QPalette& palette);
 
 // A label in the given style, optionally in the secondary colour.
 QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent);

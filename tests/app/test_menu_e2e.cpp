@@ -34,13 +34,14 @@ constexpr int appearTimeout = 20000;
 const AuthUser ada { u"uid-ada"_s, u"Ada"_s, u"ada@example.com"_s };
 
 // One line per exported item: its label or "---", "[icon]" when it has
-// icon data, and its children after " > ".
+// icon data or a theme icon, and its children after " > ".
 QString describe(const DBusMenuLayoutItem& item)
 {
     if (item.properties.value(u"type"_s).toString() == u"separator"_s)
         return u"---"_s;
     QString line = item.properties.value(u"label"_s).toString();
-    if (!item.properties.value(u"icon-data"_s).toByteArray().isEmpty())
+    if (!item.properties.value(u"icon-data"_s).toByteArray().isEmpty()
+        || !item.properties.value(u"icon-name"_s).toString().isEmpty())
         line += u" [icon]"_s;
     if (!item.children.isEmpty()) {
         QStringList children;
@@ -165,9 +166,18 @@ private Q_SLOTS:
         QCOMPARE(host.lines(), QStringList({ u"---"_s, u"Sign In with Google"_s }) + tail);
 
         identity.report(ada);
-        QTRY_COMPARE(host.lines(),
+        // Under the account, where the cloud copy stands (here no backend is
+        // configured, so the line changes as the sync tries).
+        const auto withoutCloudLine = [&] {
+            QStringList lines = host.lines();
+            if (lines.size() > 2 && lines.at(2).contains(u"ync"_s))
+                lines.removeAt(2);
+            return lines;
+        };
+        QTRY_COMPARE(withoutCloudLine(),
             QStringList({ u"---"_s, u"User ada@example.com > Sign Out | Dashboard"_s, u"---"_s })
                 + tail);
+        QTRY_COMPARE(host.lines().size(), withoutCloudLine().size() + 1);
 
         host.click(u"Sign Out"_s);
         QTRY_COMPARE(identity.signOutCalls, 1);

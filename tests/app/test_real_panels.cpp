@@ -191,17 +191,27 @@ uint watcherPid()
     return reply.isValid() ? reply.value() : 0;
 }
 
+QString watcherOwner()
+{
+    const auto reply = QDBusConnection::sessionBus().interface()->serviceOwner(watcherService);
+    return reply.isValid() ? reply.value() : QString();
+}
+
 // Not a QTRY: while a panel restarts, the watcher's name passes through
 // short-lived owners, so a check of it can hold and then fail again. The new
-// watcher is the owner that is not the old one and stays for a while.
-bool waitForNewWatcher(uint old)
+// watcher is the owner that is not the old one and stays for a while. Owners
+// are told apart by their bus connection, not their process: a panel that
+// restarts by executing itself again keeps its process id. A loaded machine
+// may take a while to start the panel again, hence the long deadline.
+bool waitForNewWatcher(const QString& old)
 {
     constexpr auto settled = std::chrono::milliseconds(500);
-    uint owner = 0;
+    constexpr int restartTimeout = 3 * startTimeout;
+    QString owner;
     QDeadlineTimer since;
-    for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired(); QTest::qWait(50)) {
-        const uint now = watcherPid();
-        if (now == 0 || now == old || now != owner) {
+    for (QDeadlineTimer deadline(restartTimeout); !deadline.hasExpired(); QTest::qWait(50)) {
+        const QString now = watcherOwner();
+        if (now.isEmpty() || now == old || now != owner) {
             owner = now;
             since.setRemainingTime(settled);
         } else if (since.hasExpired()) {
@@ -307,7 +317,7 @@ private Q_SLOTS:
         }));
         const QImage twelve = screenshot(panel + u"-12.png"_s, panelRows);
 
-        const uint before = watcherPid();
+        const QString before = watcherOwner();
         if (setup.restart.isEmpty()) {
             host.reset();
             host = std::make_unique<SessionProgram>();

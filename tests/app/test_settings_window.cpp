@@ -4,13 +4,16 @@
 #include "platform/application/Application.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
+#include "support/RecordingApplication.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
+#include "ui/AboutPanel.h"
 #include "ui/ListScrollArea.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
 #include "ui/WidgetApplication.h"
+#include "ui/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -172,6 +175,86 @@ private Q_SLOTS:
         QCOMPARE(shot.size(), window->size());
         // The red "Sign Out" is drawn only while signed in.
         QCOMPARE(reddishPixels(shot) > 20, user.has_value());
+    }
+
+    // About, opened over the floating settings window, comes up above it.
+    void aboutShowsAboveTheFloatingWindow()
+    {
+        WindowManager wm;
+        QVERIFY2(wm.start(), "openbox did not start (package openbox)");
+        WidgetApplication application;
+        Application::setCurrent(&application);
+        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        TemporaryStore store;
+        FakeIdentityClient identity;
+        SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
+        scene.open();
+        QWidget* window = scene.window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        MenuContentView::raiseSettingsWindow();
+        QTest::qWait(alertSettleTime);
+        application.orderFrontStandardAboutPanel();
+        QWidget* about = nullptr;
+        QTRY_VERIFY((about = QApplication::activeWindow()) && about != window);
+        QTest::qWait(alertSettleTime);
+        const QStringList order = stackingOrder();
+        screenshot(nullptr, u"about-over-settings.png"_s);
+        QVERIFY2(
+            order.indexOf(xid(about)) > order.indexOf(xid(window)), qPrintable(order.join(u' ')));
+        about->close();
+    }
+
+    // Escape and Ctrl+W close the settings window and About; Ctrl+Q quits
+    // from either.
+    void keysCloseAndQuit_data()
+    {
+        QTest::addColumn<bool>("about");
+        QTest::addColumn<QKeyCombination>("keys");
+        QTest::addColumn<bool>("quits");
+        for (const bool about : { false, true }) {
+            const char* window = about ? "About" : "Settings";
+            QTest::addRow("%s, Escape", window)
+                << about << QKeyCombination(Qt::Key_Escape) << false;
+            QTest::addRow("%s, Ctrl+W", window)
+                << about << QKeyCombination(Qt::ControlModifier, Qt::Key_W) << false;
+            QTest::addRow("%s, Ctrl+Q", window)
+                << about << QKeyCombination(Qt::ControlModifier, Qt::Key_Q) << true;
+        }
+    }
+
+    void keysCloseAndQuit()
+    {
+        QFETCH(bool, about);
+        QFETCH(QKeyCombination, keys);
+        QFETCH(bool, quits);
+        WindowManager wm;
+        QVERIFY2(wm.start(), "openbox did not start (package openbox)");
+        RecordingApplication application;
+        Application::setCurrent(&application);
+        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const WindowKeys::QuitKey quitKey;
+        TemporaryStore store;
+        FakeIdentityClient identity;
+        SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
+        scene.open();
+        QPointer<QWidget> window = scene.window();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (about) {
+            AboutPanel::show();
+            QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow() != window);
+            window = QApplication::activeWindow();
+        }
+        QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+        if (quits) {
+            QCOMPARE(application.calls, QStringList { u"terminate"_s });
+            QVERIFY(window->isVisible());
+            window->close();
+        } else {
+            QTRY_VERIFY(!window || !window->isVisible());
+            QVERIFY(application.calls.isEmpty());
+        }
     }
 
     // The settings window floats above others (the menu raises it so); the

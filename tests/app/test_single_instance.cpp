@@ -28,6 +28,12 @@ QString runtimePath(const QString& name)
     return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + u'/' + name;
 }
 
+// Beside the store, where every instance looks whatever its runtime directory.
+QString lockPath()
+{
+    return SingleInstance().lockPath();
+}
+
 void writeFile(const QString& path, const QByteArray& contents)
 {
     QFile file(path);
@@ -64,6 +70,41 @@ private Q_SLOTS:
         QCOMPARE(second.exitCode(), 0);
     }
 
+    void oneStoreIsOneInstanceWhateverTheRuntimeDirectory()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        QTemporaryDir otherRuntime;
+        QVERIFY(QFile::setPermissions(
+            otherRuntime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, otherRuntime.path());
+        QProcess second;
+        second.setProcessEnvironment(environment);
+        second.setProcessChannelMode(QProcess::ForwardedChannels);
+        second.start(
+            TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"app.tallyra.tallyra:/z"_s });
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 0);
+    }
+
+    void aURLTooLongToHandOverIsToldAsSuch()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        QProcess second;
+        second.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s),
+            { u"app.tallyra.tallyra://x?state="_s + QString(120000, u'A') });
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
+        QCOMPARE(second.exitCode(), 2);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        QVERIFY2(said.contains(u"too long"_s), qPrintable(said));
+        QCOMPARE(received.size(), 0);
+    }
+
     void staleLockAndSocketAreRecovered()
     {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
@@ -73,7 +114,7 @@ private Q_SLOTS:
         QVERIFY(gone.waitForStarted());
         const qint64 gonePid = gone.processId();
         QVERIFY(gone.waitForFinished());
-        QFile lock(dir + u"/tallyra.lock"_s);
+        QFile lock(lockPath());
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(QByteArray::number(gonePid) + "\ntallyra\n"
             + QSysInfo::machineHostName().toUtf8() + '\n');
@@ -84,7 +125,7 @@ private Q_SLOTS:
 
         SingleInstance instance;
         QCOMPARE(instance.claim({}), SingleInstance::Outcome::running);
-        QVERIFY(QFile::exists(dir + u"/tallyra.lock"_s));
+        QVERIFY(QFile::exists(lockPath()));
     }
 
     void withoutAPrivateRuntimeDirectoryNoSharedOneIsUsed()
@@ -140,7 +181,7 @@ private Q_SLOTS:
     void lockFilesNoInstanceHoldsAreTakenOver()
     {
         QFETCH(QString, kind);
-        const QString lock = runtimePath(u"tallyra.lock"_s);
+        const QString lock = lockPath();
         QFile::remove(lock);
         QTemporaryDir elsewhere;
         const QString target = elsewhere.filePath(u"target"_s);
@@ -196,7 +237,16 @@ private Q_SLOTS:
         QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
         const QString said = errors.lines().join(u'\n');
         QVERIFY2(said.contains(u"process %1 (stopped)"_s.arg(first.processId())), qPrintable(said));
-        QVERIFY2(said.contains(runtimePath(u"tallyra.lock"_s)), qPrintable(said));
+        QVERIFY2(said.contains(lockPath()), qPrintable(said));
+
+        // The account commands name it too.
+        QProcess account;
+        account.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s), { u"account"_s });
+        QVERIFY(account.waitForFinished(20000));
+        QCOMPARE(account.exitCode(), 1);
+        const QString accountSaid = QString::fromLocal8Bit(account.readAllStandardError());
+        QVERIFY2(accountSaid.contains(u"process %1 (stopped)"_s.arg(first.processId())),
+            qPrintable(accountSaid));
     }
 
     void theLockEndsWithItsHolder()

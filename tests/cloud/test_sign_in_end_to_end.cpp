@@ -11,6 +11,7 @@
 #include "support/FirestoreEmulator.h"
 #include "support/HeadlessBrowser.h"
 #include "support/MonitorStandIns.h"
+#include "support/OAuthTestServer.h"
 #include "support/OutputCapture.h"
 #include "support/TestEnvironment.h"
 #include "typing/KeyboardMonitor.h"
@@ -95,6 +96,7 @@ private Q_SLOTS:
         BackendOptions options = *BackendConfiguration::current();
         options.oauthAuthorizationEndpoint = QUrl(server + u"/authorize"_s);
         options.oauthTokenEndpoint = QUrl(server + u"/token"_s);
+        options.oauthRevocationEndpoint = QUrl(server + u"/revoke"_s);
         BackendConfiguration::configure(options);
 
         QString uid;
@@ -158,8 +160,12 @@ private Q_SLOTS:
             QCOMPARE(menu.firestoreService()->userName(), std::nullopt);
             secrets << *awaitTask(identity.idToken());
 
+            // Signing out revokes the Google grant, which was kept in the keychain.
+            const qsizetype revoked = OAuthTestServer::revokedTokens().size();
             menu.signOut();
             QCOMPARE(menu.isLoggedIn(), false);
+            QTRY_COMPARE(OAuthTestServer::revokedTokens().size(), revoked + 1);
+            secrets << OAuthTestServer::revokedTokens().last();
             QTest::qWait(500);
             IdentityClient::setCurrent(nullptr);
         }

@@ -13,6 +13,7 @@
 #include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
+#include "typing/RetrySchedule.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -40,6 +41,8 @@ private:
     {
         auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
         monitor->syncDebouncer().setDelay(shortDelay);
+        // The retries follow the test's clock.
+        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
         return monitor;
     }
 
@@ -159,8 +162,12 @@ private Q_SLOTS:
             monitor->error()->firestoreError()->kind(), FirestoreError::Kind::permissionDenied);
         QCOMPARE(cloud(monitor->currentRecord()), std::nullopt);
 
+        // A key-down while the retry waits is counted and goes up with it.
         m_emulator.useAsDefault();
         m_world->keys.press();
+        QTest::qWait(int(shortDelay.count()) * 2);
+        QCOMPARE(monitor->syncStatus(), SyncStatus::failed);
+        m_world->clock.advance(5);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
         QCOMPARE(cloud(monitor->currentRecord()), (CloudCounts { 3, hours({ { 14, 3 } }) }));

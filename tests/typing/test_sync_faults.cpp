@@ -12,6 +12,8 @@
 #include "support/MonitorStandIns.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/RecordSync.h"
+#include "typing/RetrySchedule.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +78,9 @@ private Q_SLOTS:
         server.respond(200, "[]");
         KeyboardMonitor monitor(std::make_shared<FirestoreService>());
         monitor.syncDebouncer().setDelay(std::chrono::milliseconds(200));
+        // The retries follow the test's clock; the jitter is left out.
+        monitor.recordSync().retrySchedule().setCheckInterval(10ms);
+        monitor.recordSync().retrySchedule().setJitter([] { return 0.0; });
         QTRY_COMPARE(server.requests().size(), 1);
 
         if (fault == u"hang")
@@ -101,11 +106,17 @@ private Q_SLOTS:
         QVERIFY(stored);
         QCOMPARE(stored->dailyCount(), 5);
 
+        // The retry brings the cloud up to date without another key-down.
         server.respond(200, "{}");
         const qsizetype before = server.requests().size();
-        world.keys.press();
+        QCOMPARE(monitor.recordSync().retrySchedule().nextAttempt(), world.clock.now().addSecs(5));
+        world.clock.advance(5);
         QTRY_COMPARE_WITH_TIMEOUT(monitor.syncStatus(), SyncStatus::completed, 10000);
         QCOMPARE(server.requests().size(), before + 1);
+        QCOMPARE(committedDailyCount(server.requests().last()), 5);
+
+        world.keys.press();
+        QTRY_COMPARE(server.requests().size(), before + 2);
         QCOMPARE(committedDailyCount(server.requests().last()), 6);
     }
 };

@@ -12,6 +12,8 @@
 #include "support/TestEnvironment.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/RecordSync.h"
+#include "typing/RetrySchedule.h"
 
 #include <QFile>
 #include <QProcess>
@@ -93,6 +95,8 @@ private Q_SLOTS:
         const auto monitor
             = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
         monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
+        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
+        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
@@ -100,8 +104,10 @@ private Q_SLOTS:
             return cloudCounts(emulator, u"Studio"_s, monitor->currentRecord().dateKey());
         };
 
+        // The first write waits for the sign-in merge, which a fresh emulator
+        // can take a while to answer.
         world.keys.press(3);
-        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
         QCOMPARE(cloud()->daily, 3);
 
         // The server stops answering while a write is on its way, then dies.
@@ -115,20 +121,27 @@ private Q_SLOTS:
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
         QCOMPARE(storedCount(world, monitor->currentRecord()), 5);
 
-        // While it is away every write fails, and counting goes on locally.
+        // While it is away counting goes on locally; key-downs wait for the
+        // retry, which fails too.
         world.keys.press();
+        QTest::qWait(600);
+        QCOMPARE(seen.count(SyncStatus::failed), 1);
+        world.clock.advance(5);
         QTRY_COMPARE(seen.count(SyncStatus::failed), 2);
         QCOMPARE(storedCount(world, monitor->currentRecord()), 6);
 
+        // Back: the next retry brings the cloud up to date with no key-down.
         QVERIFY(runEmulatorScript(u"start"_s));
+        world.clock.advance(10);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
+        QCOMPARE(cloud()->daily, 6);
         world.keys.press();
-        QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
-        QCOMPARE(cloud()->daily, 7);
+        QTRY_COMPARE(cloud()->daily, 7);
         QCOMPARE(storedCount(world, monitor->currentRecord()), 7);
         QCOMPARE(seen,
             (QList<SyncStatus> { SyncStatus::syncing, SyncStatus::completed, SyncStatus::syncing,
                 SyncStatus::failed, SyncStatus::syncing, SyncStatus::failed, SyncStatus::syncing,
-                SyncStatus::completed }));
+                SyncStatus::completed, SyncStatus::syncing, SyncStatus::completed }));
         // The error of the outage stays until another one replaces it.
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
     }

@@ -2,8 +2,11 @@
 // The panel menu in each state, what its items do, and when it is rebuilt.
 #include "cloud/AuthManager.h"
 #include "cloud/backend/BackendConfiguration.h"
+#include "cloud/firestore/DocumentStore.h"
+#include "support/FakeHttpServer.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
+#include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
 #include "support/RecordingWorkspace.h"
@@ -11,6 +14,7 @@
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
 #include "ui/MenuContentView.h"
+#include "ui/WindowKeys.h"
 
 #include <QAction>
 #include <QMenu>
@@ -88,9 +92,17 @@ private Q_SLOTS:
         m_workspace = std::make_unique<RecordingWorkspace>();
         BackendConfiguration::configure(
             BackendOptions { u"demo-tallyra"_s, u"key"_s, u"client-id"_s, {} });
+        // The content's own sync stays on its way: the cloud line says "Syncing…".
+        m_server.emplace();
+        m_server->hang();
+        m_store = FirestoreEmulator::storeAt(m_server->hostAndPort(), u"demo-tallyra"_s);
+        DocumentStore::setCurrent(m_store.get());
     }
     void cleanup()
     {
+        DocumentStore::setCurrent(nullptr);
+        m_store.reset();
+        m_server.reset();
         m_workspace.reset();
         m_application.reset();
         m_identity.reset();
@@ -113,16 +125,19 @@ private Q_SLOTS:
                 + tail;
         QTest::newRow("trusted, signed in")
             << true << std::optional(withEmail)
-            << QStringList { u"---"_s, u"User\nada@example.com > Sign Out | Dashboard"_s, u"---"_s }
+            << QStringList { u"---"_s, u"User\nada@example.com > Sign Out | Dashboard"_s,
+                   u"Syncing… (disabled)"_s, u"---"_s }
                 + tail;
         QTest::newRow("trusted, signed in without an address")
             << true << std::optional(withoutEmail)
-            << QStringList { u"---"_s, u"User\nNo email > Sign Out | Dashboard"_s, u"---"_s }
+            << QStringList { u"---"_s, u"User\nNo email > Sign Out | Dashboard"_s,
+                   u"Syncing… (disabled)"_s, u"---"_s }
                 + tail;
         QTest::newRow("not trusted, signed in")
             << false << std::optional(withEmail)
             << QStringList { u"Enable Accessibility [icon]"_s, u"---"_s,
-                   u"User\nada@example.com > Sign Out | Dashboard"_s, u"---"_s }
+                   u"User\nada@example.com > Sign Out | Dashboard"_s, u"Syncing… (disabled)"_s,
+                   u"---"_s }
                 + tail;
     }
 
@@ -139,12 +154,23 @@ private Q_SLOTS:
         QCOMPARE(describe(menu), expected);
     }
 
+    void accountItemShowsTwoLines_data()
+    {
+        QTest::addColumn<QPalette>("palette");
+        QTest::newRow("light") << QPalette(
+            Qt::black, Qt::white, Qt::white, Qt::gray, Qt::gray, Qt::black, Qt::white);
+        QTest::newRow("dark") << QPalette(
+            Qt::white, Qt::black, Qt::black, Qt::gray, Qt::gray, Qt::white, Qt::black);
+    }
+
     // "User" and the address as two lines of the account item, the address
-    // the larger one and black.
+    // the larger one, in the theme's text colour (dark menus too).
     void accountItemShowsTwoLines()
     {
+        QFETCH(QPalette, palette);
         m_identity->report(withEmail);
         QMenu menu;
+        menu.setPalette(palette);
         MenuContentView content(&menu, {});
         QTRY_VERIFY(item(menu, u"Sign Out"_s));
         QAction* account = menu.actions().at(1);
@@ -154,11 +180,34 @@ private Q_SLOTS:
         QVERIFY2(accountRect.height() >= 2 * aboutRect.height() - 4,
             qPrintable(u"%1 vs %2"_s.arg(accountRect.height()).arg(aboutRect.height())));
         const QImage picture = menu.grab(accountRect).toImage();
-        int black = 0;
+        const QColor text = palette.color(QPalette::Text);
+        int inText = 0;
         for (int y = picture.height() / 2; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x)
-                black += picture.pixelColor(x, y) == QColor(Qt::black) ? 1 : 0;
-        QVERIFY2(black > 20, "the address is not drawn in black below the first line");
+                inText += picture.pixelColor(x, y) == text ? 1 : 0;
+        QVERIFY2(inText > 20, "the address is not drawn in the text colour below the first line");
+    }
+
+    // The gear follows the menu's text colour: dark on light menus, light on dark ones.
+    void settingsIconIsDrawnInTheMenuTextColour_data() { accountItemShowsTwoLines_data(); }
+
+    void settingsIconIsDrawnInTheMenuTextColour()
+    {
+        QFETCH(QPalette, palette);
+        QMenu menu;
+        menu.setPalette(palette);
+        MenuContentView content(&menu, {});
+        const QImage icon = item(menu, u"Settings"_s)->icon().pixmap(16, 16).toImage();
+        int inText = 0;
+        int other = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                if (pixel.alpha() == 255)
+                    (pixel.rgb() == palette.color(QPalette::Text).rgb() ? inText : other) += 1;
+            }
+        }
+        QVERIFY2(inText > 30 && other == 0, qPrintable(u"%1 %2"_s.arg(inText).arg(other)));
     }
 
     void inputAccessIconIsAWhiteMarkOnARedDisc()
@@ -242,6 +291,19 @@ private Q_SLOTS:
         QFETCH(QString, configured);
         QFETCH(QUrl, expected);
         QCOMPARE(MenuContentView::dashboardAddress(configured), expected);
+    }
+
+    // Ctrl+Q, shown beside "Quit...", quits while the menu is open.
+    void quitKeyQuitsFromTheOpenMenu()
+    {
+        const WindowKeys::QuitKey quitKey;
+        QMenu menu;
+        MenuContentView content(&menu, {});
+        menu.popup(QPoint(10, 10));
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::keyClick(&menu, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(m_application->calls.contains(u"terminate"_s));
+        menu.close();
     }
 
     void aboutActivatesBeforeAndAfterThePanel()
@@ -383,6 +445,8 @@ private:
     std::unique_ptr<FakeIdentityClient> m_identity;
     std::unique_ptr<RecordingApplication> m_application;
     std::unique_ptr<RecordingWorkspace> m_workspace;
+    std::optional<FakeHttpServer> m_server;
+    std::unique_ptr<DocumentStore> m_store;
 };
 
 QTEST_MAIN(TestMenuContentView)

@@ -7,8 +7,10 @@
 #include "support/FakeIdentityClient.h"
 #include "support/FakeSignInClient.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TemporaryStore.h"
+#include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
 #include "ui/Alert.h"
 #include "ui/ListScrollArea.h"
@@ -22,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
@@ -203,6 +206,29 @@ private Q_SLOTS:
         QCOMPARE(status->text(), u"Off"_s);
         QCOMPARE(store.store().value(u"launchAtLogin"_s), QVariant(false));
         QVERIFY(!QFile::exists(autostartEntry()));
+    }
+
+    // `tallyra defaults write` while the window is open: the toggle, the
+    // status row and the autostart entry follow the stored value.
+    void followsAnEditByAnotherProcess()
+    {
+        SqliteUserDefaults standard(SqliteUserDefaults::standardPath());
+        const ReplacedDefault<UserDefaults> installed(UserDefaults::processDefault(), standard);
+        standard.setBool(u"launchAtLogin"_s, false);
+        FakeIdentityClient identity;
+        SettingsView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        for (const bool value : { true, false }) {
+            QProcess writer;
+            writer.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s),
+                { u"defaults"_s, u"write"_s, u"launchAtLogin"_s, u"--bool"_s,
+                    value ? u"true"_s : u"false"_s });
+            QVERIFY(writer.waitForFinished() && writer.exitCode() == 0);
+            QTRY_COMPARE(view.launchAtLoginToggle()->isChecked(), value);
+            QCOMPARE(view.localDataView()->launchAtLogin(), value);
+            QCOMPARE(QFile::exists(autostartEntry()), value);
+        }
     }
 
     // The toggle shows the stored preference, not the entry; only a flip

@@ -74,3 +74,56 @@ export async function eventually<T>(read: () => Promise<T>, expected: T, timeout
     }
     return last;
 }
+
+export interface Watch {
+    /** Content-Security-Policy violations the page reported, as "directive blocked-url". */
+    violations: string[];
+}
+
+/**
+ * Collects the page's CSP violations, in every document it loads, and
+ * records the dashboard's figures at every change of the page (before it is
+ * painted) into `window.tallyraFrames` for `framesSeen`.
+ */
+export async function watchPage(page: Page): Promise<Watch> {
+    const watch: Watch = { violations: [] };
+    await page.exposeFunction("tallyraReportViolation", (text: string) => watch.violations.push(text));
+    page.on("console", (message) => {
+        if (/Content Security Policy/i.test(message.text())) watch.violations.push(message.text());
+    });
+    await page.evaluateOnNewDocument(() => {
+        const w = window as unknown as { tallyraFrames: string[]; tallyraReportViolation(text: string): void };
+        document.addEventListener("securitypolicyviolation", (e) => w.tallyraReportViolation(`${e.violatedDirective} ${e.blockedURI}`));
+        w.tallyraFrames = [];
+        const record = () => {
+            const dashboard = document.getElementById("dashboard");
+            if (!dashboard || dashboard.hidden) return;
+            const ids = ["today-total", "range-total", "best-day", "daily-average", "average-label"];
+            const csv = (document.getElementById("download-csv") as HTMLButtonElement | null)?.disabled ? "csv-off" : "csv-on";
+            const frame = [dashboard.dataset.state, csv, ...ids.map((id) => document.getElementById(id)?.textContent ?? "")].join("|");
+            if (w.tallyraFrames[w.tallyraFrames.length - 1] !== frame) w.tallyraFrames.push(frame);
+        };
+        new MutationObserver(record).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+    });
+    return watch;
+}
+
+/** The figure states recorded since the last call (see `watchPage`). */
+export async function framesSeen(page: Page): Promise<string[]> {
+    return page.evaluate(() => (window as unknown as { tallyraFrames: string[] }).tallyraFrames.splice(0));
+}
+
+const axeSource = readFileSync(join(import.meta.dirname, "../node_modules/axe-core/axe.min.js"), "utf8");
+
+/** The serious and critical axe-core violations of the page as it stands, as "rule: target". */
+export async function axeViolations(page: Page): Promise<string[]> {
+    // Evaluated through the debugging protocol, which the page's CSP does not govern.
+    await page.evaluate(axeSource);
+    return page.evaluate(async () => {
+        const axe = (window as unknown as { axe: { run(context: Document): Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> } }).axe;
+        const result = await axe.run(document);
+        return result.violations
+            .filter((v) => v.impact === "serious" || v.impact === "critical")
+            .flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(" ")}`));
+    });
+}

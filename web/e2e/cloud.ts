@@ -20,6 +20,8 @@ export interface SeedRecord {
     dateKey: string;
     dailyCount: number;
     hourlyCounts: number[];
+    /** ISO time; now when not given. */
+    lastUpdated?: string;
 }
 
 /** 24 hours (or `length`) of zeros with the given hours set. */
@@ -27,7 +29,7 @@ export function hours(set: Record<number, number>, length = 24): number[] {
     return Array.from({ length }, (_, h) => set[h] ?? 0);
 }
 
-function recordFields(record: SeedRecord) {
+export function recordFields(record: SeedRecord) {
     const integer = (n: number) => ({ integerValue: String(n) });
     const text = (s: string) => ({ stringValue: s });
     return {
@@ -40,7 +42,7 @@ function recordFields(record: SeedRecord) {
                 fields: { id: text(record.deviceId), name: text(record.deviceName), osVersion: text("Debian GNU/Linux 12") },
             },
         },
-        lastUpdated: { timestampValue: new Date().toISOString() },
+        lastUpdated: { timestampValue: record.lastUpdated ?? new Date().toISOString() },
     };
 }
 
@@ -61,8 +63,10 @@ export async function writeFields(path: string, fields: Record<string, unknown>,
     return send(`${documents()}/${path}?${mask}`, { method: "PATCH", body: JSON.stringify({ fields }) }, token);
 }
 
-export async function writeRecord(uid: string, record: SeedRecord, token = adminToken): Promise<void> {
-    const response = await writeFields(recordPath(uid, record.deviceId, record.dateKey), recordFields(record), token);
+/** Writes `record` to its document, or to the document `id` of the user's records. */
+export async function writeRecord(uid: string, record: SeedRecord, token = adminToken, id?: string): Promise<void> {
+    const path = id ? `users/${uid}/typing_records/${id}` : recordPath(uid, record.deviceId, record.dateKey);
+    const response = await writeFields(path, recordFields(record), token);
     if (!response.ok) throw new Error(`writing a record answered ${response.status}: ${await response.text()}`);
 }
 

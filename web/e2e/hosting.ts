@@ -32,6 +32,16 @@ async function answers(url: string): Promise<boolean> {
     }
 }
 
+function widen(policy: string, allow: Record<string, string[]>): string {
+    return policy
+        .split(";")
+        .map((directive) => {
+            const name = directive.trim().split(/\s+/)[0];
+            return [directive.trim(), ...(allow[name] ?? [])].join(" ");
+        })
+        .join("; ");
+}
+
 export class HostingEmulator {
     readonly #process: ChildProcess;
     readonly #log: string[] = [];
@@ -45,12 +55,16 @@ export class HostingEmulator {
         child.stderr?.on("data", (chunk: Buffer) => this.#log.push(chunk.toString()));
     }
 
-    static async start(): Promise<HostingEmulator> {
+    /** `allow` adds sources to directives of the site's Content-Security-Policy: the local emulators' origins. */
+    static async start(allow: Record<string, string[]> = {}): Promise<HostingEmulator> {
         const dir = mkdtempSync(join(tmpdir(), "tallyra-hosting-"));
         const [port, hub, logging] = [await freePort(), await freePort(), await freePort()];
         const config = JSON.parse(readFileSync(join(repoRoot, "firebase.json"), "utf8"));
         delete config.hosting.predeploy;
         delete config.firestore;
+        for (const rule of config.hosting.headers)
+            for (const header of rule.headers)
+                if (header.key === "Content-Security-Policy") header.value = widen(header.value, allow);
         // The emulator joins "public" to the config's folder, so it must be relative.
         config.hosting.public = relative(dir, join(repoRoot, "web/dist"));
         config.emulators = {

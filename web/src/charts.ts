@@ -1,45 +1,32 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The two bar charts. Each chart's data is also written into a table next to
 // it, from the chart's own data, for screen readers and for reading back.
-import {
-    BarController,
-    BarElement,
-    CategoryScale,
-    Chart,
-    type ChartData,
-    Legend,
-    LinearScale,
-    Tooltip,
-} from "chart.js";
+// The device choices above the charts are their legend.
+import { BarController, BarElement, CategoryScale, Chart, type ChartData, LinearScale, Tooltip } from "chart.js";
 
-import { fillTable } from "./dom";
+import { element, fillTable, swatch } from "./dom";
+import { formatCount } from "./format";
+import { cssColor } from "./theme";
 
-Chart.register(BarController, BarElement, CategoryScale, LinearScale, Legend, Tooltip);
-
-// Axis texts and grid lines follow the page's (light or dark) colors.
-const pageStyle = getComputedStyle(document.documentElement);
-Chart.defaults.color = pageStyle.getPropertyValue("--muted").trim() || Chart.defaults.color;
-Chart.defaults.borderColor = pageStyle.getPropertyValue("--line").trim() || Chart.defaults.borderColor;
+Chart.register(BarController, BarElement, CategoryScale, LinearScale, Tooltip);
 
 export interface BarSeries {
     label: string;
     values: number[];
-}
-
-const palette = ["#2563eb", "#ea580c", "#16a34a", "#9333ea", "#dc2626", "#0891b2", "#ca8a04", "#db2777"];
-
-export function colorOf(index: number): string {
-    return palette[index % palette.length];
+    color: string;
 }
 
 export class StackedBars {
     readonly #chart: Chart<"bar">;
     readonly #table: HTMLTableElement;
-    readonly #labelTitle: string;
 
-    constructor(canvas: HTMLCanvasElement, table: HTMLTableElement, labelTitle: string, onPick?: (label: string) => void) {
+    constructor(
+        canvas: HTMLCanvasElement,
+        table: HTMLTableElement,
+        private labelTitle: string,
+        onPick?: (index: number) => void,
+    ) {
         this.#table = table;
-        this.#labelTitle = labelTitle;
         this.#chart = new Chart(canvas, {
             type: "bar",
             data: { labels: [], datasets: [] },
@@ -47,33 +34,50 @@ export class StackedBars {
                 animation: false,
                 maintainAspectRatio: false,
                 responsive: true,
-                scales: { x: { stacked: true }, y: { stacked: true, beginAtZero: true, ticks: { precision: 0 } } },
-                plugins: { legend: { position: "bottom" } },
+                scales: {
+                    x: { stacked: true },
+                    y: { stacked: true, beginAtZero: true, ticks: { precision: 0, callback: (v) => formatCount(Number(v)) } },
+                },
+                plugins: {
+                    legend: { display: false },
+                    tooltip: { callbacks: { label: (item) => `${item.dataset.label}: ${formatCount(item.parsed.y ?? 0)}` } },
+                },
                 onClick: (_event, elements) => {
-                    const label = elements.length ? this.#chart.data.labels?.[elements[0].index] : undefined;
-                    if (onPick && typeof label === "string") onPick(label);
+                    if (onPick && elements.length) onPick(elements[0].index);
                 },
             },
         });
     }
 
-    /** Shows `series` (one per device, with its color index) over `labels`. */
-    show(labels: string[], series: (BarSeries & { color: number })[]): void {
+    /** Shows `series` over `labels`; with `labelTitle`, the first column's title changes too. */
+    show(labels: string[], series: BarSeries[], labelTitle = this.labelTitle): void {
+        this.labelTitle = labelTitle;
         const data = this.#chart.data as ChartData<"bar", number[], string>;
         data.labels = labels;
-        data.datasets = series.map((s) => ({
-            label: s.label,
-            data: s.values,
-            backgroundColor: colorOf(s.color),
-            borderWidth: 0,
-        }));
+        data.datasets = series.map((s) => ({ label: s.label, data: s.values, backgroundColor: s.color, borderWidth: 0 }));
+        this.#followTheme();
         this.#chart.update();
-        writeTable(this.#table, this.#labelTitle, data);
+        writeTable(this.#table, this.labelTitle, data);
+    }
+
+    /** Nothing drawn and no table while the data is not all there. */
+    clear(): void {
+        this.show([], []);
+    }
+
+    #followTheme(): void {
+        const ink = cssColor("--muted");
+        const line = cssColor("--line");
+        const { x, y } = this.#chart.options.scales as Record<string, { ticks: { color: string }; grid: { color: string } }>;
+        for (const scale of [x, y]) Object.assign(scale, { ticks: { ...scale.ticks, color: ink }, grid: { ...scale.grid, color: line } });
     }
 }
 
 function writeTable(table: HTMLTableElement, labelTitle: string, data: ChartData<"bar", number[], string>): void {
-    const header = [labelTitle, ...data.datasets.map((d) => d.label ?? "")];
-    const rows = (data.labels ?? []).map((label, i) => [label, ...data.datasets.map((d) => String(d.data[i] ?? 0))]);
+    const header = [
+        labelTitle,
+        ...data.datasets.map((d) => element("span", { className: "legend-entry" }, swatch(String(d.backgroundColor)), d.label ?? "")),
+    ];
+    const rows = (data.labels ?? []).map((label, i) => [label, ...data.datasets.map((d) => formatCount(d.data[i] ?? 0))]);
     fillTable(table, header, rows);
 }

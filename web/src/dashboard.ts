@@ -1,181 +1,233 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The signed-in view: draws everything from the records of the chosen range.
-import { StackedBars } from "./charts";
-import { daysCsv } from "./csv";
-import { dateKeyOf, rangeKeys } from "./dates";
-import { byId, element, fillTable } from "./dom";
+// The signed-in view: draws everything from the user's whole history, cut to
+// the chosen range. Until the history is complete nothing shows a figure.
+import { drawCalendar } from "./calendar";
+import { type BarSeries, StackedBars } from "./charts";
+import { colorOf, colorSlots } from "./colors";
+import { recordsCsv } from "./csv";
+import { bucketsOf, dateKeyOf, defaultGrouping, type Grouping } from "./dates";
+import { byId, element, swatch } from "./dom";
+import { drawFigures, drawLoadingFigures } from "./figures";
+import { type Frame, totalsByDay } from "./frame";
 import { drawHeatmap } from "./heatmap";
-import type { TypingRecord } from "./records";
-import {
-    dailyByDevice,
-    dayRows,
-    type DayRow,
-    type Device,
-    devicesOf,
-    hoursOfDay,
-    hoursPerDay,
-    recordsInRange,
-    summarize,
-    weekdayHourTotals,
-} from "./series";
+import type { History } from "./history";
+import { type RangeChoice, resolveRange } from "./ranges";
+import { dailyByDevice, type Device, devicesOf, hoursOfDay, hoursPerDay, recordsInRange, weekdayHourTotals } from "./series";
+import { drawDays, drawNotes, drawPerDevice } from "./tables";
+import { isDark, onThemeChange } from "./theme";
+import type { ViewState } from "./viewstate";
 
-export const rangeChoices = [7, 30, 365] as const;
-export type RangeDays = (typeof rangeChoices)[number];
-
-// Counts read as in the desktop app: plain decimal, no grouping.
-const count = (n: number) => String(Math.round(n));
+const hourLabels = Array.from({ length: hoursPerDay }, (_, h) => `${String(h).padStart(2, "0")}:00`);
+const groupTitles: Record<Grouping, [string, string]> = {
+    day: ["Keystrokes per day", "Date (UTC)"],
+    week: ["Keystrokes per week", "Week from (UTC)"],
+    month: ["Keystrokes per month", "Month (UTC)"],
+};
 
 export class Dashboard {
-    #records: TypingRecord[] = [];
-    #rangeDays: RangeDays = 7;
-    #hidden = new Set<string>();
-    #chosenDay: string | null = null;
-    #devices: Device[] = [];
-    #rows: DayRow[] = [];
-    #deviceKey = "";
-    #dayOptionsKey = "";
+    #history: History | null = null;
+    #view: ViewState;
+    #frame: Frame | null = null;
+    #choicesKey = "";
     readonly #daily: StackedBars;
     readonly #hours: StackedBars;
 
     constructor(
-        private readonly onRangeChange: (days: RangeDays) => void,
+        view: ViewState,
+        private readonly onViewChange: (view: ViewState) => void,
         private readonly now: () => Date = () => new Date(),
     ) {
-        this.#daily = new StackedBars(byId("daily-chart"), byId("daily-data"), "Date (UTC)", (key) =>
-            this.chooseDay(key),
-        );
+        this.#view = { ...view, hidden: [...view.hidden] };
+        this.#daily = new StackedBars(byId("daily-chart"), byId("daily-data"), "Date (UTC)", (i) => this.#pickBucket(i));
         this.#hours = new StackedBars(byId("hours-chart"), byId("hours-data"), "Hour");
         byId<HTMLFormElement>("controls").addEventListener("change", (event) => this.#controlChanged(event));
-        byId<HTMLSelectElement>("day").addEventListener("change", (event) =>
-            this.chooseDay((event.target as HTMLSelectElement).value),
+        byId<HTMLInputElement>("day").addEventListener("change", (event) =>
+            this.chooseDay((event.target as HTMLInputElement).value),
         );
         byId("download-csv").addEventListener("click", () => this.#download());
+        onThemeChange(() => this.render());
+        this.#drawControls();
+        byId("controls").inert = false;
     }
 
-    get rangeDays(): RangeDays {
-        return this.#rangeDays;
-    }
-
-    /** The first date key of the range as of now. */
-    firstKey(): string {
-        return this.#keys()[0];
-    }
-
-    /** Forgets the last account's records and choices. */
+    /** Forgets the last account's records. */
     clear(): void {
-        this.#hidden.clear();
-        this.#chosenDay = null;
-        this.showRecords([]);
+        this.showHistory(null);
     }
 
-    showRecords(records: TypingRecord[]): void {
-        this.#records = records;
+    /** The whole history, or null while it is not complete. */
+    showHistory(history: History | null): void {
+        this.#history = history;
         this.render();
     }
 
     chooseDay(key: string): void {
-        this.#chosenDay = key;
-        this.render();
+        if (!key) return;
+        this.#view.day = key;
+        this.#changed();
     }
 
-    #keys(): string[] {
-        return rangeKeys(dateKeyOf(this.now()), this.#rangeDays);
+    #changed(): void {
+        this.render();
+        this.onViewChange({ ...this.#view, hidden: [...this.#view.hidden] });
     }
 
     #controlChanged(event: Event): void {
         const input = event.target as HTMLInputElement;
-        if (input.name === "range") {
-            this.#rangeDays = Number(input.value) as RangeDays;
-            this.onRangeChange(this.#rangeDays);
-        } else if (input.name === "device") {
-            if (input.checked) this.#hidden.delete(input.value);
-            else this.#hidden.add(input.value);
+        const view = this.#view;
+        if (input.name === "range") view.range = this.#rangeChoice(input.value);
+        else if (input.name === "from" || input.name === "to") view.range = this.#rangeChoice("custom");
+        else if (input.name === "grouping") view.grouping = (input.value || null) as Grouping | null;
+        else if (input.name === "device") {
+            view.hidden = view.hidden.filter((id) => id !== input.value);
+            if (!input.checked) view.hidden.push(input.value);
+        } else return;
+        this.#drawControls();
+        this.#changed();
+    }
+
+    #rangeChoice(value: string): RangeChoice {
+        if (value === "all") return { kind: "all" };
+        if (value !== "custom") return { kind: "last", days: Number(value) };
+        const today = dateKeyOf(this.now());
+        const from = byId<HTMLInputElement>("range-from").value;
+        const to = byId<HTMLInputElement>("range-to").value;
+        const current = this.#frame?.range.keys ?? [today];
+        return { kind: "custom", from: from || current[0], to: to || current[current.length - 1] };
+    }
+
+    /** The range, grouping and day controls as the view has them. */
+    #drawControls(): void {
+        const { range, grouping } = this.#view;
+        const value = range.kind === "last" ? String(range.days) : range.kind;
+        for (const radio of document.querySelectorAll<HTMLInputElement>('input[name="range"]')) radio.checked = radio.value === value;
+        byId("custom-range").hidden = range.kind !== "custom";
+        if (range.kind === "custom") {
+            byId<HTMLInputElement>("range-from").value = range.from;
+            byId<HTMLInputElement>("range-to").value = range.to;
         }
-        this.render();
+        byId<HTMLSelectElement>("grouping").value = grouping ?? "";
     }
 
     render(): void {
-        const keys = this.#keys();
-        const today = keys[keys.length - 1];
-        const inRange = recordsInRange(this.#records, keys);
-        this.#devices = devicesOf(inRange);
-        this.#drawDeviceChoices();
-        const shown = this.#devices.filter((d) => !this.#hidden.has(d.id));
-        const series = (values: number[][]) =>
-            shown.map((device, i) => ({
-                label: device.label,
-                values: values[i],
-                color: this.#devices.indexOf(device),
-            }));
+        const history = this.#history;
+        const dashboard = byId("dashboard");
+        dashboard.dataset.state = history ? "ready" : "loading";
+        dashboard.setAttribute("aria-busy", String(!history));
+        if (!history) return this.#drawLoading();
 
-        this.#daily.show(keys, series(dailyByDevice(inRange, keys, shown)));
-        if (!this.#chosenDay || !keys.includes(this.#chosenDay)) this.#chosenDay = today;
-        this.#drawDayOptions(keys);
-        byId("hours-title").textContent = `Hours of ${this.#chosenDay} (UTC date)`;
-        const hourLabels = Array.from({ length: hoursPerDay }, (_, h) => `${String(h).padStart(2, "0")}:00`);
-        this.#hours.show(hourLabels, series(hoursOfDay(inRange, this.#chosenDay, shown)));
+        const today = dateKeyOf(this.now());
+        const devices = devicesOf(history.records);
+        const slots = colorSlots(devices);
+        const range = resolveRange(this.#view.range, today, history.records[0]?.dateKey ?? null);
+        const inRange = recordsInRange(history.records, range.keys);
+        const present = new Set(inRange.map((r) => r.deviceId));
+        const hidden = new Set(this.#view.hidden);
+        const visible = devices.filter((d) => !hidden.has(d.id));
+        const shown = visible.filter((d) => present.has(d.id));
+        const frame: Frame = { today, range, inRange, visible, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
+        this.#frame = frame;
 
-        const shownIds = new Set(shown.map((d) => d.id));
-        drawHeatmap(byId("heatmap"), weekdayHourTotals(inRange.filter((r) => shownIds.has(r.deviceId))));
-        this.#rows = dayRows(inRange, keys, shown);
-        this.#drawFigures(today);
-        this.#drawDays(shown);
+        byId("empty").hidden = history.records.length > 0;
+        this.#drawDeviceChoices(devices, present, frame);
+        this.#drawDaily(frame);
+        this.#drawHours(frame);
+        drawCalendar(byId("calendar"), range.keys, totalsByDay(frame), (key) => this.chooseDay(key));
+        drawHeatmap(byId("heatmap"), weekdayHourTotals(inRange.filter((r) => shown.some((d) => d.id === r.deviceId))));
+        drawFigures(frame, history.records);
+        drawPerDevice(frame);
+        drawDays(frame);
+        drawNotes(history.notes);
+        byId<HTMLButtonElement>("download-csv").disabled = false;
     }
 
-    #drawFigures(today: string): void {
-        const summary = summarize(this.#rows, today);
-        byId("today-total").textContent = count(summary.today);
-        byId("best-day").textContent = summary.best
-            ? `${count(summary.best.total)} on ${summary.best.dateKey}`
-            : "–";
-        byId("average-label").textContent = `Daily average over ${this.#rangeDays} days`;
-        byId("daily-average").textContent = count(summary.average);
+    #drawLoading(): void {
+        this.#frame = null;
+        this.#choicesKey = "";
+        byId("devices").replaceChildren(element("legend", {}, "Devices (colors of the charts)"));
+        drawLoadingFigures();
+        this.#daily.clear();
+        this.#hours.clear();
+        for (const id of ["per-device", "days", "heatmap"]) byId(id).replaceChildren();
+        byId("calendar").replaceChildren();
+        byId("empty").hidden = true;
+        byId<HTMLButtonElement>("download-csv").disabled = true;
     }
 
-    #drawDays(shown: Device[]): void {
-        const header = ["Date (UTC)", ...shown.map((d) => d.label), "Total"];
-        const rows = this.#rows.map((row) => [row.dateKey, ...row.counts.map(String), String(row.total)]);
-        fillTable(byId("days"), header, rows);
+    #series(frame: Frame, values: number[][]): BarSeries[] {
+        return frame.shown.map((device, i) => ({ label: device.label, values: values[i], color: frame.color(device) }));
     }
 
-    #drawDeviceChoices(): void {
-        const key = JSON.stringify(this.#devices);
-        if (key === this.#deviceKey) return;
-        this.#deviceKey = key;
-        const box = byId("devices");
-        const choices = this.#devices.map((device) =>
-            element(
-                "label",
-                {},
-                element("input", {
-                    type: "checkbox",
-                    name: "device",
-                    value: device.id,
-                    checked: !this.#hidden.has(device.id),
-                }),
-                ` ${device.label}`,
-            ),
-        );
-        box.replaceChildren(element("legend", {}, "Devices"), ...(choices.length ? choices : ["No records in this range yet."]));
+    #grouping(frame: Frame): Grouping {
+        return this.#view.grouping ?? defaultGrouping(frame.range.keys.length);
     }
 
-    #drawDayOptions(keys: string[]): void {
-        const select = byId<HTMLSelectElement>("day");
-        const key = keys[0] + keys.length;
-        if (key !== this.#dayOptionsKey) {
-            this.#dayOptionsKey = key;
-            select.replaceChildren(...[...keys].reverse().map((k) => element("option", { value: k }, k)));
+    #drawDaily(frame: Frame): void {
+        const grouping = this.#grouping(frame);
+        const buckets = bucketsOf(frame.range.keys, grouping);
+        const perDay = dailyByDevice(frame.inRange, frame.range.keys, frame.shown);
+        let start = 0;
+        const spans = buckets.map((b) => [start, (start += b.keys.length)]);
+        const values = perDay.map((days) => spans.map(([from, to]) => days.slice(from, to).reduce((a, b) => a + b, 0)));
+        const [title, column] = groupTitles[grouping];
+        byId("daily-title").textContent = title;
+        byId("daily-chart").setAttribute("aria-label", `${title} and device`);
+        this.#daily.show(buckets.map((b) => b.label), this.#series(frame, values), column);
+    }
+
+    /** A bar of a week or month stands for its busiest day. */
+    #pickBucket(index: number): void {
+        const frame = this.#frame;
+        if (!frame) return;
+        const bucket = bucketsOf(frame.range.keys, this.#grouping(frame))[index];
+        if (!bucket) return;
+        const totals = totalsByDay(frame);
+        const busiest = bucket.keys.reduce((best, key) => ((totals.get(key) ?? 0) > (totals.get(best) ?? 0) ? key : best));
+        this.chooseDay(busiest);
+    }
+
+    #drawHours(frame: Frame): void {
+        const keys = frame.range.keys;
+        const day = this.#view.day && keys.includes(this.#view.day) ? this.#view.day : frame.today;
+        const input = byId<HTMLInputElement>("day");
+        input.min = keys[0];
+        input.max = keys[keys.length - 1];
+        input.value = day;
+        byId("hours-title").textContent = `Hours of ${day} (UTC date)`;
+        this.#hours.show(hourLabels, this.#series(frame, hoursOfDay(frame.inRange, day, frame.shown)));
+    }
+
+
+    /** The device choices are also the charts' legend: each with its color, its last sync and whether it is in the range. */
+    #drawDeviceChoices(devices: Device[], present: Set<string>, frame: Frame): void {
+        const hidden = new Set(this.#view.hidden);
+        // Drawn again only when they change, so a ticked box keeps the keyboard focus.
+        const key = JSON.stringify(devices.map((d) => [d.id, d.label, present.has(d.id), frame.color(d)]));
+        if (key === this.#choicesKey) {
+            for (const box of document.querySelectorAll<HTMLInputElement>('input[name="device"]')) box.checked = !hidden.has(box.value);
+            return;
         }
-        select.value = this.#chosenDay ?? "";
+        this.#choicesKey = key;
+        const choices = devices.map((device) => {
+            const input = element("input", { type: "checkbox", name: "device", value: device.id, checked: !hidden.has(device.id) });
+            const absent = present.has(device.id) ? [] : [element("span", { className: "muted" }, " (nothing in this range)")];
+            return element("label", {}, input, swatch(frame.color(device)), device.label, ...absent);
+        });
+        byId("devices").replaceChildren(
+            element("legend", {}, "Devices (colors of the charts)"),
+            ...(choices.length ? choices : ["No records yet."]),
+        );
     }
 
     #download(): void {
-        const shown = this.#devices.filter((d) => !this.#hidden.has(d.id));
-        const blob = new Blob([daysCsv(this.#rows, shown)], { type: "text/csv;charset=utf-8" });
+        const frame = this.#frame;
+        if (!frame) return;
+        const ids = new Set(frame.shown.map((d) => d.id));
+        const records = frame.inRange.filter((r) => ids.has(r.deviceId));
+        const blob = new Blob([recordsCsv(records)], { type: "text/csv;charset=utf-8" });
         const url = URL.createObjectURL(blob);
-        const last = this.#rows[0]?.dateKey ?? "";
-        const first = this.#rows[this.#rows.length - 1]?.dateKey ?? "";
-        const link = element("a", { href: url, download: `tallyra-${first}-to-${last}.csv` });
+        const keys = frame.range.keys;
+        const link = element("a", { href: url, download: `tallyra-${keys[0]}-to-${keys[keys.length - 1]}.csv` });
         document.body.append(link);
         link.click();
         link.remove();

@@ -28,3 +28,44 @@ export const weekdayNames = ["Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"] as
 export function msUntilNextDay(now: Date): number {
     return dayMs - (now.getTime() % dayMs);
 }
+
+export function addDays(key: string, days: number): string {
+    return dateKeyOf(new Date(dayOf(key).getTime() + days * dayMs));
+}
+
+/** The date keys from `first` through `last`, oldest first; none when `first` is later. */
+export function keysBetween(first: string, last: string): string[] {
+    const days = Math.round((dayOf(last).getTime() - dayOf(first).getTime()) / dayMs) + 1;
+    return days > 0 ? rangeKeys(last, days) : [];
+}
+
+export type Grouping = "day" | "week" | "month";
+
+export interface Bucket {
+    /** The day, the Monday that starts the week, or `yyyy-MM` of the month. */
+    label: string;
+    keys: string[];
+}
+
+function bucketLabel(key: string, grouping: Grouping): string {
+    if (grouping === "week") return addDays(key, -weekdayOf(key));
+    if (grouping === "month") return key.slice(0, 7);
+    return key;
+}
+
+/** Consecutive `keys` grouped into days, weeks (Monday first) or calendar months. */
+export function bucketsOf(keys: string[], grouping: Grouping): Bucket[] {
+    const buckets: Bucket[] = [];
+    for (const key of keys) {
+        const label = bucketLabel(key, grouping);
+        const last = buckets[buckets.length - 1];
+        if (last?.label === label) last.keys.push(key);
+        else buckets.push({ label, keys: [key] });
+    }
+    return buckets;
+}
+
+/** Bars stay readable: days up to two months, weeks up to two years, months beyond. */
+export function defaultGrouping(days: number): Grouping {
+    return days <= 62 ? "day" : days <= 731 ? "week" : "month";
+}

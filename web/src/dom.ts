@@ -11,7 +11,7 @@ export function element<K extends keyof HTMLElementTagNameMap>(
 }
 
 /** Replaces a table's contents with one header row and the given body rows. */
-export function fillTable(table: HTMLTableElement, header: string[], rows: (Node | string)[][]): void {
+export function fillTable(table: HTMLTableElement, header: (Node | string)[], rows: (Node | string)[][]): void {
     const head = element("tr", {}, ...header.map((title) => element("th", { scope: "col" }, title)));
     const body = rows.map(([first, ...rest]) =>
         element("tr", {}, element("th", { scope: "row" }, first), ...rest.map((cell) => element("td", {}, cell))),
@@ -23,4 +23,12 @@ export function byId<T extends HTMLElement>(id: string): T {
     const node = document.getElementById(id);
     if (!node) throw new Error(`the page has no #${id}`);
     return node as T;
+}
+
+/** A small square of a device's color, the same beside its name wherever it is listed. */
+export function swatch(color: string): HTMLSpanElement {
+    const box = element("span", { className: "swatch" });
+    box.style.setProperty("background", color);
+    box.dataset.color = color;
+    return box;
 }

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Follows the signed-in user's typing records from the first day of the range on.
+// Follows all of the signed-in user's typing records with one listener for
+// the whole visit: every range is cut from this one history, so choosing a
+// range reads nothing, and the SDK's local cache lets the next visit read
+// only what changed since.
 import {
     collection,
     type Firestore,
     type FirestoreError,
     onSnapshot,
-    query,
+    type QuerySnapshot,
     type Unsubscribe,
-    where,
 } from "firebase/firestore";
 
+import { buildHistory, type History } from "./history";
 import { recordFromDocument, type TypingRecord } from "./records";
 
+/** loading: the history is not known to be complete; live: in step with the server; offline: complete as of `since`, when the server was lost. */
+export type FeedState = { kind: "loading" } | { kind: "live" } | { kind: "offline"; since: number };
+
 export interface FeedListener {
-    /** `live` is false while the records come only from the local cache. */
-    onRecords(records: TypingRecord[], live: boolean): void;
+    /** `history` is null until one answer from the server has come: a cached copy may lack days. */
+    onHistory(history: History | null, state: FeedState): void;
     onError(message: string): void;
 }
 
@@ -24,38 +30,39 @@ export function describeError(error: FirestoreError): string {
     return `Your records could not be read: ${error.message}`;
 }
 
+function historyOf(snapshot: QuerySnapshot): History {
+    const records = snapshot.docs.map((doc) => recordFromDocument(doc.data()));
+    const history = buildHistory(records.filter((record): record is TypingRecord => record !== null));
+    const skipped = records.length - records.filter(Boolean).length;
+    if (skipped)
+        history.notes.push(skipped === 1 ? "1 document is not a typing record and is left out." : `${skipped} documents are not typing records and are left out.`);
+    return history;
+}
+
 export class RecordFeed {
-    #uid: string | null = null;
-    #firstKey = "";
     #unsubscribe: Unsubscribe | null = null;
 
     constructor(
         private readonly db: Firestore,
         private readonly listener: FeedListener,
+        private readonly now: () => number = Date.now,
     ) {}
 
-    start(uid: string, firstKey: string): void {
+    start(uid: string): void {
         this.stop();
-        this.#uid = uid;
-        this.follow(firstKey);
-    }
-
-    /** Moves the listener to a new first day; nothing while signed out. */
-    follow(firstKey: string): void {
-        if (!this.#uid || (this.#unsubscribe && firstKey === this.#firstKey)) return;
-        this.#unsubscribe?.();
-        this.#firstKey = firstKey;
-        // Date keys sort as text, so one range filter on "date" selects the days.
-        const records = query(collection(this.db, "users", this.#uid, "typing_records"), where("date", ">=", firstKey));
+        let everLive = false;
+        let offlineSince: number | null = null;
         this.#unsubscribe = onSnapshot(
-            records,
+            collection(this.db, "users", uid, "typing_records"),
             { includeMetadataChanges: true },
             (snapshot) => {
-                const list = snapshot.docs.map((doc) => recordFromDocument(doc.data()));
-                this.listener.onRecords(
-                    list.filter((record): record is TypingRecord => record !== null),
-                    !snapshot.metadata.fromCache,
-                );
+                const live = !snapshot.metadata.fromCache;
+                everLive ||= live;
+                if (!everLive) return this.listener.onHistory(null, { kind: "loading" });
+                // Up to date until the moment the server was lost.
+                offlineSince = live ? null : (offlineSince ?? this.now());
+                const state: FeedState = offlineSince === null ? { kind: "live" } : { kind: "offline", since: offlineSince };
+                this.listener.onHistory(historyOf(snapshot), state);
             },
             (error) => this.listener.onError(describeError(error)),
         );
@@ -64,6 +71,5 @@ export class RecordFeed {
     stop(): void {
         this.#unsubscribe?.();
         this.#unsubscribe = null;
-        this.#uid = null;
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import { weekdayNames } from "./dates";
 import { element } from "./dom";
+import { formatCount } from "./format";
 import { hoursPerDay } from "./series";
 
 const hourLabel = (h: number) => String(h).padStart(2, "0");
@@ -24,8 +25,8 @@ export function drawHeatmap(table: HTMLTableElement, grid: number[][]): void {
             ...counts.map((count, h) => {
                 const cell = element(
                     "td",
-                    { title: `${weekdayNames[day]} ${hourLabel(h)}:00: ${count}` },
-                    element("span", { className: "visually-hidden" }, String(count)),
+                    { title: `${weekdayNames[day]} ${hourLabel(h)}:00: ${formatCount(count)}` },
+                    element("span", { className: "visually-hidden" }, formatCount(count)),
                 );
                 cell.style.setProperty("--share", (count / busiest).toFixed(3));
                 return cell;

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The signed-out page: Firebase Auth and the sign-in button only. The rest of
+// the dashboard is a chunk of its own, loaded once someone is signed in.
 import "./style.css";
 
 import { initializeApp } from "firebase/app";
@@ -13,13 +15,10 @@ import {
     signOut,
     type User,
 } from "firebase/auth";
-import { connectFirestoreEmulator, getFirestore } from "firebase/firestore";
 
 import { emulatorHosts, loadFirebaseOptions } from "./config";
-import { Dashboard } from "./dashboard";
-import { msUntilNextDay } from "./dates";
 import { byId } from "./dom";
-import { RecordFeed } from "./feed";
+import type { SignedInView } from "./signed-in";
 
 function setStatus(text: string): void {
     byId("status").textContent = text;
@@ -51,41 +50,35 @@ async function signIn(auth: Auth): Promise<void> {
 async function start(): Promise<void> {
     const app = initializeApp(await loadFirebaseOptions());
     const auth = getAuth(app);
-    const db = getFirestore(app);
     const emulators = emulatorHosts(window.location);
-    if (emulators) {
-        connectAuthEmulator(auth, emulators.authUrl, { disableWarnings: true });
-        connectFirestoreEmulator(db, emulators.firestore.host, emulators.firestore.port);
-    }
+    if (emulators) connectAuthEmulator(auth, emulators.authUrl, { disableWarnings: true });
 
-    const feed = new RecordFeed(db, {
-        onRecords: (records, live) => {
-            dashboard.showRecords(records);
-            setStatus(live ? "Live: updates appear as your devices sync." : "Showing saved data; waiting for the connection.");
-        },
-        onError: (message) => setStatus(message),
-    });
-    const dashboard = new Dashboard(() => feed.follow(dashboard.firstKey()));
+    let view: Promise<SignedInView> | null = null;
+    const signedIn = () => {
+        view ??= import("./signed-in").then(({ startSignedIn }) => startSignedIn(app, emulators, setStatus));
+        // A failed load is tried again at the next sign-in or reload.
+        view.catch(() => (view = null));
+        return view;
+    };
 
     byId("sign-in").addEventListener("click", () => void signIn(auth));
     byId("sign-out").addEventListener("click", () => void signOut(auth));
 
-    const rollOver = () => {
-        feed.follow(dashboard.firstKey());
-        dashboard.render();
-        setTimeout(rollOver, msUntilNextDay(new Date()) + 1000);
-    };
-    setTimeout(rollOver, msUntilNextDay(new Date()) + 1000);
-
-    onAuthStateChanged(auth, (user) => {
+    onAuthStateChanged(auth, async (user) => {
         showSignedIn(user);
-        dashboard.clear();
         if (user) {
-            setStatus("Loading your records…");
-            feed.start(user.uid, dashboard.firstKey());
+            setStatus("Loading the dashboard…");
+            try {
+                (await signedIn()).show(user.uid);
+            } catch (error) {
+                setStatus(`The dashboard could not load: ${(error as Error).message}. Reload the page to try again.`);
+            }
         } else {
-            feed.stop();
             setStatus("");
+            if (!view) return;
+            // The records leave the browser's cache too, and a fresh page starts with no trace of them.
+            await (await view).signOut().catch((error: unknown) => console.warn("the record cache stays", error));
+            window.location.reload();
         }
     });
 }

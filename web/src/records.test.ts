@@ -21,7 +21,13 @@ describe("recordFromDocument", () => {
             dailyCount: 3,
             hourlyCounts: document.hourlyCounts,
             deviceInfo,
+            lastUpdated: 1000,
         });
+    });
+
+    it("takes lastUpdated from an SDK timestamp and leaves it out when missing", () => {
+        expect(recordFromDocument({ ...document, lastUpdated: { toMillis: () => 42 } })?.lastUpdated).toBe(42);
+        expect(recordFromDocument({ ...document, lastUpdated: undefined })?.lastUpdated).toBeNull();
     });
 
     it.each([

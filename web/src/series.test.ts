@@ -1,10 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 import { describe, expect, it } from "vitest";
 
-import { daysCsv } from "./csv";
-import { rangeKeys } from "./dates";
+import { recordsCsv } from "./csv";
+import { keysBetween, rangeKeys } from "./dates";
 import type { TypingRecord } from "./records";
-import { dailyByDevice, dayRows, devicesOf, hoursOfDay, recordsInRange, summarize, weekdayHourTotals } from "./series";
+import {
+    dailyByDevice,
+    dayRows,
+    deviceTotals,
+    devicesOf,
+    hoursOfDay,
+    recordsInRange,
+    streaksOf,
+    summarize,
+    totalOf,
+    typingDaysOf,
+    weekdayHourTotals,
+} from "./series";
 
 function record(deviceId: string, name: string, dateKey: string, hourly: Record<number, number>, length = 24): TypingRecord {
     const hourlyCounts = Array.from({ length }, (_, h) => hourly[h] ?? 0);
@@ -14,6 +26,7 @@ function record(deviceId: string, name: string, dateKey: string, hourly: Record<
         dailyCount: hourlyCounts.reduce((a, b) => a + b, 0),
         hourlyCounts,
         deviceInfo: { id: deviceId, name, osVersion: "12" },
+        lastUpdated: null,
     };
 }
 
@@ -76,12 +89,22 @@ describe("data shaping", () => {
         expect(summarize(rows, "2024-05-07")).toEqual({
             today: 150,
             best: { dateKey: "2024-05-06", total: 300 },
+            total: 650,
             average: 650 / 7,
+            typingDays: 3,
+            typingAverage: 650 / 3,
         });
     });
 
     it("has no best day and nothing today without records", () => {
-        expect(summarize(dayRows([], keys, []), "2024-05-07")).toEqual({ today: 0, best: null, average: 0 });
+        expect(summarize(dayRows([], keys, []), "2024-05-07")).toEqual({
+            today: 0,
+            best: null,
+            total: 0,
+            average: 0,
+            typingDays: 0,
+            typingAverage: 0,
+        });
     });
 
     it("names a device by its newest record and tells apart devices of one name", () => {
@@ -90,25 +113,77 @@ describe("data shaping", () => {
             record("a", "Workstation", "2024-05-03", {}),
             record("b", "Workstation", "2024-05-02", {}),
         ];
+        renamed[0].lastUpdated = 7;
         expect(devicesOf(renamed)).toEqual([
-            { id: "a", label: "Workstation (a)" },
-            { id: "b", label: "Workstation (b)" },
+            { id: "a", label: "Workstation (a)", firstKey: "2024-05-01", lastUpdated: 7 },
+            { id: "b", label: "Workstation (b)", firstKey: "2024-05-02", lastUpdated: null },
         ]);
     });
 });
 
-describe("daysCsv", () => {
-    it("writes the days oldest first and quotes what needs quoting", () => {
-        const devices = [
-            { id: "a", label: 'Anna\'s "big", PC' },
-            { id: "b", label: "Laptop" },
-        ];
-        const rows = [
-            { dateKey: "2024-05-07", counts: [1, 2], total: 3 },
-            { dateKey: "2024-05-06", counts: [0, 4], total: 4 },
-        ];
-        expect(daysCsv(rows, devices)).toBe(
-            'date (UTC),"Anna\'s ""big"", PC",Laptop,total\r\n2024-05-06,0,4,4\r\n2024-05-07,1,2,3\r\n',
-        );
+describe("recordsCsv", () => {
+    it("writes a row per record with its 24 hours, by day and device, quoting what needs it", () => {
+        const named = { ...record("b", 'Anna\'s "big", PC', "2024-05-07", { 0: 1, 23: 2 }), dailyCount: 5 };
+        const short = record("a", "Laptop", "2024-05-07", { 1: 4 }, 2);
+        const older = record("c", "Old", "2024-05-06", {});
+        const lines = recordsCsv([named, short, older]).split("\r\n");
+        expect(lines[0]).toBe(`date,deviceId,deviceName,dailyCount,${Array.from({ length: 24 }, (_, h) => `h${String(h).padStart(2, "0")}`).join(",")}`);
+        expect(lines[1]).toBe(`2024-05-06,c,Old,0,${new Array(24).fill(0).join(",")}`);
+        expect(lines[2]).toBe(`2024-05-07,a,Laptop,4,0,4,${new Array(22).fill(0).join(",")}`);
+        expect(lines[3]).toBe(`2024-05-07,b,"Anna's ""big"", PC",5,1,${new Array(22).fill(0).join(",")},2`);
+        expect(lines).toHaveLength(5);
+        expect(lines[4]).toBe("");
+    });
+
+    it.each([
+        ["=HYPERLINK(1)", "'=HYPERLINK(1)"],
+        ["+1", "'+1"],
+        ["-1,2", `"'-1,2"`],
+        ["@SUM", "'@SUM"],
+        ["\tTab", "'\tTab"],
+        ["Desk = PC", "Desk = PC"],
+    ])("keeps a spreadsheet from running the name %j", (name, written) => {
+        const line = recordsCsv([record("d", name, "2024-05-07", {})]).split("\r\n")[1];
+        expect(line.startsWith(`2024-05-07,d,${written},0,`)).toBe(true);
+    });
+});
+
+describe("streaksOf", () => {
+    // Typing on 1-3 May, 5-9 May, 11 May; nothing on 4 and 10 May.
+    const days = new Set(keysBetween("2024-05-01", "2024-05-11").filter((k) => k !== "2024-05-04" && k !== "2024-05-10"));
+
+    it.each([
+        ["2024-05-11", 1, "2024-05-11"],
+        // Today without typing yet: the run up to yesterday still counts.
+        ["2024-05-12", 1, "2024-05-11"],
+        ["2024-05-13", 0, null],
+        ["2024-05-09", 5, "2024-05-05"],
+    ])("on %s the current streak is %i days from %s", (today, length, from) => {
+        const { current, longest } = streaksOf(days, today);
+        expect([current.days, current.from]).toEqual([length, from]);
+        expect(longest).toEqual({ days: 5, from: "2024-05-05", to: "2024-05-09" });
+    });
+
+    it("has no streak without typing, and takes the latest of equal runs", () => {
+        expect(streaksOf(new Set(), "2024-05-01").longest).toEqual({ days: 0, from: null, to: null });
+        expect(streaksOf(new Set(["2024-01-01", "2024-02-01"]), "2024-03-01").longest.from).toBe("2024-02-01");
+    });
+});
+
+describe("device totals", () => {
+    const inRange = recordsInRange(records, keys);
+    const devices = devicesOf(inRange);
+
+    it("gives each device its total and share of the shown devices", () => {
+        expect(deviceTotals(inRange, keys, devices).map((t) => [t.device.id, t.total, t.share])).toEqual([
+            ["desk", 420, 420 / 650],
+            ["laptop", 230, 230 / 650],
+        ]);
+        expect(deviceTotals(inRange, keys, devices.slice(1))[0].share).toBe(1);
+        expect(totalOf(records, keysBetween("2024-04-30", "2024-04-30"), devicesOf(records))).toBe(5000);
+    });
+
+    it("counts typing days of the shown devices only", () => {
+        expect([...typingDaysOf(records, devices.slice(0, 1))].sort()).toEqual(["2024-05-06", "2024-05-07"]);
     });
 });

@@ -54,7 +54,10 @@ int run(const QString& verb)
     SingleInstance instance;
     const std::optional<QByteArray> answer = instance.request({ requestMarker, verb });
     if (!answer || answer->isEmpty()) {
-        CommandOutput::err(u"tallyra: Tallyra is not running; start it first\n"_s);
+        const QString holder = instance.silentHolder();
+        CommandOutput::err(
+            (holder.isEmpty() ? u"tallyra: Tallyra is not running; start it first"_s : holder)
+            + u'\n');
         return 1;
     }
     const int code = answer->at(0) == '0' ? 0 : 1;

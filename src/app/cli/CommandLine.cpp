@@ -9,7 +9,9 @@
 #include "app/cli/StatsCommand.h"
 #include "base/ApplicationProperties.h"
 #include "base/Clock.h"
-#include "platform/linux/SqliteUserDefaults.h"
+#include "base/Console.h"
+#include "platform/PlatformBackends.h"
+#include "platform/defaults/UserDefaults.h"
 #include "typing/StoredRecords.h"
 
 #include <QCoreApplication>
@@ -21,20 +23,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList usageLines()
-{
-    return QStringList { u"tallyra [--help | --version]"_s } + DefaultsCommand::usageLines()
-        + StatsCommand::usageLines() + ExportCommand::usageLines() + AccountCommand::usageLines();
-}
+QStringList usageLines();
 
 QString helpText()
 {
     return CommandOutput::usage(usageLines())
         + u"\nWithout arguments tallyra counts keystrokes and shows today's count in the panel.\n"
           "The commands use the settings store "_s
-        + SqliteUserDefaults::standardPath()
+        + PlatformBackends::userDefaultsPath()
         + u"\nand are safe to run while tallyra runs.\n"
-          "Exit status: 0 done, 1 no value under the key or the store failed, 2 usage error.\n"_s;
+          "Exit status: 0 done, 1 no value under the key, the store failed or no running\n"
+          "instance, 2 usage error.\n"_s;
 }
 
 // Runs with the standard store open; 1 when it cannot be used.
@@ -42,13 +41,12 @@ int withStore(const std::function<int(UserDefaults&)>& command)
 {
     const std::unique_ptr<QCoreApplication> app = commandApplication();
 
-    const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
-    if (!store->isPersistent()) {
-        CommandOutput::err(
-            u"tallyra: the settings store "_s + store->filePath() + u" cannot be used\n"_s);
+    UserDefaults& store = UserDefaults::current();
+    if (const QString unusable = store.unusableLocation(); !unusable.isEmpty()) {
+        Console::tell(u"the settings store "_s + unusable + u" cannot be used"_s);
         return 1;
     }
-    return command(*store);
+    return command(store);
 }
 
 int runDefaults(const QStringList& words)
@@ -59,6 +57,16 @@ int runDefaults(const QStringList& words)
     return withStore([&](UserDefaults& store) { return DefaultsCommand::run(*command, store); });
 }
 
+// The records for a report; those that do not decode are named on stderr.
+QList<TypingRecord> reportedRecords(const UserDefaults& store)
+{
+    const StoredRecords::Loaded loaded = StoredRecords::loadWithDamaged(store);
+    if (!loaded.damagedKeys.isEmpty())
+        Console::tell(u"left out %1 damaged record(s): "_s.arg(loaded.damagedKeys.size())
+            + loaded.damagedKeys.join(u", "_s));
+    return loaded.records;
+}
+
 int runStats(const QStringList& words)
 {
     const std::optional<bool> asJson = StatsCommand::parse(words);
@@ -66,7 +74,7 @@ int runStats(const QStringList& words)
         return words == QStringList { u"--help"_s } ? 0 : 2;
     return withStore([&](UserDefaults& store) {
         const StatsCommand::Stats stats
-            = StatsCommand::compute(StoredRecords::load(store), Clock::current().now());
+            = StatsCommand::compute(reportedRecords(store), Clock::current().now());
         if (*asJson)
             CommandOutput::outBytes(StatsCommand::json(stats));
         else
@@ -81,8 +89,7 @@ int runExport(const QStringList& words)
     if (!options)
         return words.contains(u"--help"_s) ? 0 : 2;
     return withStore([&](UserDefaults& store) {
-        const QList<TypingRecord> records
-            = ExportCommand::select(StoredRecords::load(store), *options);
+        const QList<TypingRecord> records = ExportCommand::select(reportedRecords(store), *options);
         CommandOutput::outBytes(options->format == ExportCommand::Options::Format::csv
                 ? ExportCommand::csv(records)
                 : ExportCommand::json(records));
@@ -99,22 +106,43 @@ int runAccount(const QString& verb, const QStringList& words)
     return AccountCommand::run(verb);
 }
 
+// Every command: the one table that --help, the manual page and the shell
+// completion follow (the tests hold the last two to it).
 struct Command {
     QString name;
+    QStringList (*usage)();
     std::function<int(const QStringList& words)> run;
 };
+
+Command accountCommand(const QString& verb)
+{
+    return { verb, AccountCommand::usageLines,
+        [verb](const QStringList& words) { return runAccount(verb, words); } };
+}
 
 const QList<Command>& commands()
 {
     static const QList<Command> all {
-        { u"defaults"_s, runDefaults },
-        { u"stats"_s, runStats },
-        { u"export"_s, runExport },
-        { u"account"_s, [](const QStringList& words) { return runAccount(u"account"_s, words); } },
-        { u"signin"_s, [](const QStringList& words) { return runAccount(u"signin"_s, words); } },
-        { u"signout"_s, [](const QStringList& words) { return runAccount(u"signout"_s, words); } },
+        { u"defaults"_s, DefaultsCommand::usageLines, runDefaults },
+        { u"stats"_s, StatsCommand::usageLines, runStats },
+        { u"export"_s, ExportCommand::usageLines, runExport },
+        accountCommand(u"account"_s),
+        accountCommand(u"signin"_s),
+        accountCommand(u"signout"_s),
     };
     return all;
+}
+
+QStringList usageLines()
+{
+    QStringList lines { u"tallyra [--help | --version]"_s };
+    for (const Command& command : commands()) {
+        for (const QString& line : command.usage()) {
+            if (line.section(u' ', 1, 1) == command.name)
+                lines << line;
+        }
+    }
+    return lines;
 }
 
 bool isOwnSchemeUrl(const QString& argument)
@@ -135,10 +163,15 @@ bool hasGraphicalSession()
 
 std::optional<int> startApplication()
 {
-    if (hasGraphicalSession())
-        return std::nullopt;
-    CommandOutput::err(u"tallyra: needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY "
-                       "is set); the defaults, stats and export commands work without one\n"_s);
+    if (hasGraphicalSession()) {
+        const QString unreachable = PlatformBackends::unreachableDisplay();
+        if (unreachable.isEmpty())
+            return std::nullopt;
+        Console::tell(u"cannot reach the display ("_s + unreachable + u')');
+        return 1;
+    }
+    Console::tell(u"needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the "
+                  "defaults, stats and export commands work without one"_s);
     return 1;
 }
 
@@ -159,6 +192,10 @@ std::optional<int> runCommandLine(const QStringList& arguments)
     if (words.isEmpty())
         return startApplication();
     const QString& first = words.first();
+    const bool plainOption = first == u"--help" || first == u"-h" || first == u"--version";
+    if (plainOption && words.size() > 1)
+        return CommandOutput::usageError(
+            u"unknown use of "_s + first + u": "_s + words.mid(1).join(u' '), usageLines());
     if (first == u"--help" || first == u"-h") {
         CommandOutput::out(helpText());
         return 0;

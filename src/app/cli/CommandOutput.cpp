@@ -29,7 +29,8 @@ QString usage(const QStringList& lines)
 
 int usageError(const QString& message, const QStringList& usageLines)
 {
-    err(u"tallyra: "_s + message + u'\n' + usage(usageLines));
+    Console::tell(message);
+    err(usage(usageLines));
     return 2;
 }
 

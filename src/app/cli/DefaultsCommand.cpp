@@ -2,6 +2,7 @@
 #include "app/cli/DefaultsCommand.h"
 
 #include "app/cli/CommandOutput.h"
+#include "base/Console.h"
 #include "platform/defaults/UserDefaults.h"
 
 #include <QLocale>
@@ -16,7 +17,7 @@ int fail(int code, const QString& message)
 {
     if (code == 2)
         return CommandOutput::usageError(message, usageLines());
-    CommandOutput::err(u"tallyra: "_s + message + u'\n');
+    Console::tell(message);
     return code;
 }
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
@@ -20,10 +21,15 @@ bool isDate(const QString& text)
     return text.size() == 10 && QDate::fromString(text, Qt::ISODate).isValid();
 }
 
-// A CSV field: quoted when it holds a separator, quote or line break.
+// A text field of the CSV: quoted when it holds a separator, quote or line
+// break. A spreadsheet runs text that begins like a formula, so such text is
+// marked as text with a leading apostrophe; the numbers are written apart.
 QByteArray field(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
+    static constexpr std::string_view formulaStart = "=+-@\t\r";
+    if (!bytes.isEmpty() && formulaStart.find(bytes.front()) != std::string_view::npos)
+        bytes.prepend('\'');
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n')
         && !bytes.contains('\r'))
         return bytes;
@@ -51,6 +57,7 @@ QStringList usageLines()
 std::optional<Options> parse(const QStringList& words)
 {
     Options options;
+    QStringList given;
     for (qsizetype i = 0; i < words.size(); ++i) {
         const QString& option = words[i];
         if (option == u"--help") {
@@ -59,6 +66,9 @@ std::optional<Options> parse(const QStringList& words)
         }
         if (option != u"--format" && option != u"--from" && option != u"--to")
             return fail(u"unknown use of export: "_s + option);
+        if (given.contains(option))
+            return fail(option + u" is given twice"_s);
+        given << option;
         if (i + 1 >= words.size())
             return fail(option + u" needs a value"_s);
         const QString& value = words[++i];

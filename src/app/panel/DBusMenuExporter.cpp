@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/DBusMenuExporter.h"
 
+#include "ui/MenuEntry.h"
+
 #include <QAction>
 #include <QActionEvent>
 #include <QActionGroup>
@@ -118,7 +120,10 @@ QVariantMap DBusMenuExporter::propertiesOf(const QAction* action)
         properties.insert(u"label"_s, dbusLabel(action->text()));
         // A theme icon by its name, our own pictures as PNG data.
         const QIcon icon = action->icon();
-        if (!icon.isNull() && !icon.name().isEmpty())
+        const QString themeIcon = action->property(MenuEntry::themeIconProperty).toString();
+        if (!themeIcon.isEmpty())
+            properties.insert(u"icon-name"_s, themeIcon);
+        else if (!icon.isNull() && !icon.name().isEmpty())
             properties.insert(u"icon-name"_s, icon.name());
         else if (!icon.isNull())
             properties.insert(u"icon-data"_s, pngOf(icon));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelItem.h"
 
+#include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelLog.h"
 #include "app/panel/StatusNotifierItem.h"
@@ -32,11 +33,12 @@ constexpr auto hostReturnGrace = 1500ms;
 constexpr auto reRegisterDelay = 1s;
 constexpr int maxReRegistrations = 3;
 
-QString toolTipText(qint64 count, bool inputAccessNeeded)
+QString toolTipText(qint64 count, bool inputAccessNeeded, const QString& cloudState)
 {
-    const QString text
-        = PanelItem::tr("%1: %2 key-downs today")
-              .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    QString text = PanelItem::tr("%1: %2 key-downs today")
+                       .arg(ApplicationProperties::bundled().name, PanelIcon::countText(count));
+    if (!cloudState.isEmpty())
+        text += u'\n' + cloudState;
     return inputAccessNeeded ? text + u'\n' + PanelItem::inputAccessNote() : text;
 }
 
@@ -111,6 +113,7 @@ void PanelItem::registerItem()
         m_item = new StatusNotifierItem(m_menu, m_watcherProxy->connection(), m_place, this);
         m_item->setCount(m_count);
         m_item->setInputAccessNeeded(m_inputAccessNeeded);
+        m_item->setCloudState(m_cloudState);
     }
     if (m_item->serviceName().isEmpty())
         return;
@@ -220,7 +223,7 @@ void PanelItem::showTrayIcon()
         connect(m_trayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
-                    m_menu->popup(QCursor::pos());
+                    MenuPlacement::popUp(m_menu, QCursor::pos());
             });
         connect(m_trayIcon, &QSystemTrayIcon::messageClicked, this, [this] {
             if (!m_balloonPage.isEmpty())
@@ -241,7 +244,7 @@ void PanelItem::updateTrayIcon()
         m_trayIconText = text;
         m_trayIcon->setIcon(PanelIcon::icon(m_count));
     }
-    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded));
+    m_trayIcon->setToolTip(toolTipText(m_count, m_inputAccessNeeded, m_cloudState));
 }
 
 void PanelItem::setCount(qint64 count)
@@ -269,6 +272,17 @@ void PanelItem::setInputAccessNeeded(bool needed)
     m_inputAccessNeeded = needed;
     if (m_item)
         m_item->setInputAccessNeeded(needed);
+    if (m_trayIcon && m_form == Form::xembed)
+        updateTrayIcon();
+}
+
+void PanelItem::setCloudState(const QString& line)
+{
+    if (line == m_cloudState)
+        return;
+    m_cloudState = line;
+    if (m_item)
+        m_item->setCloudState(line);
     if (m_trayIcon && m_form == Form::xembed)
         updateTrayIcon();
 }

@@ -44,6 +44,9 @@ public:
     void setInputAccessNeeded(bool needed);
     bool isInputAccessNeeded() const { return m_inputAccessNeeded; }
     static QString inputAccessNote();
+    // Where the cloud copy stands, as a line of the tooltip; empty for none.
+    void setCloudState(const QString& line);
+    const QString& cloudState() const { return m_cloudState; }
 
     // Update notices: a desktop notification where a server runs, else a
     // balloon from the tray icon.
@@ -68,6 +71,7 @@ private:
     PanelCountPlace m_place;
     qint64 m_count = 0;
     bool m_inputAccessNeeded = false;
+    QString m_cloudState;
     Form m_form = Form::none;
     QDBusServiceWatcher* m_watcher = nullptr;
     StatusNotifierWatcherProxy* m_watcherProxy = nullptr;

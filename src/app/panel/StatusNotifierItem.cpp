@@ -2,6 +2,7 @@
 #include "app/panel/StatusNotifierItem.h"
 
 #include "app/panel/DBusMenuExporter.h"
+#include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
 #include "app/panel/PanelItem.h"
@@ -144,9 +145,19 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
     Q_EMIT NewToolTip();
 }
 
+void StatusNotifierItem::setCloudState(const QString& line)
+{
+    if (line == m_cloudState)
+        return;
+    m_cloudState = line;
+    Q_EMIT NewToolTip();
+}
+
 SniToolTip StatusNotifierItem::toolTip() const
 {
     QString text = tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount));
+    if (!m_cloudState.isEmpty())
+        text += u'\n' + m_cloudState;
     if (m_inputAccessNeeded)
         text += u'\n' + PanelItem::inputAccessNote();
     return SniToolTip { {}, {}, title(), text };
@@ -181,5 +192,6 @@ void StatusNotifierItem::popUpMenu()
 {
     // After the reply, so the host is not kept waiting while the menu is open.
     QMetaObject::invokeMethod(
-        m_menu, [menu = m_menu] { menu->popup(QCursor::pos()); }, Qt::QueuedConnection);
+        m_menu, [menu = m_menu] { MenuPlacement::popUp(menu, QCursor::pos()); },
+        Qt::QueuedConnection);
 }

@@ -57,6 +57,8 @@ public:
     void setCount(qint64 count);
     // Whether the tooltip says that input access is needed.
     void setInputAccessNeeded(bool needed);
+    // A line of the tooltip on where the cloud copy stands; empty for none.
+    void setCloudState(const QString& line);
 
     QString category() const;
     QString id() const;
@@ -111,4 +113,5 @@ private:
     QString m_iconText;
     SniPixmapList m_pixmaps;
     bool m_inputAccessNeeded = false;
+    QString m_cloudState;
 };

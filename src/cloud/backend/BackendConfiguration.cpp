@@ -57,9 +57,8 @@ bool BackendConfiguration::configure()
         options = read(path, &error);
         if (!options) {
             // The file the user placed wins; a broken one is not passed over.
-            Console::printLine(stderr,
-                u"Tallyra: the backend configuration %1 is not usable: %2"_s.arg(
-                    QDir::toNativeSeparators(path), error));
+            Console::tell(u"the backend configuration %1 is not usable: %2"_s.arg(
+                QDir::toNativeSeparators(path), error));
         }
         break;
     }

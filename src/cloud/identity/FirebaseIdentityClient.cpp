@@ -3,6 +3,8 @@
 
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/signin/GrantRevocation.h"
+#include "cloud/signin/SignInNotice.h"
 
 #include <QCoroSignal>
 #include <QNetworkAccessManager>
@@ -46,7 +48,7 @@ std::optional<AuthUser> userOf(const std::optional<FirebaseSession>& session)
 
 SessionKeychain::Stored stored(const FirebaseSession& session)
 {
-    return { session.user, session.refreshToken };
+    return { session.user, session.refreshToken, session.grantToken };
 }
 
 } // namespace
@@ -59,8 +61,10 @@ struct IdentityClientFlows {
     {
         std::optional<FirebaseSession> session;
         std::optional<IdentityError> error;
+        const QString grantToken = credential.grantToken;
         try {
             session = co_await client->m_toolkit.signInWithIdp(std::move(credential));
+            session->grantToken = grantToken;
         } catch (const IdentityFailure& failure) {
             error = failure.error;
         }
@@ -93,7 +97,7 @@ struct IdentityClientFlows {
         }
         const quint64 generation = self->m_generation;
         FirebaseSession session { loaded.session->user, {}, loaded.session->refreshToken,
-            QDateTime::currentDateTimeUtc() };
+            QDateTime::currentDateTimeUtc(), loaded.session->grantToken };
         std::optional<IdentityFailure> failure;
         try {
             session = co_await self->m_toolkit.refresh(session);
@@ -129,6 +133,7 @@ FirebaseIdentityClient::FirebaseIdentityClient(
     , m_network(new QNetworkAccessManager(this))
     , m_toolkit(options.apiKey, m_network)
     , m_keychain(std::move(keychain))
+    , m_revocationEndpoint(options.oauthRevocationEndpoint)
 {
 }
 
@@ -147,6 +152,9 @@ void FirebaseIdentityClient::signIn(
 
 std::optional<IdentityError> FirebaseIdentityClient::signOut()
 {
+    // The grant is revoked in the background: signing out never waits for it.
+    if (m_session && !m_session->grantToken.isEmpty())
+        GrantRevocation::revoke(m_network, m_revocationEndpoint, m_session->grantToken);
     if (m_session || currentUser())
         endSession();
     return std::nullopt;
@@ -213,6 +221,7 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshNow()
             } else if (failure->rejected) {
                 // Revoked or the account deleted: signed out, local records stay.
                 endSession();
+                Q_EMIT sessionEndedByService(failure->error.localizedDescription);
             }
         }
         Q_EMIT refreshEnded();
@@ -228,8 +237,9 @@ void FirebaseIdentityClient::restored(quint64 generation, const FirebaseSession&
     if (generation != m_generation)
         return; // signed in or out meanwhile: the kept session is stale
     if (failure && failure->rejected) {
-        // Revoked or deleted: forget it; nobody was told of it yet.
+        // Revoked or deleted: forget it; the user still thinks they are signed in.
         IdentityClientFlows::forget(this, m_keychain);
+        Q_EMIT sessionEndedByService(failure->error.localizedDescription);
         return;
     }
     // Offline at start still restores the account; the token is fetched
@@ -274,5 +284,6 @@ void FirebaseIdentityClient::reportKeychainProblem(const QString& reason)
               .toLocal8Bit();
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+    SignInNotice::sessionNotKept(reason);
     Q_EMIT keychainUnavailable(reason);
 }

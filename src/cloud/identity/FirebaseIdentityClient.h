@@ -34,7 +34,8 @@ public:
 
     void signIn(
         const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;
-    // Ends the session and forgets the kept one; never fails.
+    // Ends the session and forgets the kept one, revoking the Google grant
+    // (best effort, without waiting for it); never fails.
     std::optional<IdentityError> signOut() override;
 
     // The ID token, refreshed when it is about to expire; none while signed out.
@@ -51,6 +52,9 @@ Q_SIGNALS:
     void restoreFinished();
     // A kept session could not be stored or read (once per run at most).
     void keychainUnavailable(const QString& reason);
+    // The service refused the session (revoked, account disabled or deleted):
+    // the client signed out; reason is the service's, for the user.
+    void sessionEndedByService(const QString& reason);
 
 private:
     void restored(quint64 generation, const FirebaseSession& session,
@@ -65,6 +69,7 @@ private:
     QNetworkAccessManager* m_network;
     IdentityToolkit m_toolkit;
     SessionKeychain m_keychain;
+    QUrl m_revocationEndpoint;
     std::optional<FirebaseSession> m_session;
     quint64 m_generation = 0; // changes with every session, so late answers are dropped
     bool m_refreshing = false;

@@ -10,12 +10,13 @@
 #include <exception>
 
 // A signed-in Firebase Authentication session. The tokens live in memory;
-// only the refresh token and the account are kept, in the Secret Service.
+// only the refresh tokens and the account are kept, in the Secret Service.
 struct FirebaseSession {
     AuthUser user;
     QString idToken;
     QString refreshToken;
     QDateTime expiresAt; // of idToken
+    QString grantToken; // the Google grant's refresh token, revoked at sign-out
 };
 
 // A failed call to the authentication service. `rejected` tells a refusal of

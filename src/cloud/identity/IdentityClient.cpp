@@ -42,9 +42,9 @@ void IdentityClient::setConfiguredInstance(IdentityClient* client)
 }
 
 IdentityClient::GoogleCredential IdentityClient::googleCredential(
-    const QString& idToken, const QString& accessToken)
+    const QString& idToken, const QString& accessToken, const QString& grantToken)
 {
-    return GoogleCredential { idToken, accessToken };
+    return GoogleCredential { idToken, accessToken, grantToken };
 }
 
 std::optional<AuthUser> IdentityClient::currentUser() const

@@ -27,6 +27,8 @@ public:
     struct GoogleCredential {
         QString idToken;
         QString accessToken;
+        // The grant's refresh token, revoked at sign-out; empty when none came.
+        QString grantToken;
     };
     // Called on the main thread with the signed-in account or an error.
     using SignInCompletion
@@ -56,7 +58,8 @@ public:
     ListenerHandle addAccountStateListener(QObject* context, AccountStateListener listener);
     void removeAccountStateListener(ListenerHandle handle);
 
-    static GoogleCredential googleCredential(const QString& idToken, const QString& accessToken);
+    static GoogleCredential googleCredential(
+        const QString& idToken, const QString& accessToken, const QString& grantToken = {});
 
     // Exchanges the credential for a session. The completion runs later on
     // the main thread, never inside this call, and is dropped with context;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/identity/IdentityToolkit.h"
 
+#include "cloud/network/BoundedReply.h"
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -197,19 +199,13 @@ QCoro::Task<IdentityToolkit::Answer> IdentityToolkit::post(
 {
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    request.setTransferTimeout(int(m_timeout.count()));
     // A redirect would carry the credential to another host.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    QObject::connect(
-        raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
-            if (received > maximumAnswerSize || total > maximumAnswerSize)
-                raw->abort();
-        });
-    if (!raw->isFinished())
-        co_await raw;
+    co_await BoundedReply::finish(
+        raw, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(raw->readAll()).object();

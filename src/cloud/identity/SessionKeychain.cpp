@@ -61,7 +61,7 @@ QCoro::Task<SessionKeychain::Loaded> SessionKeychain::load() const
     const QJsonObject json = QJsonDocument::fromJson(job->binaryData()).object();
     Stored stored { { json.value(u"uid").toString(), optionalString(json, u"displayName"),
                         optionalString(json, u"email") },
-        json.value(u"refreshToken").toString() };
+        json.value(u"refreshToken").toString(), json.value(u"grantToken").toString() };
     if (stored.user.uid.isEmpty() || stored.refreshToken.isEmpty())
         co_return Loaded {}; // not an entry of ours
     co_return Loaded { std::move(stored), std::nullopt };
@@ -69,10 +69,12 @@ QCoro::Task<SessionKeychain::Loaded> SessionKeychain::load() const
 
 QCoro::Task<std::optional<QString>> SessionKeychain::save(Stored session) const
 {
-    const QJsonObject json { { u"uid"_s, session.user.uid },
+    QJsonObject json { { u"uid"_s, session.user.uid },
         { u"displayName"_s, optionalValue(session.user.displayName) },
         { u"email"_s, optionalValue(session.user.email) },
         { u"refreshToken"_s, session.refreshToken } };
+    if (!session.grantToken.isEmpty())
+        json.insert(u"grantToken"_s, session.grantToken);
     const JobPointer<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
     job->setKey(entryKey);
     job->setBinaryData(QJsonDocument(json).toJson(QJsonDocument::Compact));

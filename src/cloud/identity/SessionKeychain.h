@@ -15,6 +15,7 @@ public:
     struct Stored {
         AuthUser user;
         QString refreshToken;
+        QString grantToken; // empty when there is none
     };
     // What a read found: the session, nothing, or why the keychain could not
     // be used (none of which names a token).

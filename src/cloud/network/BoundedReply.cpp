@@ -6,10 +6,10 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include <memory>
-
 namespace BoundedReply {
 namespace {
+
+constexpr const char* outcomeProperty = "tallyra.boundedReply.outcome";
 
 QTimer* singleShot(QNetworkReply* reply, std::chrono::milliseconds interval)
 {
@@ -21,15 +21,14 @@ QTimer* singleShot(QNetworkReply* reply, std::chrono::milliseconds interval)
 
 } // namespace
 
-QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
+void bound(QNetworkReply* reply, RequestLimits limits)
 {
     if (reply->isFinished())
-        co_return Outcome::finished;
-    const auto outcome = std::make_shared<Outcome>(Outcome::finished);
-    const auto stop = [reply, outcome](Outcome why) {
-        if (*outcome != Outcome::finished || reply->isFinished())
+        return;
+    const auto stop = [reply](Outcome why) {
+        if (outcomeOf(reply) != Outcome::finished || reply->isFinished())
             return;
-        *outcome = why;
+        reply->setProperty(outcomeProperty, int(why));
         reply->abort();
     };
     QTimer* idle = singleShot(reply, limits.idleTimeout);
@@ -37,6 +36,8 @@ QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
     QObject::connect(idle, &QTimer::timeout, reply, [stop] { stop(Outcome::stalled); });
     QObject::connect(
         deadline, &QTimer::timeout, reply, [stop] { stop(Outcome::deadlineExceeded); });
+    QObject::connect(reply, &QNetworkReply::finished, idle, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::finished, deadline, &QTimer::stop);
 
     const qint64 limit = limits.maximumResponseSize;
     const auto moved = [idle] { idle->start(); };
@@ -56,10 +57,20 @@ QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
                 stop(Outcome::tooLarge);
         });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, moved);
-    co_await reply;
-    idle->stop();
-    deadline->stop();
-    co_return *outcome;
+}
+
+Outcome outcomeOf(const QNetworkReply* reply)
+{
+    const QVariant why = reply->property(outcomeProperty);
+    return why.isValid() ? Outcome(why.toInt()) : Outcome::finished;
+}
+
+QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
+{
+    bound(reply, limits);
+    if (!reply->isFinished())
+        co_await reply;
+    co_return outcomeOf(reply);
 }
 
 } // namespace BoundedReply

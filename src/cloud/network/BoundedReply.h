@@ -28,9 +28,13 @@ enum class Outcome {
     tooLarge, // aborted: the response is larger than the limit
 };
 
-// Waits until a reply just sent has finished, aborting it as soon as its
-// declared length or the bytes received exceed the limit, nothing moves for
-// the idle timeout, or the deadline passes. The caller keeps the reply.
+// Aborts a reply just sent as soon as its declared length or the bytes
+// received exceed the limit, nothing moves for the idle timeout, or the
+// deadline passes. The caller keeps the reply.
+void bound(QNetworkReply* reply, RequestLimits limits);
+// Why a bounded reply ended: finished unless bound() aborted it.
+Outcome outcomeOf(const QNetworkReply* reply);
+// bound(), then waits until the reply has finished.
 QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits);
 
 } // namespace BoundedReply

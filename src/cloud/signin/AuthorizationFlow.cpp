@@ -1,27 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/signin/AuthorizationFlow.h"
 
+#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/signin/LoopbackReplyHandler.h"
+#include "cloud/signin/SignInError.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDesktopServices>
-#include <QNetworkAccessManager>
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QRandomGenerator>
+#include <QTcpSocket>
 
-#include <array>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::seconds tokenRequestTimeout { 30 };
-
-IdentityError signInError(int code, const QString& description)
+QString text(const char* source)
 {
-    return IdentityError { u"SignInClient"_s, code, description };
+    return QCoreApplication::translate("AuthorizationFlow", source);
 }
 
 // base64url without padding of `bytes` random bytes from the system's source.
@@ -38,23 +37,52 @@ void logRefusal(const char* what)
     std::fflush(stderr);
 }
 
+LoopbackPage wrongStatePage()
+{
+    return { 400, text("Not this sign-in"),
+        text("This answer does not belong to the sign-in Tallyra is waiting for. "
+             "Tallyra is still waiting for its own.") };
+}
+
+// What the browser is shown for the way the sign-in ended.
+LoopbackPage pageFor(const std::optional<IdentityError>& error)
+{
+    if (!error)
+        return { 200, text("Signed in"),
+            text("You are signed in with Google. You can close this tab and return to Tallyra.") };
+    if (SignInError::is(*error, SignInError::cancelled))
+        return { 200, text("Sign-in cancelled"),
+            text("You cancelled the sign-in. To sign in, choose \u201cSign In with Google\u201d in "
+                 "Tallyra's menu again.") };
+    if (SignInError::is(*error, SignInError::expired))
+        return { 400, text("Sign-in expired"),
+            text("The sign-in answer was no longer valid. Start the sign-in again from Tallyra's "
+                 "menu; if this keeps happening, check that the computer's clock is right.") };
+    if (SignInError::is(*error, SignInError::tokenRequestTimedOut))
+        return { 504, text("Sign-in not completed"),
+            text("The account server did not answer in time. Start the sign-in again from "
+                 "Tallyra's menu.") };
+    return { 400, text("Sign-in refused"),
+        text("The account server refused the sign-in: %1 Start the sign-in again from Tallyra's "
+             "menu.")
+            .arg(error->localizedDescription) };
+}
+
 } // namespace
 
 AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* parent)
     : QObject(parent)
     , m_request(std::move(request))
-    , m_network(new QNetworkAccessManager(this))
+    , m_network(new BoundedNetworkAccessManager(m_request.tokenLimits, this))
     , m_handler(new LoopbackReplyHandler(this))
     , m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this))
     , m_state(QString::fromLatin1(randomToken(32))) // 256 bits
     , m_verifier(randomToken(48)) // 64 characters, within RFC 7636's 43..128
 {
-    m_network->setTransferTimeout(int(std::chrono::milliseconds(tokenRequestTimeout).count()));
-    // Connected before the flow's own handling, so a redirect is checked first.
-    connect(m_handler, &QAbstractOAuthReplyHandler::callbackReceived, this,
-        &AuthorizationFlow::inspectRedirect);
+    connect(m_handler->listener(), &LoopbackListener::redirected, this,
+        &AuthorizationFlow::takeLoopbackRedirect);
     connect(m_handler, &LoopbackReplyHandler::tokenRequestFailed, this,
-        [this](const QString& description) { end(std::nullopt, signInError(4, description)); });
+        [this](const IdentityError& error) { end(std::nullopt, error); });
 
     m_flow->setReplyHandler(m_handler);
     m_flow->setClientIdentifier(m_request.clientId);
@@ -83,7 +111,8 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
         if (!QDesktopServices::openUrl(url))
             end(std::nullopt,
-                signInError(5, tr("No web browser could be opened for the sign-in.")));
+                SignInError::make(
+                    SignInError::noBrowser, tr("No web browser could be opened for the sign-in.")));
     });
     connect(m_flow, &QAbstractOAuth::granted, this, &AuthorizationFlow::takeTokens);
 
@@ -91,7 +120,8 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
     m_timeout.setInterval(m_request.redirectTimeout);
     connect(&m_timeout, &QTimer::timeout, this, [this] {
         end(std::nullopt,
-            signInError(6, tr("The sign-in did not come back from the browser in time.")));
+            SignInError::make(SignInError::timedOut,
+                tr("The sign-in did not come back from the browser in time.")));
     });
 }
 
@@ -104,7 +134,8 @@ void AuthorizationFlow::start()
             this,
             [this] {
                 end(std::nullopt,
-                    signInError(7, tr("No local port could be opened for the sign-in.")));
+                    SignInError::make(
+                        SignInError::noPort, tr("No local port could be opened for the sign-in.")));
             },
             Qt::QueuedConnection);
         return;
@@ -115,10 +146,8 @@ void AuthorizationFlow::start()
 
 void AuthorizationFlow::offer(const QVariantMap& redirect)
 {
-    if (m_ended)
-        return;
-    // Through the handler, so the flow sees it exactly as a loopback redirect.
-    Q_EMIT m_handler->callbackReceived(redirect);
+    if (!m_ended)
+        inspectRedirect(redirect);
 }
 
 void AuthorizationFlow::cancel(const IdentityError& error)
@@ -126,35 +155,55 @@ void AuthorizationFlow::cancel(const IdentityError& error)
     end(std::nullopt, error);
 }
 
-void AuthorizationFlow::inspectRedirect(const QVariantMap& redirect)
+void AuthorizationFlow::takeLoopbackRedirect(const QVariantMap& redirect, QTcpSocket* socket)
 {
-    if (m_ended || m_redirected)
+    if (m_ended || m_redirected) {
+        LoopbackListener::respond(socket, m_ended ? pageFor(m_error) : wrongStatePage());
         return;
-    // One redirect per sign-in: the listener takes no further request.
-    m_redirected = true;
-    m_handler->close();
+    }
+    if (const std::optional<LoopbackPage> page = inspectRedirect(redirect)) {
+        LoopbackListener::respond(socket, *page);
+        return;
+    }
+    // Answered once the code is exchanged (or the flow ends otherwise).
+    m_browser = socket;
+    if (m_ended)
+        LoopbackListener::respond(socket, pageFor(m_error));
+}
 
+std::optional<LoopbackPage> AuthorizationFlow::inspectRedirect(const QVariantMap& redirect)
+{
+    if (m_redirected)
+        return wrongStatePage();
+    // Anyone on this machine may reach the port or hand over a URL: without
+    // this sign-in's state the answer is not ours, and the real one may
+    // still come.
     const QString state = redirect.value(u"state"_s).toString();
     if (state.isEmpty() || state != m_state) {
         logRefusal(state.isEmpty() ? "no state" : "the state does not match");
-        end(std::nullopt,
-            signInError(
-                2, tr("The sign-in answer did not belong to this sign-in and was refused.")));
-        return;
+        return wrongStatePage();
     }
+    m_redirected = true;
+    // The browser came back: what remains is bounded by the token request.
+    m_timeout.stop();
+    m_handler->listener()->close();
     const QString error = redirect.value(u"error"_s).toString();
-    if (error == u"access_denied") {
-        end(std::nullopt, signInError(1, tr("The sign-in was cancelled.")));
-        return;
-    }
-    if (!error.isEmpty()) {
+    if (error == u"access_denied")
         end(std::nullopt,
-            signInError(3, tr("The sign-in server refused the sign-in (%1).").arg(error.left(64))));
-        return;
-    }
-    if (redirect.value(u"code"_s).toString().isEmpty())
-        end(std::nullopt, signInError(3, tr("The sign-in answer held no authorization code.")));
-    // Otherwise the flow exchanges the code next.
+            SignInError::make(SignInError::cancelled, tr("The sign-in was cancelled.")));
+    else if (!error.isEmpty())
+        end(std::nullopt,
+            SignInError::make(SignInError::refused,
+                tr("The sign-in server refused the sign-in (%1).").arg(error.left(64))));
+    else if (redirect.value(u"code"_s).toString().isEmpty())
+        end(std::nullopt,
+            SignInError::make(
+                SignInError::refused, tr("The sign-in answer held no authorization code.")));
+    else
+        Q_EMIT m_handler->callbackReceived(redirect); // the flow exchanges the code next
+    if (m_ended)
+        return pageFor(m_error);
+    return std::nullopt;
 }
 
 void AuthorizationFlow::takeTokens()
@@ -162,6 +211,8 @@ void AuthorizationFlow::takeTokens()
     const QString idToken = m_flow->extraTokens().value(u"id_token"_s).toString();
     SignInUser user { idToken.isEmpty() ? std::nullopt : std::optional<QString>(idToken),
         m_flow->token() };
+    if (!m_flow->refreshToken().isEmpty())
+        user.refreshToken = m_flow->refreshToken();
     end(SignInResult { user }, std::nullopt);
 }
 
@@ -170,7 +221,9 @@ void AuthorizationFlow::end(std::optional<SignInResult> result, std::optional<Id
     if (m_ended)
         return;
     m_ended = true;
+    m_error = error;
     m_timeout.stop();
-    m_handler->close();
+    m_handler->listener()->close();
+    LoopbackListener::respond(m_browser, pageFor(error));
     Q_EMIT finished(std::move(result), std::move(error));
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/signin/LoopbackReplyHandler.h"
 
+#include "cloud/network/BoundedReply.h"
+#include "cloud/signin/LoopbackListener.h"
+#include "cloud/signin/SignInError.h"
+
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
@@ -10,14 +13,23 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const auto callbackPath = u"/oauth2callback"_s;
+
+} // namespace
+
 LoopbackReplyHandler::LoopbackReplyHandler(QObject* parent)
-    : QOAuthHttpServerReplyHandler(QHostAddress(QHostAddress::LocalHost), 0, parent)
+    : QOAuthOobReplyHandler(parent)
+    , m_listener(new LoopbackListener(callbackPath, this))
 {
-    setCallbackPath(u"/oauth2callback"_s);
-    setCallbackText(QCoreApplication::translate("SignInClient",
-        "Tallyra has the answer of your sign-in. You can close this tab and return to Tallyra."));
-    if (isListening())
-        m_callback = QOAuthHttpServerReplyHandler::callback();
+    if (m_listener->isListening())
+        m_callback = u"http://127.0.0.1:%1%2"_s.arg(m_listener->port()).arg(callbackPath);
+}
+
+bool LoopbackReplyHandler::isListening() const
+{
+    return m_listener->isListening();
 }
 
 QString LoopbackReplyHandler::callback() const
@@ -27,6 +39,19 @@ QString LoopbackReplyHandler::callback() const
 
 void LoopbackReplyHandler::networkReplyFinished(QNetworkReply* reply)
 {
+    switch (BoundedReply::outcomeOf(reply)) {
+    case BoundedReply::Outcome::stalled:
+    case BoundedReply::Outcome::deadlineExceeded:
+        Q_EMIT tokenRequestFailed(SignInError::make(SignInError::tokenRequestTimedOut,
+            tr("The sign-in server did not answer the token request in time.")));
+        return;
+    case BoundedReply::Outcome::tooLarge:
+        Q_EMIT tokenRequestFailed(SignInError::make(SignInError::tokenRequestFailed,
+            tr("The sign-in server's answer to the token request was too large.")));
+        return;
+    case BoundedReply::Outcome::finished:
+        break;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
     if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300
@@ -38,14 +63,13 @@ void LoopbackReplyHandler::networkReplyFinished(QNetworkReply* reply)
     static const QRegularExpression errorCode(u"^[A-Za-z0-9_.-]{1,64}$"_s);
     const QString error = json.value(u"error").toString();
     if (errorCode.match(error).hasMatch()) {
-        Q_EMIT tokenRequestFailed(QCoreApplication::translate(
-            "SignInClient", "The sign-in server refused the authorization code (%1).")
-                                      .arg(error));
+        // What a code that is too old, used already or from another clock gets.
+        Q_EMIT tokenRequestFailed(SignInError::make(
+            error == u"invalid_grant" ? SignInError::expired : SignInError::refused,
+            tr("The sign-in server refused the authorization code (%1).").arg(error)));
         return;
     }
-    Q_EMIT tokenRequestFailed(status ? QCoreApplication::translate("SignInClient",
-                                  "The sign-in server answered with HTTP status %1.")
-                                           .arg(status)
-                                     : QCoreApplication::translate("SignInClient",
-                                         "The sign-in server could not be reached."));
+    Q_EMIT tokenRequestFailed(SignInError::make(SignInError::tokenRequestFailed,
+        status ? tr("The sign-in server answered with HTTP status %1.").arg(status)
+               : tr("The sign-in server could not be reached.")));
 }

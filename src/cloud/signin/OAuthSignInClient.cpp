@@ -4,6 +4,7 @@
 #include "base/ApplicationProperties.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/signin/AuthorizationFlow.h"
+#include "cloud/signin/SignInError.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -13,10 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-IdentityError signInError(int code, const char* text)
+IdentityError signInError(SignInError::Code code, const char* text)
 {
-    return IdentityError { u"SignInClient"_s, code,
-        QCoreApplication::translate("SignInClient", text) };
+    return SignInError::make(code, QCoreApplication::translate("SignInClient", text));
 }
 
 QLoggingCategory::CategoryFilter previousFilter = nullptr;
@@ -83,17 +83,19 @@ void OAuthSignInClient::signIn(QObject*, QObject* context, Completion completion
             Qt::QueuedConnection);
     };
     if (AuthorizationFlow* previous = m_pending.data(); previous && !previous->hasEnded())
-        previous->cancel(signInError(8, "A new sign-in was started."));
+        previous->cancel(signInError(SignInError::superseded, "A new sign-in was started."));
 
     const std::optional<BackendOptions> backend = BackendConfiguration::current();
     if (!m_configuration || m_configuration->clientId.isEmpty() || !backend) {
-        deliver(std::nullopt, signInError(9, "Google sign-in is not configured."));
+        deliver(std::nullopt,
+            signInError(SignInError::notConfigured, "Google sign-in is not configured."));
         return;
     }
-    AuthorizationFlow* flow = new AuthorizationFlow(
-        AuthorizationRequest { m_configuration->clientId, backend->oauthClientSecret,
-            backend->oauthAuthorizationEndpoint, backend->oauthTokenEndpoint, m_redirectTimeout },
-        this);
+    AuthorizationRequest request { m_configuration->clientId, backend->oauthClientSecret,
+        backend->oauthAuthorizationEndpoint, backend->oauthTokenEndpoint, m_redirectTimeout };
+    if (m_tokenLimits)
+        request.tokenLimits = *m_tokenLimits;
+    AuthorizationFlow* flow = new AuthorizationFlow(std::move(request), this);
     m_pending = flow;
     connect(flow, &AuthorizationFlow::finished, this,
         [flow, deliver](std::optional<SignInResult> result, std::optional<IdentityError> error) {

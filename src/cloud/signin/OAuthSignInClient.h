@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "cloud/network/BoundedReply.h"
 #include "cloud/signin/SignInClient.h"
 
 #include <QObject>
@@ -29,10 +30,13 @@ public:
 
     // How long the browser has to come back (five minutes unless a test says).
     void setRedirectTimeout(std::chrono::milliseconds timeout) { m_redirectTimeout = timeout; }
+    // The bounds of the token request (those of AuthorizationRequest unless a test says).
+    void setTokenLimits(const RequestLimits& limits) { m_tokenLimits = limits; }
     bool isPending() const;
 
 private:
     std::optional<SignInConfiguration> m_configuration;
     QPointer<AuthorizationFlow> m_pending;
     std::chrono::milliseconds m_redirectTimeout { std::chrono::minutes(5) };
+    std::optional<RequestLimits> m_tokenLimits;
 };

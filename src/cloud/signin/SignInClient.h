@@ -21,6 +21,8 @@ struct SignInConfiguration {
 struct SignInUser {
     std::optional<QString> idToken;
     QString accessToken;
+    // The grant's refresh token, revoked at sign-out; none when not given.
+    std::optional<QString> refreshToken = std::nullopt;
 };
 
 struct SignInResult {

@@ -25,11 +25,6 @@ bool isSupportedFeed(const QUrl& url)
             || ((scheme == "https"_L1 || scheme == "http"_L1) && !url.host().isEmpty()));
 }
 
-void complain(const QString& line)
-{
-    Console::printLine(stderr, line);
-}
-
 } // namespace
 
 UpdaterController::UpdaterController(bool startUpdater, QObject* parent)
@@ -45,8 +40,9 @@ UpdaterController::UpdaterController(const UpdaterSettings& settings,
     , m_runningVersion(runningVersion)
 {
     if (!m_settings.feedURL.isEmpty() && !isSupportedFeed(m_settings.feedURL)) {
-        complain(u"Update feed %1 is not an http(s) or file address; updates are not checked"_s.arg(
-            m_settings.feedURL.toDisplayString()));
+        Console::tell(
+            u"the update feed %1 is not an http(s) or file address; updates are not checked"_s.arg(
+                m_settings.feedURL.toDisplayString()));
         m_settings.feedURL.clear();
     }
     // QTimer counts in int milliseconds; a longer interval waits the longest it can.
@@ -98,7 +94,8 @@ QCoro::Task<> UpdaterController::check()
     if (result.feed && problem.isEmpty())
         problem = result.feed->problem;
     if (!problem.isEmpty())
-        complain(u"Update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), problem));
+        Console::tell(
+            u"the update feed %1 is malformed: %2"_s.arg(feedURL.toDisplayString(), problem));
     if (result.feed)
         consider(*result.feed);
     m_checking = false;

@@ -3,10 +3,12 @@
 #include "platform/PlatformBackends.h"
 
 #include "platform/linux/DesktopNotifier.h"
+#include "platform/linux/DisplayProbe.h"
 #include "platform/linux/EvdevKeyEventMonitor.h"
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/LogindSleepInhibitor.h"
 #include "platform/linux/LogindSleepSource.h"
+#include "platform/linux/NetworkInformationReachability.h"
 #include "platform/linux/ScreenLockSource.h"
 #include "platform/linux/ServiceKeyEventMonitor.h"
 #include "platform/linux/SqliteUserDefaults.h"
@@ -62,6 +64,16 @@ UserDefaults& userDefaults()
     return *store;
 }
 
+QString unreachableDisplay()
+{
+    return DisplayProbe::unreachable();
+}
+
+QString userDefaultsPath()
+{
+    return SqliteUserDefaults::standardPath();
+}
+
 HostName& hostName()
 {
     static SystemHostName source;
@@ -93,6 +105,12 @@ LoginItemService& loginItemService()
 {
     static XdgAutostartLoginItem entry;
     return entry;
+}
+
+NetworkReachability& networkReachability()
+{
+    static NetworkInformationReachability* const builtIn = new NetworkInformationReachability;
+    return *builtIn;
 }
 
 void listenForSleep(NotificationCenter& center)

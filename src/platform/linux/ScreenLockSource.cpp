@@ -68,6 +68,8 @@ ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
         if (!owner.isEmpty())
             findSession();
     });
+    for (const DBusNameOwner* name : { m_logind, m_freedesktopSaver, m_gnomeSaver })
+        connect(name, &DBusNameOwner::ownerChanged, this, [this, name] { sourceLeft(name); });
 }
 
 ScreenLockSource::~ScreenLockSource() = default;
@@ -114,25 +116,25 @@ bool ScreenLockSource::fromSession(const QDBusMessage& message) const
 void ScreenLockSource::freedesktopActiveChanged(bool active, const QDBusMessage& message)
 {
     if (m_freedesktopSaver->sent(message))
-        setLocked(active);
+        setLocked(m_freedesktopSaver, active);
 }
 
 void ScreenLockSource::gnomeActiveChanged(bool active, const QDBusMessage& message)
 {
     if (m_gnomeSaver->sent(message))
-        setLocked(active);
+        setLocked(m_gnomeSaver, active);
 }
 
 void ScreenLockSource::sessionLocked(const QDBusMessage& message)
 {
     if (fromSession(message))
-        setLocked(true);
+        setLocked(m_logind, true);
 }
 
 void ScreenLockSource::sessionUnlocked(const QDBusMessage& message)
 {
     if (fromSession(message))
-        setLocked(false);
+        setLocked(m_logind, false);
 }
 
 void ScreenLockSource::sessionPropertiesChanged(const QString& interface,
@@ -140,13 +142,24 @@ void ScreenLockSource::sessionPropertiesChanged(const QString& interface,
 {
     const auto hint = changed.constFind(u"LockedHint"_s);
     if (interface == Logind::sessionInterface && hint != changed.cend() && fromSession(message))
-        setLocked(hint->toBool());
+        setLocked(m_logind, hint->toBool());
 }
 
-void ScreenLockSource::setLocked(bool locked)
+void ScreenLockSource::setLocked(const DBusNameOwner* source, bool locked)
 {
+    if (locked)
+        m_lockedBy.insert(source);
+    else
+        m_lockedBy.clear();
     if (locked == m_locked)
         return;
     m_locked = locked;
     m_center->post(locked ? NotificationName::screenIsLocked : NotificationName::screenIsUnlocked);
+}
+
+// A name that changes hands takes its owner's lock with it.
+void ScreenLockSource::sourceLeft(const DBusNameOwner* source)
+{
+    if (m_lockedBy.remove(source) && m_lockedBy.isEmpty())
+        setLocked(source, false);
 }

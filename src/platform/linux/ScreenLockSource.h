@@ -3,6 +3,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantMap>
 
@@ -15,7 +16,9 @@ class QDBusMessage;
 // system bus and to the freedesktop and GNOME screen savers (ActiveChanged)
 // on the session bus. Several of them report the same lock, so only a change
 // of the combined state is posted: the first lock while unlocked, the first
-// unlock while locked. Missing buses or services post nothing.
+// unlock while locked. A lock is also over once every source that reported it
+// has left its bus name (a screen saver that crashed while locked). Missing
+// buses or services post nothing.
 class ScreenLockSource final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ScreenLockSource)
@@ -42,7 +45,8 @@ private:
     // Connects (or, with listen false, disconnects) the session's lock signals.
     void listenToSession(const QString& path, bool listen);
     bool fromSession(const QDBusMessage& message) const;
-    void setLocked(bool locked);
+    void setLocked(const DBusNameOwner* source, bool locked);
+    void sourceLeft(const DBusNameOwner* source);
 
     QDBusConnection m_systemBus;
     NotificationCenter* m_center;
@@ -50,5 +54,7 @@ private:
     DBusNameOwner* m_freedesktopSaver;
     DBusNameOwner* m_gnomeSaver;
     QString m_sessionPath;
+    // The sources that reported the current lock.
+    QSet<const DBusNameOwner*> m_lockedBy;
     bool m_locked = false;
 };

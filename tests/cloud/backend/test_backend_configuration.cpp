@@ -149,7 +149,8 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
     QVERIFY(!configured);
     QCOMPARE(BackendConfiguration::current().has_value(), false);
     QCOMPARE(lines.size(), 1);
-    QVERIFY2(lines.first().contains(userFile()) && lines.first().contains(reason),
+    QVERIFY2(lines.first().startsWith(u"tallyra: the backend configuration "_s)
+            && lines.first().contains(userFile()) && lines.first().contains(reason),
         qPrintable(lines.first()));
     QVERIFY(!lines.first().contains(u"secret"_s));
 }

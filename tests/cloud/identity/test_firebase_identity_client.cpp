@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/FirebaseIdentityClient.h"
+#include "cloud/identity/SessionKeychain.h"
 #include "support/AuthEmulator.h"
 #include "support/AwaitTask.h"
 #include "support/BlockingHttp.h"
+#include "support/FakeHttpServer.h"
+#include "support/OAuthTestServer.h"
 #include "support/OutputCapture.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -133,6 +137,49 @@ private Q_SLOTS:
         restore(again);
         QTest::qWait(100);
         QCOMPARE(later->reports, Reports { std::nullopt });
+    }
+
+    // The Google grant is kept with the session and revoked at sign-out,
+    // which ends at once whatever the revocation endpoint does.
+    void signOutRevokesTheGrantWithoutWaitingForIt_data()
+    {
+        QTest::addColumn<bool>("hanging");
+        QTest::newRow("answering") << false;
+        QTest::newRow("hanging") << true;
+    }
+
+    void signOutRevokesTheGrantWithoutWaitingForIt()
+    {
+        QFETCH(bool, hanging);
+        FakeHttpServer hangingServer;
+        hangingServer.hang();
+        BackendOptions options = backend();
+        options.oauthRevocationEndpoint = hanging
+            ? QUrl(u"http://"_s + hangingServer.hostAndPort() + u"/revoke"_s)
+            : QUrl(TestEnvironment::required("TALLYRA_OAUTH_SERVER") + u"/revoke"_s);
+        const QString grant = u"grant-"_s + QUuid::createUuid().toString(QUuid::Id128);
+        {
+            FirebaseIdentityClient first(options);
+            IdentityClient::GoogleCredential credential = googleCredential(freshSubject());
+            credential.grantToken = grant;
+            QVERIFY(!signIn(first, credential).error);
+            QTRY_VERIFY(awaitTask(SessionKeychain().load())
+                            .session.value_or(SessionKeychain::Stored {})
+                            .grantToken
+                == grant);
+        }
+        FirebaseIdentityClient restarted(options);
+        restore(restarted);
+        QVERIFY(restarted.currentUser());
+        QCOMPARE(restarted.signOut(), std::nullopt);
+        QCOMPARE(restarted.currentUser(), std::nullopt);
+        if (hanging) {
+            QTRY_COMPARE(hangingServer.requests().size(), 1);
+            QVERIFY(hangingServer.requests().first().body.contains(
+                QByteArray("token=" + grant.toLatin1())));
+            return;
+        }
+        QTRY_VERIFY(OAuthTestServer::revokedTokens().contains(grant));
     }
 
     void aRevokedRefreshTokenSignsOutCleanly()

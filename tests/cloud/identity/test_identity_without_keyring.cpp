@@ -3,6 +3,7 @@
 #include "cloud/identity/FirebaseIdentityClient.h"
 #include "support/AuthEmulator.h"
 #include "support/AwaitTask.h"
+#include "support/FakeNotificationServer.h"
 #include "support/OutputCapture.h"
 
 #include <QDir>
@@ -26,6 +27,7 @@ private Q_SLOTS:
         const QString googleToken
             = AuthEmulator::googleIdToken(subject, subject + u"@example.com"_s, u"U"_s);
         QString idToken;
+        FakeNotificationServer notifications;
         {
             OutputCapture errors(OutputCapture::Stream::error);
             OutputCapture output;
@@ -44,6 +46,9 @@ private Q_SLOTS:
             QTest::qWait(200);
             const QStringList lines = errors.lines();
             QCOMPARE(lines.filter(u"the session lasts for this run only"_s).size(), 1);
+            QCOMPARE(notifications.notices.size(), 1);
+            QCOMPARE(notifications.notices[0].summary,
+                u"Your Tallyra sign-in lasts for this run only"_s);
             const QString everything = lines.join(u'\n') + output.lines().join(u'\n');
             QVERIFY(!everything.contains(idToken));
             QVERIFY(!everything.contains(googleToken));

@@ -2,6 +2,7 @@
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/signin/OAuthSignInClient.h"
 #include "support/BlockingHttp.h"
+#include "support/FakeHttpServer.h"
 #include "support/HeadlessBrowser.h"
 #include "support/OutputCapture.h"
 #include "support/TestEnvironment.h"
@@ -10,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QtTest>
@@ -98,6 +100,7 @@ private Q_SLOTS:
         QCOMPARE(idClaims.value(u"aud").toString(), clientId);
         QCOMPARE(idClaims.value(u"sub").toString(), u"browser-user"_s);
         QVERIFY(!outcome.result->user->accessToken.isEmpty());
+        QVERIFY(!outcome.result->user->refreshToken.value_or(QString()).isEmpty());
 
         const QUrl authorization = m_browser->opened.first();
         QCOMPARE(queryValue(authorization, u"response_type"_s), u"code"_s);
@@ -131,37 +134,164 @@ private Q_SLOTS:
         QVERIFY(!second.waitForConnected(2000));
     }
 
-    void refusedRedirectsEndWithAnError_data()
+    void theBrowserIsToldHowTheSignInEnded_data()
     {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<std::optional<QString>>("value");
+        QTest::addColumn<QString>("redirectError");
+        QTest::addColumn<QString>("tokenError");
         QTest::addColumn<int>("code");
-        QTest::addColumn<bool>("logged");
-        QTest::newRow("wrong state") << u"state"_s << std::optional(u"forged-state"_s) << 2 << true;
-        QTest::newRow("missing state") << u"state"_s << std::optional<QString>() << 2 << true;
-        QTest::newRow("cancelled") << u"error"_s << std::optional(u"access_denied"_s) << 1 << false;
-        QTest::newRow("refused") << u"error"_s << std::optional(u"invalid_scope"_s) << 3 << false;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("signed in") << QString() << QString() << 0 << 200 << u"Signed in"_s;
+        QTest::newRow("cancelled")
+            << u"access_denied"_s << QString() << 1 << 200 << u"cancelled the sign-in"_s;
+        QTest::newRow("refused at consent")
+            << u"invalid_scope"_s << QString() << 3 << 400 << u"refused the sign-in"_s;
+        QTest::newRow("refused code")
+            << QString() << u"invalid_client"_s << 3 << 400 << u"refused the sign-in"_s;
+        QTest::newRow("expired code")
+            << QString() << u"invalid_grant"_s << 11 << 400 << u"check that the computer's clock"_s;
     }
 
-    void refusedRedirectsEndWithAnError()
+    void theBrowserIsToldHowTheSignInEnded()
     {
-        QFETCH(QString, key);
-        QFETCH(std::optional<QString>, value);
+        QFETCH(QString, redirectError);
+        QFETCH(QString, tokenError);
         QFETCH(int, code);
-        QFETCH(bool, logged);
+        QFETCH(int, status);
+        QFETCH(QString, page);
+        if (!redirectError.isEmpty())
+            m_browser->rewriteRedirect = [&](const QUrl& url) {
+                return withQueryValue(
+                    withQueryValue(url, u"error"_s, redirectError), u"code"_s, std::nullopt);
+            };
+        if (!tokenError.isEmpty())
+            BlockingHttp::send(
+                "POST", QUrl(oauthServer() + u"/test/fail-next-token?error="_s + tokenError));
+        Outcome& outcome = signIn();
+        QTRY_COMPARE(outcome.calls, 1);
+        QCOMPARE(outcome.error ? outcome.error->code : 0, code);
+        QTRY_COMPARE(m_browser->pages.size(), 1);
+        const HeadlessBrowser::Page& answer = m_browser->pages.first();
+        QCOMPARE(answer.status, status);
+        QVERIFY2(QString::fromUtf8(answer.body).contains(page), answer.body.constData());
+        QCOMPARE(answer.body.contains("return to Tallyra"), code == 0);
+    }
+
+    // Anyone on this machine can reach the port: a forged answer is shown an
+    // error page, and the real one still completes the sign-in.
+    void anAnswerWithoutItsStateDoesNotEndTheSignIn_data()
+    {
+        QTest::addColumn<std::optional<QString>>("state");
+        QTest::newRow("wrong state") << std::optional(u"forged-state"_s);
+        QTest::newRow("missing state") << std::optional<QString>();
+    }
+
+    void anAnswerWithoutItsStateDoesNotEndTheSignIn()
+    {
+        QFETCH(std::optional<QString>, state);
+        QUrl redirect;
         m_browser->rewriteRedirect = [&](const QUrl& url) {
-            const QUrl changed = withQueryValue(url, key, value);
-            return key == u"error" ? withQueryValue(changed, u"code"_s, std::nullopt) : changed;
+            redirect = url;
+            return withQueryValue(url, u"state"_s, state);
         };
         OutputCapture errors(OutputCapture::Stream::error);
         Outcome& outcome = signIn();
+        QTRY_COMPARE(m_browser->pages.size(), 1);
+        QCOMPARE(m_browser->pages.first().status, 400);
+        QCOMPARE(errors.lines().filter(u"refused a sign-in redirect"_s).size(), 1);
+        QCOMPARE(outcome.calls, 0);
+        m_browser->visit(redirect);
         QTRY_COMPARE(outcome.calls, 1);
+        QVERIFY(outcome.result && !outcome.error);
+    }
+
+    void anotherUsersConnectionIsRefused()
+    {
+        QUrl redirect;
+        Outcome& outcome = pendingSignIn(&redirect);
+        QVERIFY(redirect.isValid());
+        QProcess curl;
+        curl.start(u"setpriv"_s,
+            { u"--reuid=nobody"_s, u"--regid=nogroup"_s, u"--clear-groups"_s, u"curl"_s, u"-s"_s,
+                u"-o"_s, u"/dev/null"_s, u"-w"_s, u"%{http_code}"_s, redirect.toString() });
+        QTRY_COMPARE_WITH_TIMEOUT(curl.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(curl.readAllStandardOutput(), QByteArray("000"));
+        QVERIFY(curl.exitCode() != 0);
+        QCOMPARE(outcome.calls, 0);
+        m_browser->visit(redirect);
+        QTRY_COMPARE(outcome.calls, 1);
+        QVERIFY(outcome.result && !outcome.error);
+    }
+
+    void idleAndOversizedRequestsDoNotBlockTheRedirect()
+    {
+        QUrl redirect;
+        Outcome& outcome = pendingSignIn(&redirect);
+        QVERIFY(redirect.isValid());
+        // More idle connections than a process may keep files open, from a
+        // process that may keep them.
+        QProcess idle;
+        idle.setProcessChannelMode(QProcess::MergedChannels);
+        idle.start(u"bash"_s,
+            { u"-c"_s,
+                u"ulimit -n 4096 && for i in $(seq 1050); do exec {fd}<>/dev/tcp/127.0.0.1/%1 "
+                "|| exit 1; done; echo held; sleep 60"_s.arg(redirect.port()) });
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            (said += idle.readAll()).contains("held"), said.constData(), 30000);
+        QTcpSocket oversized;
+        oversized.connectToHost(u"127.0.0.1"_s, quint16(redirect.port()));
+        QVERIFY(oversized.waitForConnected(5000));
+        oversized.write("GET /oauth2callback?" + QByteArray(100 * 1024, 'A'));
+        QTRY_VERIFY(oversized.state() != QAbstractSocket::ConnectedState
+            || oversized.peek(12) == "HTTP/1.1 431");
+
+        m_browser->visit(redirect);
+        QTRY_COMPARE(outcome.calls, 1);
+        QVERIFY(outcome.result && !outcome.error);
+        idle.kill();
+        idle.waitForFinished();
+    }
+
+    // The code, the verifier and the secret go to the configured token
+    // endpoint only, and its answer is read within bounds.
+    void aFaultyTokenEndpointEndsTheSignIn_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("redirect") << u"redirect"_s << 4 << u"HTTP status 307"_s;
+        QTest::newRow("oversized") << u"oversized"_s << 4 << u"too large"_s;
+        QTest::newRow("slow") << u"slow"_s << 10 << u"did not answer the token request in time"_s;
+    }
+
+    void aFaultyTokenEndpointEndsTheSignIn()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, code);
+        QFETCH(QString, description);
+        FakeHttpServer elsewhere;
+        FakeHttpServer token;
+        if (fault == u"redirect")
+            token.respond(
+                307, "{}", "Location: http://" + elsewhere.hostAndPort().toLatin1() + "/token\r\n");
+        else if (fault == u"oversized")
+            token.respond(200, "{\"access_token\": \"" + QByteArray(1024 * 1024, 'a') + "\"}");
+        else
+            token.drip("{\"access_token\": \"a\"}", std::chrono::milliseconds(1000));
+        BackendOptions options = *BackendConfiguration::current();
+        options.oauthTokenEndpoint = QUrl(u"http://"_s + token.hostAndPort() + u"/token"_s);
+        BackendConfiguration::configure(options);
+        m_client->setTokenLimits({ std::chrono::seconds(5), std::chrono::seconds(2), 64 * 1024 });
+
+        Outcome& outcome = signIn();
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.calls, 1, 10000);
         QVERIFY(!outcome.result);
         QCOMPARE(outcome.error->code, code);
-        QCOMPARE(errors.lines().filter(u"refused a sign-in redirect"_s).size(), logged ? 1 : 0);
-        // Nothing was exchanged for a token.
-        QTest::qWait(200);
-        QCOMPARE(outcome.calls, 1);
+        QVERIFY2(outcome.error->localizedDescription.contains(description),
+            qPrintable(outcome.error->localizedDescription));
+        QCOMPARE(token.requests().size(), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
     }
 
     void aRequestToAnotherPathIsNotTheRedirect()
@@ -184,7 +314,8 @@ private Q_SLOTS:
 
     void aRefusedCodeEndsWithTheTokenEndpointsError()
     {
-        BlockingHttp::send("POST", QUrl(oauthServer() + u"/test/fail-next-token"_s));
+        BlockingHttp::send(
+            "POST", QUrl(oauthServer() + u"/test/fail-next-token?error=invalid_grant"_s));
         Outcome& outcome = signIn();
         QTRY_COMPARE(outcome.calls, 1);
         QVERIFY(!outcome.result);
@@ -223,6 +354,16 @@ private Q_SLOTS:
     }
 
 private:
+    // A sign-in whose redirect the browser does not follow yet: `redirect`.
+    Outcome& pendingSignIn(QUrl* redirect)
+    {
+        m_browser->rewriteRedirect = [](const QUrl&) { return QUrl(); };
+        Outcome& outcome = signIn();
+        if (QTest::qWaitFor([&] { return !m_browser->redirects.isEmpty(); }))
+            *redirect = m_browser->redirects.first();
+        return outcome;
+    }
+
     Outcome& signIn()
     {
         m_outcomes.push_back(std::make_unique<Outcome>());

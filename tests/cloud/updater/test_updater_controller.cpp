@@ -103,7 +103,9 @@ private Q_SLOTS:
         }
         QCOMPARE(lines.size(), complaint ? 1 : 0);
         if (complaint)
-            QVERIFY2(lines.first().contains(u"malformed"_s), qPrintable(lines.first()));
+            QVERIFY2(lines.first().startsWith(u"tallyra: the update feed "_s)
+                    && lines.first().contains(u"malformed"_s),
+                qPrintable(lines.first()));
     }
 
     void eachVersionIsAnnouncedOnce()

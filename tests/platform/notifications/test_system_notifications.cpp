@@ -220,6 +220,41 @@ private Q_SLOTS:
         QTRY_COMPARE(recorder.posted, QStringList { locked });
     }
 
+    void aLockEndsWhenItsSourcesLeaveTheBus_data()
+    {
+        QTest::addColumn<QList<Via>>("lockVia");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("GNOME screen saver")
+            << QList<Via> { Via::GnomeSaver } << QStringList { locked, unlocked };
+        QTest::newRow("freedesktop screen saver")
+            << QList<Via> { Via::FreedesktopSaver } << QStringList { locked, unlocked };
+        QTest::newRow("both screen savers") << QList<Via> { Via::GnomeSaver, Via::FreedesktopSaver }
+                                            << QStringList { locked, unlocked };
+        QTest::newRow("the session is still locked")
+            << QList<Via> { Via::GnomeSaver, Via::LockSignal } << QStringList { locked };
+    }
+
+    void aLockEndsWhenItsSourcesLeaveTheBus()
+    {
+        QFETCH(QList<Via>, lockVia);
+        QFETCH(QStringList, expected);
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource source(
+            QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        waitForReady(source);
+        for (Via via : lockVia)
+            report(via, true);
+        QTRY_COMPARE(recorder.posted, QStringList { locked });
+        settle();
+
+        m_gnome.reset();
+        m_freedesktop.reset();
+        QTRY_COMPARE(recorder.posted, expected);
+        settle();
+        QCOMPARE(recorder.posted, expected);
+    }
+
     void servicesThatStartLaterAreHeard()
     {
         cleanup();

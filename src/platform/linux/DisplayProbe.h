@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+
+// Qt aborts the process when none of the displays it may use answers, so the
+// application asks first.
+namespace DisplayProbe {
+
+// Empty when a display that Qt's platform choice allows answers; otherwise
+// which displays were tried ("DISPLAY=:5").
+QString unreachable();
+
+} // namespace DisplayProbe
