@@ -15,4 +15,9 @@ bool isTrusted();
 // The same answer for a session's facts, with the backend it would select.
 bool isTrusted(const InputSession& session);
 
+// What keeps key-downs away where the key count service is the way (Wayland
+// and the console); None where nothing does, or on X11.
+enum class Hindrance { None, NotActiveSession, ServiceNotInstalled, ServiceSilent };
+Hindrance hindrance();
+
 } // namespace AccessibilityTrust

@@ -91,9 +91,10 @@ private Q_SLOTS:
         keyboard.type(2);
         QTRY_COMPARE(counted, quint64(6));
         ::kill(pid_t(before), SIGTERM);
-        QTRY_VERIFY(system.servicePid() != 0 && system.servicePid() != before);
+        // Long enough for one retry, should the first try meet the old service leaving.
+        QTRY_VERIFY_WITH_TIMEOUT(system.servicePid() != 0 && system.servicePid() != before, 15000);
         keyboard.type(5);
-        QTRY_COMPARE(counted, quint64(11));
+        QTRY_COMPARE_WITH_TIMEOUT(counted, quint64(11), 15000);
     }
 
     void saysWhyNot()
