@@ -1,63 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/ServiceKeyEventMonitor.h"
-#include "support/FakeLogind.h"
-#include "support/KeyCountBus.h"
+#include "support/KeyCountSystem.h"
 #include "support/StreamKeyboard.h"
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <csignal>
-#include <memory>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The service as the installed system has it, on a bus of the test's own.
-// logind answers from a thread of its own, as it would from its process,
-// while the monitor waits for the service.
-struct KeyCountSystem {
-    explicit KeyCountSystem(bool installed = true)
-        : bus({ u"--stream-directory"_s, streams.path(), u"--idle-exit"_s, u"5"_s }, installed)
-        , logind({}, {})
-    {
-        logind.addSession(u"1"_s, 0);
-        logind.addSession(u"2"_s, 1000);
-        logind.setActiveSession(u"seat0"_s, u"1"_s);
-        logind.moveToThread(&logindThread);
-        logindThread.start();
-    }
-    ~KeyCountSystem()
-    {
-        QThread* const here = QThread::currentThread();
-        QMetaObject::invokeMethod(
-            &logind, [this, here] { logind.moveToThread(here); }, Qt::BlockingQueuedConnection);
-        logindThread.quit();
-        logindThread.wait();
-    }
-    Q_DISABLE_COPY_MOVE(KeyCountSystem)
-
-    // The pid of whoever owns the service name now, 0 for none.
-    uint servicePid()
-    {
-        QDBusConnection probe = QDBusConnection::connectToBus(bus.address(), u"probe"_s);
-        const QDBusReply<uint> pid = probe.interface()->servicePid(u"app.tallyra.KeyCount1"_s);
-        QDBusConnection::disconnectFromBus(u"probe"_s);
-        return pid.isValid() ? pid.value() : 0;
-    }
-
-    QTemporaryDir streams;
-    KeyCountBus bus;
-    FakeLogind logind;
-    QThread logindThread;
-};
-
-} // namespace
 
 class TestServiceKeyEventMonitor final : public QObject {
     Q_OBJECT
