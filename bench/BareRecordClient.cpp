@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/record.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <time.h>
 
 namespace {
@@ -15,11 +16,19 @@ double threadCpuSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+long threadSwitches()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 } // namespace
 
-BareRecordClient::BareRecordClient()
+BareRecordClient::BareRecordClient(std::function<void(long)> perKey)
     : m_control(XOpenDisplay(nullptr))
     , m_data(XOpenDisplay(nullptr))
+    , m_perKey(std::move(perKey))
 {
     if (!m_control || !m_data)
         return;
@@ -35,11 +44,15 @@ BareRecordClient::BareRecordClient()
     XRecordEnableContextAsync(
         m_data, m_context,
         [](XPointer closure, XRecordInterceptData* recorded) {
-            if (recorded->category == XRecordFromServer && (recorded->data[0] & 0x7f) == KeyPress)
-                ++*reinterpret_cast<long*>(closure);
+            auto* client = reinterpret_cast<BareRecordClient*>(closure);
+            if (recorded->category == XRecordFromServer && (recorded->data[0] & 0x7f) == KeyPress) {
+                ++client->m_count;
+                if (client->m_perKey)
+                    client->m_perKey(client->m_count);
+            }
             XRecordFreeData(recorded);
         },
-        reinterpret_cast<XPointer>(&m_count));
+        reinterpret_cast<XPointer>(this));
     XFlush(m_data);
 }
 
@@ -60,6 +73,7 @@ long BareRecordClient::count(long keys, std::chrono::milliseconds quiet)
 {
     m_count = 0;
     const double start = threadCpuSeconds();
+    const long switches = threadSwitches();
     while (m_count < keys) {
         pollfd fd { ConnectionNumber(m_data), POLLIN, 0 };
         if (poll(&fd, 1, int(quiet.count())) <= 0)
@@ -71,5 +85,7 @@ long BareRecordClient::count(long keys, std::chrono::milliseconds quiet)
         } while (m_count != before);
     }
     m_cpuSeconds = threadCpuSeconds() - start;
+    // The last poll, which timed out, is no key-down's.
+    m_wakeups = threadSwitches() - switches - (m_count < keys ? 1 : 0);
     return m_count;
 }

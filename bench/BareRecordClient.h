@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 struct _XDisplay;
 
@@ -11,7 +12,8 @@ struct _XDisplay;
 // runs on the thread that calls count().
 class BareRecordClient final {
 public:
-    BareRecordClient(); // on $DISPLAY
+    // On $DISPLAY; perKey, when given, runs after each key-down is counted.
+    explicit BareRecordClient(std::function<void(long)> perKey = {});
     ~BareRecordClient();
     BareRecordClient(const BareRecordClient&) = delete;
     BareRecordClient& operator=(const BareRecordClient&) = delete;
@@ -22,11 +24,15 @@ public:
     // returns how many arrived. cpuSeconds() is this thread's CPU time spent.
     long count(long keys, std::chrono::milliseconds quiet);
     double cpuSeconds() const { return m_cpuSeconds; }
+    // Times this thread was switched out during count(): its wakeups.
+    long wakeups() const { return m_wakeups; }
 
 private:
     _XDisplay* m_control = nullptr;
     _XDisplay* m_data = nullptr;
     unsigned long m_context = 0;
     long m_count = 0;
+    std::function<void(long)> m_perKey;
     double m_cpuSeconds = 0;
+    long m_wakeups = 0;
 };

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// CPU per key-down of the whole running application (panel item included,
-// with a StatusNotifierWatcher and host present) against a bare blocking
-// RECORD client counting the same keys in the same run, the D-Bus signals the
-// item sends per 1,000 key-downs, and how many of 100,000 keys typed at
-// xdotool's full speed are counted. Private Xvfb, session bus and home; the
-// watcher is the tests' fake, which hosts every item.
+// CPU and wakeups per key-down of the whole running application (panel item
+// included, with a StatusNotifierWatcher and host present) and of the session
+// bus daemon, against a bare blocking RECORD client and the floor program
+// (that client plus the store's SQLite transaction per key-down) counting the
+// same keys in the same run; the panel updates the item sends; at xdotool's
+// full speed and at the speed people type (150 ms apart), at a low count and
+// after 100,000 keys. Private Xvfb, session bus and home; the watcher is the
+// tests' fake, which hosts every item.
 //
-// Run:   build/default/bench/bench_app_keys [--keys N] [--burst N]
+// Run:   build/default/bench/bench_app_keys [--keys N] [--burst N] [--human N]
 #include "BareRecordClient.h"
+#include "FloorStore.h"
 #include "ProcessCpu.h"
 #include "app/panel/DBusTypes.h"
 #include "itemhostproxy.h"
@@ -18,6 +21,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -25,6 +30,7 @@
 
 #include <future>
 #include <thread>
+#include <time.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -106,18 +112,52 @@ struct Signals {
     int labels = 0;
 };
 
+// One counter's share of a run.
+struct Cost {
+    long counted = 0;
+    double cpu = 0;
+    long wakeups = 0;
+};
+
 struct Run {
     long typed = 0;
-    qint64 counted = 0;
-    long bareCounted = 0;
-    double cpu = 0;
-    double bareCpu = 0;
+    Cost bare;
+    Cost floor;
+    Cost tallyra;
+    double bus = 0;
+    double spacingMs = 0;
     Signals sent;
 };
 
-// Types keys at full speed while the bare client counts them on a thread of
-// its own; waits until tallyra has stored them all or stops moving.
-Run typeAndCount(Tallyra& tallyra, ItemHostProxy& item, long keys)
+// Context switches of every thread of a process so far: its wakeups.
+long processWakeups(qint64 pid)
+{
+    long total = 0;
+    const QString tasks = u"/proc/%1/task"_s.arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks + u'/' + task + u"/status"_s);
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches")
+                || line.startsWith("nonvoluntary_ctxt_switches"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLong();
+        }
+    }
+    return total;
+}
+
+double monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Types keys (xdotool spaces key-downs by half of delayMs) while the bare
+// client and the floor program count them on threads of their own; waits
+// until tallyra has stored them all or stops moving.
+Run typeAndCount(Tallyra& tallyra, qint64 busPid, ItemHostProxy& item, long keys, int delayMs)
 {
     Run run;
     run.typed = keys;
@@ -129,21 +169,46 @@ Run typeAndCount(Tallyra& tallyra, ItemHostProxy& item, long keys)
         [&heard](const QString&, const QString&) { ++heard.labels; });
 
     const qint64 before = tallyra.stored();
-    std::promise<void> recording;
+    const auto quiet = std::chrono::milliseconds(10000 + delayMs * 4);
+    std::promise<void> bareRecording;
     auto bare = std::async(std::launch::async, [&] {
         BareRecordClient client;
-        recording.set_value();
-        run.bareCounted = client.count(keys, 10s);
-        run.bareCpu = client.cpuSeconds();
+        bareRecording.set_value();
+        run.bare.counted = client.count(keys, quiet);
+        run.bare.cpu = client.cpuSeconds();
+        run.bare.wakeups = client.wakeups();
     });
-    recording.get_future().wait();
-    const double cpuBefore = processCpuSeconds(tallyra.process.processId());
+    std::promise<void> floorRecording;
+    QTemporaryDir floorHome;
+    auto floor = std::async(std::launch::async, [&] {
+        FloorStore store(QString(floorHome.path() + u"/floor.sqlite3"_s).toStdString());
+        double first = 0;
+        double last = 0;
+        BareRecordClient client([&](long count) {
+            store.write(count);
+            last = monotonicMs();
+            if (count == 1)
+                first = last;
+        });
+        floorRecording.set_value();
+        run.floor.counted = client.count(keys, quiet);
+        run.floor.cpu = client.cpuSeconds();
+        run.floor.wakeups = client.wakeups();
+        if (run.floor.counted > 1)
+            run.spacingMs = (last - first) / double(run.floor.counted - 1);
+    });
+    bareRecording.get_future().wait();
+    floorRecording.get_future().wait();
+    const qint64 pid = tallyra.process.processId();
+    const double cpuBefore = processCpuSeconds(pid);
+    const double busBefore = processCpuSeconds(busPid);
+    const long wakeupsBefore = processWakeups(pid);
     QString text;
     for (long i = 0; i < keys; ++i)
         text += QChar(char16_t(u'a' + i % 26));
     QProcess typist;
-    typist.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, u"0"_s, text });
-    spinUntil([&typist] { return typist.state() == QProcess::NotRunning; }, 600s);
+    typist.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, QString::number(delayMs), text });
+    spinUntil([&typist] { return typist.state() == QProcess::NotRunning; }, 3600s);
     qint64 counted = tallyra.stored();
     for (qint64 last = -1; counted != last && counted - before < keys;) {
         last = counted;
@@ -151,33 +216,57 @@ Run typeAndCount(Tallyra& tallyra, ItemHostProxy& item, long keys)
         counted = tallyra.stored();
     }
     // The last count reaches the panel one interval later.
-    spinUntil([] { return false; }, 500ms);
-    run.cpu = processCpuSeconds(tallyra.process.processId()) - cpuBefore;
-    run.counted = counted - before;
+    spinUntil([] { return false; }, 1s);
+    run.tallyra.cpu = processCpuSeconds(pid) - cpuBefore;
+    run.tallyra.wakeups = processWakeups(pid) - wakeupsBefore;
+    run.bus = processCpuSeconds(busPid) - busBefore;
+    run.tallyra.counted = long(counted - before);
     bare.wait();
+    floor.wait();
     run.sent = heard;
     return run;
 }
 
-double perKeyMicroseconds(double seconds, long keys)
+QString perKey(double seconds, long keys)
 {
-    return keys > 0 ? seconds * 1e6 / double(keys) : 0;
+    return QString::number(keys > 0 ? seconds * 1e6 / double(keys) : 0, 'f', 1);
+}
+
+QString ratio(double ours, double theirs)
+{
+    return QString::number(theirs > 0 ? ours / theirs : 0, 'f', 2);
 }
 
 void report(const QString& what, const Run& run)
 {
-    const double ours = perKeyMicroseconds(run.cpu, run.counted);
-    const double bare = perKeyMicroseconds(run.bareCpu, run.bareCounted);
-    const double perThousand = 1000.0 / double(qMax<qint64>(run.counted, 1));
-    out << what << u": typed "_s << run.typed << u", tallyra counted "_s << run.counted
-        << u", bare client "_s << run.bareCounted << Qt::endl
-        << u"  CPU per key-down: tallyra "_s << QString::number(ours, 'f', 1)
-        << u" us, bare RECORD client "_s << QString::number(bare, 'f', 1) << u" us, ratio "_s
-        << QString::number(bare > 0 ? ours / bare : 0, 'f', 2) << u" (aim <= 3)"_s << Qt::endl
-        << u"  D-Bus signals per 1,000 key-downs: NewIcon "_s
-        << QString::number(run.sent.icons * perThousand, 'f', 1) << u", NewToolTip "_s
-        << QString::number(run.sent.toolTips * perThousand, 'f', 1) << u", XAyatanaNewLabel "_s
-        << QString::number(run.sent.labels * perThousand, 'f', 1) << Qt::endl;
+    const long keys = qMax(run.tallyra.counted, 1L);
+    const auto perKeyDown = [keys](long n) { return QString::number(double(n) / keys, 'f', 2); };
+    const double panelUpdates = qMax(run.sent.labels, run.sent.toolTips);
+    out << what << u": typed "_s << run.typed << u", spaced "_s
+        << QString::number(run.spacingMs, 'f', 1) << u" ms; counted: tallyra "_s
+        << run.tallyra.counted << u", floor "_s << run.floor.counted << u", bare "_s
+        << run.bare.counted << Qt::endl
+        << u"  CPU per key-down (us): tallyra "_s << perKey(run.tallyra.cpu, keys)
+        << u", bus daemon "_s << perKey(run.bus, keys) << u", floor "_s
+        << perKey(run.floor.cpu, run.floor.counted) << u", bare "_s
+        << perKey(run.bare.cpu, run.bare.counted) << Qt::endl
+        << u"  tallyra / floor "_s
+        << ratio(run.tallyra.cpu / keys, run.floor.cpu / qMax(run.floor.counted, 1L))
+        << u", (tallyra + bus) / floor "_s
+        << ratio((run.tallyra.cpu + run.bus) / keys, run.floor.cpu / qMax(run.floor.counted, 1L))
+        << u", floor / bare "_s
+        << ratio(run.floor.cpu / qMax(run.floor.counted, 1L),
+               run.bare.cpu / qMax(run.bare.counted, 1L))
+        << Qt::endl
+        << u"  wakeups per key-down: tallyra "_s << perKeyDown(run.tallyra.wakeups) << u", floor "_s
+        << QString::number(double(run.floor.wakeups) / qMax(run.floor.counted, 1L), 'f', 2)
+        << u", bare "_s
+        << QString::number(double(run.bare.wakeups) / qMax(run.bare.counted, 1L), 'f', 2)
+        << Qt::endl
+        << u"  panel updates: "_s << int(panelUpdates) << u" ("_s
+        << QString::number(panelUpdates * 1000.0 / keys, 'f', 1)
+        << u" per 1,000 key-downs; NewIcon "_s << run.sent.icons << u", NewToolTip "_s
+        << run.sent.toolTips << u", XAyatanaNewLabel "_s << run.sent.labels << u")"_s << Qt::endl;
 }
 
 } // namespace
@@ -186,12 +275,15 @@ int main(int argc, char** argv)
 {
     long keys = 10000;
     long burst = 100000;
+    long human = 250;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         if (option == "--keys")
             keys = atol(argv[i + 1]);
         else if (option == "--burst")
             burst = atol(argv[i + 1]);
+        else if (option == "--human")
+            human = atol(argv[i + 1]);
     }
     QProcess xvfb;
     const QString display = startService(xvfb, u"Xvfb"_s,
@@ -228,9 +320,26 @@ int main(int argc, char** argv)
         }
         ItemHostProxy item(service, u"/StatusNotifierItem"_s, QDBusConnection::sessionBus());
         spinUntil([] { return false; }, 1s);
-        report(u"%1 keys, %2"_s.arg(keys).arg(what), typeAndCount(tallyra, item, keys));
-        if (desktop == u"XFCE"_s && burst > 0)
-            report(u"%1 keys"_s.arg(burst), typeAndCount(tallyra, item, burst));
+        const qint64 busPid = bus.processId();
+        // At the speed people type: key-downs 150 ms apart.
+        constexpr int humanDelay = 300;
+        const auto humanRun = [&] {
+            // The label first: the run changes the count.
+            const QString label = u"%1 keys 150 ms apart from a count of %2, %3"_s.arg(human)
+                                      .arg(tallyra.stored())
+                                      .arg(what);
+            report(label, typeAndCount(tallyra, busPid, item, human, humanDelay));
+        };
+        if (human > 0)
+            humanRun();
+        report(u"%1 keys at xdotool speed, %2"_s.arg(keys).arg(what),
+            typeAndCount(tallyra, busPid, item, keys, 0));
+        if (desktop == u"XFCE"_s && burst > 0) {
+            report(u"%1 keys at xdotool speed, %2"_s.arg(burst).arg(what),
+                typeAndCount(tallyra, busPid, item, burst, 0));
+            if (human > 0)
+                humanRun();
+        }
     }
     bus.terminate();
     xvfb.terminate();

@@ -9,8 +9,8 @@ class KeyboardMonitor;
 class PanelItem;
 
 // The panel item's label: the "MenubarIcon" asset and today's count, taken
-// from the currentRecord of a KeyboardMonitor this view owns (made with its
-// own FirestoreService) and redrawn whenever that record changes.
+// from the currentRecord of a KeyboardMonitor this view owns (a handle over
+// the process's TypingSession) and redrawn whenever that record changes.
 class MenuBarView final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MenuBarView)

@@ -6,6 +6,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/SettingsScene.h"
 #include "cloud/updater/UpdaterController.h"
+#include "typing/TypingSession.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
 #include "ui/WindowKeys.h"
@@ -32,6 +33,8 @@ void TallyraApp::buildScenes()
 {
     if (m_menuBarExtra)
         return;
+    // One counting core for the process; the views' monitors are handles over it.
+    m_typingSession = TypingSession::shared();
     // The settings scene comes first, so the menu content can open it.
     new WindowKeys::QuitKey(this);
     m_settingsScene = new SettingsScene(this);

@@ -3,9 +3,12 @@
 
 #include <QObject>
 
+#include <memory>
+
 class AppDelegate;
 class MenuBarExtra;
 class SettingsScene;
+class TypingSession;
 class UpdaterController;
 
 // The application: installs the delegate, configures the hosted backend once
@@ -28,10 +31,14 @@ public:
     void buildScenes();
     MenuBarExtra* menuBarExtra() const { return m_menuBarExtra; }
     SettingsScene* settingsScene() const { return m_settingsScene; }
+    // The counting core the scenes' monitors are handles over; made by buildScenes().
+    TypingSession* typingSession() const { return m_typingSession.get(); }
 
 private:
     AppDelegate* m_appDelegate;
     UpdaterController* m_updaterController = nullptr;
     MenuBarExtra* m_menuBarExtra = nullptr;
     SettingsScene* m_settingsScene = nullptr;
+    // Goes after the scenes: its end stores the count and starts the last cloud write.
+    std::shared_ptr<TypingSession> m_typingSession;
 };

@@ -13,8 +13,8 @@ template <typename T> class ProcessDefault final {
 public:
     using BuiltIn = T& (*)();
 
-    explicit ProcessDefault(BuiltIn builtIn)
-        : m_builtIn(builtIn)
+    explicit ProcessDefault(BuiltIn makeBuiltIn)
+        : m_builtIn(makeBuiltIn)
     {
     }
     Q_DISABLE_COPY_MOVE(ProcessDefault)

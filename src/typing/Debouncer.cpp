@@ -18,8 +18,17 @@ void Debouncer::schedule(std::function<void()> block)
     m_block = std::move(block);
     if (!m_waiting.isValid())
         m_waiting.start();
-    const Duration left = m_maxWait - Duration(m_waiting.elapsed());
-    m_timer->setInterval(std::clamp(left, Duration::zero(), m_delay));
+    m_lastSchedule = m_waiting.elapsed();
+    m_due = std::min(m_lastSchedule + m_delay.count(), qint64(m_maxWait.count()));
+    if (!m_timer->isActive() || m_due < m_timerDue)
+        armTimer();
+}
+
+void Debouncer::armTimer()
+{
+    const qint64 now = m_waiting.elapsed();
+    m_timerDue = std::max(m_due, now);
+    m_timer->setInterval(Duration(m_timerDue - now));
     m_timer->start();
 }
 
@@ -30,8 +39,20 @@ void Debouncer::cancel()
     m_waiting.invalidate();
 }
 
+qint64 Debouncer::untilDue() const
+{
+    return m_due - m_waiting.elapsed();
+}
+
 void Debouncer::fire()
 {
+    if (!m_waiting.isValid())
+        return;
+    // Schedules since the timer started moved the deadline on.
+    if (untilDue() > 0) {
+        armTimer();
+        return;
+    }
     m_waiting.invalidate();
     // A copy: the block may schedule or cancel, replacing the stored one.
     const std::function<void()> block = m_block;

@@ -28,8 +28,8 @@ public:
     Duration maxWait() const { return m_maxWait; }
     void setMaxWait(Duration maxWait) { m_maxWait = maxWait; }
 
-    // Invalidates the pending run and starts a one-shot timer in this
-    // object's thread that runs block after delay (or when maxWait is up).
+    // Replaces the pending run by block, due delay from now (or when maxWait
+    // is up), on a one-shot timer in this object's thread.
     void schedule(std::function<void()> block);
     // Invalidates the pending run and clears the timer.
     void cancel();
@@ -40,12 +40,22 @@ public:
 
 private:
     void fire();
+    void armTimer();
+    // How long until the run is due, zero or less once it is.
+    qint64 untilDue() const;
 
     Duration m_delay = defaultDelay;
     Duration m_maxWait = defaultMaxWait;
-    // Made once and restarted: schedule runs after every key-down.
+    // Schedule runs after every key-down, so it only moves the deadline: a
+    // running timer is left alone and, when it fires early, started again for
+    // what is left.
     QTimer* m_timer;
     std::function<void()> m_block;
     // Runs since the first schedule that is still waiting.
     QElapsedTimer m_waiting;
+    // On m_waiting's clock: the last schedule, when the run is due, and when
+    // the timer fires.
+    qint64 m_lastSchedule = 0;
+    qint64 m_due = 0;
+    qint64 m_timerDue = 0;
 };

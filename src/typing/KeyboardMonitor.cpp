@@ -1,62 +1,73 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Construction, counting and the day's lifecycle of the keyboard monitor;
-// the store, the sync and the system activity are its parts.
 #include "typing/KeyboardMonitor.h"
 
-#include "base/Calendar.h"
-#include "base/Clock.h"
-#include "cloud/identity/IdentityClient.h"
-#include "typing/Debouncer.h"
 #include "typing/RecordStore.h"
 #include "typing/RecordSync.h"
-#include "typing/SystemActivity.h"
+#include "typing/TypingSession.h"
 
 KeyboardMonitor::KeyboardMonitor(
     std::shared_ptr<FirestoreService> firestoreService, QObject* parent)
-    : QObject(parent)
-    , m_records(new RecordStore(this))
-    , m_sync(new RecordSync(std::move(firestoreService), *m_records, this))
-    , m_activity(new SystemActivity(*m_sync, this))
-    , m_lastActiveDate(Clock::current().now())
+    : KeyboardMonitor(Over { TypingSession::shared(std::move(firestoreService)) }, parent)
 {
-    connect(m_records, &RecordStore::recordChanged, this, &KeyboardMonitor::currentRecordChanged);
-    connect(m_sync, &RecordSync::statusChanged, this, &KeyboardMonitor::syncStatusChanged);
-    connect(m_sync, &RecordSync::errorChanged, this, &KeyboardMonitor::errorChanged);
-    connect(m_activity, &SystemActivity::suspend, this, &KeyboardMonitor::handleSuspend);
-    connect(m_activity, &SystemActivity::resume, this, &KeyboardMonitor::handleResume);
-    registerAccountStateListener();
-    loadTodayRecord();
-    registerSystemObservers();
-    startMonitoring();
 }
 
-KeyboardMonitor::~KeyboardMonitor()
+KeyboardMonitor::KeyboardMonitor(Over over, QObject* parent)
+    : QObject(parent)
+    , m_session(std::move(over.session))
 {
-    stopMonitoring();
-    cancelPendingSync();
-    m_activity->removeObservers();
-    m_records->saveBeforeExit();
-    m_sync->writeFinal(currentRecord());
+    TypingSession* core = m_session.get();
+    connect(
+        core, &TypingSession::currentRecordChanged, this, &KeyboardMonitor::currentRecordChanged);
+    connect(core, &TypingSession::isMonitoringChanged, this, &KeyboardMonitor::isMonitoringChanged);
+    connect(core, &TypingSession::syncStatusChanged, this, &KeyboardMonitor::syncStatusChanged);
+    connect(core, &TypingSession::errorChanged, this, &KeyboardMonitor::errorChanged);
 }
+
+KeyboardMonitor::~KeyboardMonitor() = default;
 
 const TypingRecord& KeyboardMonitor::currentRecord() const
 {
-    return m_records->record();
+    return m_session->currentRecord();
+}
+
+bool KeyboardMonitor::isMonitoring() const
+{
+    return m_session->isMonitoring();
 }
 
 SyncStatus KeyboardMonitor::syncStatus() const
 {
-    return m_sync->status();
+    return m_session->syncStatus();
 }
 
 const std::optional<MonitorError>& KeyboardMonitor::error() const
 {
-    return m_sync->error();
+    return m_session->error();
+}
+
+QDateTime KeyboardMonitor::lastActiveDate() const
+{
+    return m_session->lastActiveDate();
 }
 
 Debouncer& KeyboardMonitor::syncDebouncer()
 {
-    return m_sync->debouncer();
+    return m_session->syncDebouncer();
+}
+
+RecordStore& KeyboardMonitor::recordStore() const
+{
+    return m_session->recordStore();
+}
+
+RecordSync& KeyboardMonitor::recordSync() const
+{
+    return m_session->recordSync();
+}
+
+SystemActivity& KeyboardMonitor::systemActivity() const
+{
+    return m_session->systemActivity();
 }
 
 std::optional<QString> KeyboardMonitor::documentPath(const QString& uid, const TypingRecord& record)
@@ -82,123 +93,40 @@ QString KeyboardMonitor::storageKey(const TypingRecord& record)
 
 void KeyboardMonitor::startMonitoring()
 {
-    if (!m_eventMonitor) {
-        m_keyEventMonitor = &KeyEventMonitor::current();
-        m_eventMonitor = m_keyEventMonitor->install([monitor = QPointer(this)] {
-            if (!monitor)
-                return;
-            monitor->recordKeystroke();
-            monitor->scheduleSync();
-        });
-    }
-    // On even without a token: the next start (at the next resume) tries again.
-    setMonitoring(true);
+    m_session->startMonitoring();
 }
 
 void KeyboardMonitor::stopMonitoring()
 {
-    if (m_eventMonitor) {
-        m_keyEventMonitor->remove(*m_eventMonitor);
-        m_eventMonitor.reset();
-    }
-    setMonitoring(false);
+    m_session->stopMonitoring();
 }
 
 void KeyboardMonitor::recordKeystroke()
 {
-    m_records->countKeystroke(Calendar::current().hour(Clock::current().now()));
+    m_session->recordKeystroke();
 }
 
 void KeyboardMonitor::checkDateChange(const QDateTime& lastSuspend)
 {
-    const Calendar& calendar = Calendar::current();
-    const QDateTime now = Clock::current().now();
-    if (!calendar.isSameDay(lastSuspend, now)) {
-        cancelPendingSync();
-        syncNow(); // the record of the day that ended
-        startNewDay();
-    }
-    if (calendar.hour(lastSuspend) != calendar.hour(now)) {
-        cancelPendingSync();
-        syncNow();
-    }
+    m_session->checkDateChange(lastSuspend);
 }
 
 void KeyboardMonitor::startNewDay()
 {
-    m_records->startNewDay();
+    m_session->startNewDay();
 }
 
 void KeyboardMonitor::saveCurrentRecord()
 {
-    m_records->save();
+    m_session->saveCurrentRecord();
 }
 
 std::optional<TypingRecord> KeyboardMonitor::loadRecord(const QString& key) const
 {
-    return m_records->load(key).toOptional();
+    return m_session->loadRecord(key);
 }
 
 void KeyboardMonitor::loadTodayRecord()
 {
-    m_records->loadToday();
-}
-
-void KeyboardMonitor::setMonitoring(bool monitoring)
-{
-    if (m_isMonitoring == monitoring)
-        return;
-    m_isMonitoring = monitoring;
-    Q_EMIT isMonitoringChanged();
-}
-
-void KeyboardMonitor::registerAccountStateListener()
-{
-    IdentityClient::current().addAccountStateListener(
-        this, [monitor = QPointer(this)](const std::optional<AuthUser>& user) {
-            if (monitor)
-                monitor->accountStateChanged(user);
-        });
-}
-
-void KeyboardMonitor::accountStateChanged(const std::optional<AuthUser>& user)
-{
-    m_sync->setAccount(user);
-}
-
-void KeyboardMonitor::scheduleSync()
-{
-    m_sync->schedule([monitor = QPointer(this)] {
-        if (monitor)
-            monitor->syncNow();
-    });
-}
-
-void KeyboardMonitor::cancelPendingSync()
-{
-    m_sync->cancelPending();
-}
-
-void KeyboardMonitor::syncNow()
-{
-    m_sync->writeNow(currentRecord());
-}
-
-void KeyboardMonitor::registerSystemObservers()
-{
-    m_activity->registerObservers();
-}
-
-void KeyboardMonitor::handleSuspend()
-{
-    m_lastActiveDate = Clock::current().now();
-    cancelPendingSync();
-    syncNow();
-    stopMonitoring();
-}
-
-void KeyboardMonitor::handleResume()
-{
-    checkDateChange(m_lastActiveDate);
-    startMonitoring();
+    m_session->loadTodayRecord();
 }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "cloud/identity/AuthUser.h"
 #include "platform/input/KeyEventMonitor.h"
 #include "typing/MonitorError.h"
 #include "typing/SyncStatus.h"
@@ -18,14 +17,13 @@ class FirestoreService;
 class RecordStore;
 class RecordSync;
 class SystemActivity;
+class TypingSession;
 
-// The front of the typing subsystem, and what the views observe. A key-down
-// goes: the key-down handler -> recordKeystroke -> RecordStore (count, then
-// save to the user-defaults store) -> currentRecordChanged (the panel label
-// redraws) -> scheduleSync -> RecordSync (debounce, then the cloud write and
-// syncStatus). SystemActivity turns sleep, wake, lock and unlock into
-// handleSuspend and handleResume. Lives on the main thread; fully running
-// once constructed.
+// What a view observes of the typing subsystem: a handle over the process's
+// TypingSession, which does the counting. Each view that shows a count owns
+// one; all of them show the same record, status and error, and the session
+// ends (storing the count and starting the last cloud write) when the last
+// handle and the application let go of it.
 class KeyboardMonitor final : public QObject {
     Q_OBJECT
     Q_PROPERTY(TypingRecord currentRecord READ currentRecord NOTIFY currentRecordChanged)
@@ -34,25 +32,33 @@ class KeyboardMonitor final : public QObject {
     Q_PROPERTY(std::optional<MonitorError> error READ error NOTIFY errorChanged)
 
 public:
+    // Over the running session, or a new one using firestoreService.
     explicit KeyboardMonitor(
         std::shared_ptr<FirestoreService> firestoreService, QObject* parent = nullptr);
+    // Over session; the tag keeps a null service from reading as a session.
+    struct Over {
+        std::shared_ptr<TypingSession> session;
+    };
+    explicit KeyboardMonitor(Over over, QObject* parent = nullptr);
     ~KeyboardMonitor() override;
     Q_DISABLE_COPY_MOVE(KeyboardMonitor)
 
+    TypingSession& session() const { return *m_session; }
+
     const TypingRecord& currentRecord() const;
-    bool isMonitoring() const { return m_isMonitoring; }
+    bool isMonitoring() const;
     SyncStatus syncStatus() const;
     // The last failure of the sync; it stays until the next one replaces it.
     const std::optional<MonitorError>& error() const;
-    // The moment of the last sleep or screen lock (construction until then).
-    QDateTime lastActiveDate() const { return m_lastActiveDate; }
+    // The moment of the last sleep or screen lock (the session's start until then).
+    QDateTime lastActiveDate() const;
     // The debounce of the regular write, 5 seconds after the last key-down
     // (at most 60 seconds while typing goes on).
     Debouncer& syncDebouncer();
     // The parts behind the front.
-    RecordStore& recordStore() const { return *m_records; }
-    RecordSync& recordSync() const { return *m_sync; }
-    SystemActivity& systemActivity() const { return *m_activity; }
+    RecordStore& recordStore() const;
+    RecordSync& recordSync() const;
+    SystemActivity& systemActivity() const;
 
     // The cloud document of a record for the account uid:
     // users/{uid}/typing_records/{deviceId}_{dateKey}, a "/" in the device id
@@ -96,24 +102,5 @@ Q_SIGNALS:
     void errorChanged();
 
 private:
-    void setMonitoring(bool monitoring);
-
-    void registerAccountStateListener();
-    void accountStateChanged(const std::optional<AuthUser>& user);
-    void scheduleSync();
-    void cancelPendingSync();
-    void syncNow();
-
-    void registerSystemObservers();
-    void handleSuspend();
-    void handleResume();
-
-    RecordStore* m_records;
-    RecordSync* m_sync;
-    SystemActivity* m_activity;
-    bool m_isMonitoring = false;
-    // The monitor the handler went to, so it is removed from the same one.
-    KeyEventMonitor* m_keyEventMonitor = nullptr;
-    std::optional<KeyEventMonitor::Token> m_eventMonitor;
-    QDateTime m_lastActiveDate;
+    std::shared_ptr<TypingSession> m_session;
 };

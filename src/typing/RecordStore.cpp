@@ -5,8 +5,6 @@
 #include "base/Console.h"
 #include "platform/defaults/UserDefaults.h"
 
-#include <QScopedValueRollback>
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -35,7 +33,6 @@ RecordStore::RecordStore(QObject* parent)
     , m_seen(m_record.withoutCounts())
 {
     m_key = storageKey(m_record);
-    connect(m_defaults, &UserDefaults::valueChanged, this, &RecordStore::storeValueChanged);
     connect(m_defaults, &UserDefaults::changedElsewhere, this, &RecordStore::storeChangedElsewhere);
 }
 
@@ -101,7 +98,6 @@ void RecordStore::loadToday()
 void RecordStore::take(const QString& key, const TypingRecord& fallback)
 {
     m_key = key;
-    m_otherWriterSaved = false;
     const Stored stored = fetch(key);
     const bool found = stored.state == Stored::State::record;
     m_seen = found ? stored.record : fallback.withoutCounts();
@@ -121,7 +117,7 @@ bool RecordStore::keepDamaged(const Stored& stored)
             return false;
         if (there.isAbsent())
             break;
-        // Kept already (by another monitor of this process, or an earlier run).
+        // Kept already, by an earlier run.
         if (there.value() == stored.value) {
             m_keptDamaged = stored.value;
             return true;
@@ -151,7 +147,6 @@ bool RecordStore::rebase()
     next.addCounts(m_record.countedSince(m_seen));
     m_seen = base;
     m_entryUnknown = false;
-    m_otherWriterSaved = false;
     setRecord(next);
     return true;
 }
@@ -181,11 +176,6 @@ void RecordStore::save()
 {
     if (!m_defaults)
         return;
-    const QScopedValueRollback saving(m_saving, true);
-    // Nothing is written then, so the look for other processes' edits can
-    // wait for the next write.
-    if (m_otherWriterSaved && othersCopyIsOurs())
-        return;
     // An edit by another process refuses the checked write and rebases us on
     // it (storeChangedElsewhere); the rebased copy is then stored as it is.
     if (!write(true))
@@ -194,11 +184,6 @@ void RecordStore::save()
 
 bool RecordStore::write(bool checked)
 {
-    // Another monitor's write comes first: it counted our key-downs as well,
-    // and read the entry even when we could not. When its copy already holds
-    // every count of ours, there is nothing to write.
-    if (m_otherWriterSaved && takeOtherWritersCounts() && m_record == m_seen)
-        return true;
     if (m_entryUnknown && !rebase())
         return true;
     const std::optional<QByteArray> json = m_record.toJson();
@@ -220,54 +205,19 @@ void RecordStore::saveBeforeExit()
     save();
 }
 
-bool RecordStore::othersCopyIsOurs()
-{
-    // The monitors count the same key-downs, so their copies are equal as a
-    // rule, and comparing the bytes spares reading and decoding the entry.
-    const std::optional<QByteArray> json = m_record.toJson();
-    if (!json || m_otherWritersValue.typeId() != QMetaType::QByteArray
-        || m_otherWritersValue.toByteArray() != *json)
-        return false;
-    m_otherWriterSaved = false;
-    m_otherWritersValue.clear();
-    m_seen = m_record;
-    m_entryUnknown = false;
-    return true;
-}
-
-bool RecordStore::takeOtherWritersCounts()
-{
-    m_otherWriterSaved = false;
-    const Stored stored = fetch(m_key);
-    if (stored.state != Stored::State::record)
-        return false;
-    m_seen = stored.record;
-    m_entryUnknown = false;
-    // Monitors of one process count the same key-downs, each into its own
-    // copy, and the other one's may be ahead (made or loaded earlier, or it
-    // saw a key-down we did not): the larger counts are the true ones. The
-    // stored identity wins, so both copies settle on one id.
-    TypingRecord merged = stored.record;
-    merged.takeLargerCounts(m_record);
-    setRecord(merged);
-    return true;
-}
-
 void RecordStore::storeChangedElsewhere()
 {
-    // A save of ours writes right after this. Otherwise what was counted
-    // while the entry could not be written goes in soon: not now, so that
-    // every monitor of the process first rebases on the same stored copy.
-    if (rebase() && !m_saving && !(m_record == m_seen))
-        QMetaObject::invokeMethod(this, &RecordStore::save, Qt::QueuedConnection);
+    // A save of ours writes right after this, and then holds every count.
+    // Otherwise what was counted while the entry could not be written goes
+    // in soon, once the caller that saw the change is done.
+    if (rebase() && !(m_record == m_seen))
+        QMetaObject::invokeMethod(this, &RecordStore::saveIfAhead, Qt::QueuedConnection);
 }
 
-void RecordStore::storeValueChanged(const QString& key, const QVariant& value)
+void RecordStore::saveIfAhead()
 {
-    if (m_saving || key != m_key)
-        return;
-    m_otherWriterSaved = true;
-    m_otherWritersValue = value;
+    if (!(m_record == m_seen))
+        save();
 }
 
 void RecordStore::setRecord(const TypingRecord& record)

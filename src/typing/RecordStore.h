@@ -14,12 +14,11 @@ class UserDefaults;
 // the key it lives under for the rest of the day, loading it, saving it after
 // every key-down, and bringing in what others stored under that key since.
 //
-// Two writers can change the entry behind our back. A second monitor in this
-// process (each view that shows a count makes its own) counts the same
-// key-downs, so its copy and ours settle on the larger counts. After another
-// process wrote (an edit with `tallyra defaults`), or when the store could
-// not be read, the stored value is taken as it is, and what was counted here
-// since we last saw the entry goes on top.
+// The process has one of these (its TypingSession's), so the only writer
+// that can change the entry behind our back is another process (an edit with
+// `tallyra defaults`): after such an edit, or when the store could not be
+// read, the stored value is taken as it is, and what was counted here since
+// we last saw the entry goes on top.
 class RecordStore final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordStore)
@@ -67,13 +66,9 @@ private:
     // Stores the current record, with a check for other processes' edits
     // when checked; false only when such an edit refused the write.
     bool write(bool checked);
-    // The other monitor's last save stored our record as it is: the entry is
-    // ours, and nothing needs reading or writing.
-    bool othersCopyIsOurs();
-    // Merges the other monitor's stored copy; false when there was none to read.
-    bool takeOtherWritersCounts();
     void storeChangedElsewhere();
-    void storeValueChanged(const QString& key, const QVariant& value);
+    // Saves when something was counted that the entry does not hold yet.
+    void saveIfAhead();
     void setRecord(const TypingRecord& record);
 
     QPointer<UserDefaults> m_defaults;
@@ -84,11 +79,6 @@ private:
     // The entry could not be read: what it holds is unknown, so nothing is
     // written before it was read.
     bool m_entryUnknown = false;
-    // Another monitor of this process wrote the entry since our last save,
-    // and what it wrote.
-    bool m_otherWriterSaved = false;
-    QVariant m_otherWritersValue;
-    bool m_saving = false;
     // The undecodable value last kept aside, so it is kept once.
     QVariant m_keptDamaged;
 };

@@ -3,12 +3,12 @@
 
 #include "base/ApplicationProperties.h"
 #include "cloud/AuthManager.h"
-#include "cloud/FirestoreService.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "platform/application/Application.h"
 #include "platform/workspace/Workspace.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/SyncState.h"
+#include "typing/TypingSession.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
 #include "ui/SyncStateText.h"
@@ -60,7 +60,8 @@ MenuContentView::MenuContentView(QMenu* menu, SettingsLink settingsLink, QObject
     , m_menu(menu)
     , m_settingsLink(std::move(settingsLink))
     , m_authManager(new AuthManager(this))
-    , m_keyboardMonitor(std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>()))
+    , m_keyboardMonitor(
+          std::make_unique<KeyboardMonitor>(KeyboardMonitor::Over { TypingSession::shared() }))
     , m_accessibilityService(new AccessibilityService(this))
     , m_menuStyle(std::make_unique<TwoLineMenuStyle>())
 {

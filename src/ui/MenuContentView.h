@@ -21,8 +21,8 @@ class TwoLineMenuStyle;
 
 // The panel item's pull-down menu: the input-access prompt while key-downs
 // cannot be seen, the account section, the about panel, the settings window
-// and quit. Owns an AuthManager, a KeyboardMonitor with its own
-// FirestoreService and an AccessibilityService. The menu is rebuilt from
+// and quit. Owns an AuthManager, a KeyboardMonitor (a handle over the
+// process's TypingSession) and an AccessibilityService. The menu is rebuilt from
 // them when it is about to show and while it is open (each time asking for
 // input access again); while it is closed a key-down costs it nothing.
 class MenuContentView final : public QObject {

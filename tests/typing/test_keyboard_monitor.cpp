@@ -404,11 +404,14 @@ private Q_SLOTS:
 
     void twoMonitorsSettleOnOneRecord()
     {
-        // Both start with a fresh record of their own for the same key.
+        // Handles over one session: one record from the start.
         const auto label = makeMonitor();
         const auto menu = makeMonitor();
-        QVERIFY(label->currentRecord().id() != menu->currentRecord().id());
+        QCOMPARE(&menu->session(), &label->session());
+        QCOMPARE(menu->currentRecord(), label->currentRecord());
+        QSignalSpy writes(&m_world->store.store(), &UserDefaults::valueChanged);
         m_world->keys.press(3);
+        QCOMPARE(writes.size(), 3);
         QCOMPARE(menu->currentRecord(), label->currentRecord());
         const auto stored = storedRecord(KeyboardMonitor::storageKey(label->currentRecord()));
         QCOMPARE(stored, std::optional(label->currentRecord()));
@@ -417,20 +420,41 @@ private Q_SLOTS:
 
     void twoMonitorsLoseNothingWhenOneFallsBehind()
     {
+        // A view stopping its monitor stops counting for every view: no view
+        // counts what another did not.
         const auto label = makeMonitor();
         const auto menu = makeMonitor();
         const QString key = KeyboardMonitor::storageKey(label->currentRecord());
         m_world->keys.press(2);
         menu->stopMonitoring();
-        m_world->keys.press(4); // only the label counts these
+        QVERIFY(!label->isMonitoring());
+        m_world->keys.press(4);
         menu->startMonitoring();
+        QVERIFY(label->isMonitoring());
         m_world->keys.press();
-        QCOMPARE(storedRecord(key)->dailyCount(), 7);
-        QCOMPARE(menu->currentRecord().dailyCount(), 7);
-        m_world->keys.press();
-        QCOMPARE(storedRecord(key)->dailyCount(), 8);
-        QCOMPARE(label->currentRecord().dailyCount(), 8);
-        QCOMPARE(storedRecord(key)->hourlyCounts()[14], 8);
+        QCOMPARE(storedRecord(key)->dailyCount(), 3);
+        QCOMPARE(menu->currentRecord().dailyCount(), 3);
+        QCOMPARE(label->currentRecord().dailyCount(), 3);
+        QCOMPARE(storedRecord(key)->hourlyCounts()[14], 3);
+    }
+
+    void aMonitorMadeAfterTheDayTurnedCountsIntoTheHeldRecord()
+    {
+        m_world->clock.set(at("2024-05-01T23:50:00", newYork));
+        const auto label = makeMonitor();
+        m_world->keys.press(2);
+        const TypingRecord held = label->currentRecord();
+        // No sleep or lock: counting goes on into the record held since the evening.
+        m_world->clock.set(at("2024-05-02T00:10:00", newYork));
+        const auto menu = makeMonitor();
+        QCOMPARE(menu->currentRecord(), held);
+        m_world->keys.press(3);
+        QCOMPARE(menu->currentRecord().id(), held.id());
+        QCOMPARE(label->currentRecord(), menu->currentRecord());
+        const auto stored = storedRecord(KeyboardMonitor::storageKey(held));
+        QCOMPARE(stored->dailyCount(), 5);
+        QCOMPARE(stored->hourlyCounts()[0], 3);
+        QCOMPARE(stored->hourlyCounts()[23], 2);
     }
 
     void twoMonitorsShareTheNewDaysRecord()

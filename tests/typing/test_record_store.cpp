@@ -78,8 +78,8 @@ private Q_SLOTS:
         QFETCH(QVariant, damaged);
         m_world->store.store().setValue(todayKey, damaged);
         OutputCapture stderrLines(OutputCapture::Stream::error);
-        const auto monitor = makeMonitor();
-        const auto menu = makeMonitor(); // finds it kept already
+        auto monitor = makeMonitor();
+        auto menu = makeMonitor(); // over the same session: nothing more to keep
         const QString kept = u"damaged."_s + todayKey;
         QCOMPARE(storedValue(m_world->store.filePath(), kept), damaged);
         const QStringList lines = stderrLines.lines();
@@ -89,7 +89,10 @@ private Q_SLOTS:
         m_world->keys.press();
         QCOMPARE(storedRecord(todayKey)->dailyCount(), 1);
         QCOMPARE(storedValue(m_world->store.filePath(), kept), damaged);
-        // A second damaged value the same day does not replace the first copy.
+        // A second damaged value the same day, found by the next run, does
+        // not replace the first copy.
+        monitor.reset();
+        menu.reset();
         m_world->store.store().setValue(todayKey, u"again"_s);
         const auto second = makeMonitor();
         QCOMPARE(storedValue(m_world->store.filePath(), kept), damaged);
@@ -167,10 +170,11 @@ private Q_SLOTS:
         QCOMPARE(writes.size(), 50);
         QCOMPARE(storedRecord(todayKey)->dailyCount(), 50);
 
-        // A key-down only one monitor saw: its copy is ahead, so it writes.
+        // A key-down counted through one handle is counted and written once.
         monitors[ahead]->recordKeystroke();
         QCOMPARE(writes.size(), 51);
         QCOMPARE(storedRecord(todayKey)->dailyCount(), 51);
+        QCOMPARE(monitors[1 - ahead]->currentRecord().dailyCount(), 51);
         m_world->keys.press();
         QCOMPARE(storedRecord(todayKey)->dailyCount(), 52);
         QCOMPARE(monitors[ahead]->currentRecord().dailyCount(), 52);
@@ -225,9 +229,11 @@ private Q_SLOTS:
         };
         {
             OutputCapture stderrLines(OutputCapture::Stream::error);
-            if (atExit)
+            if (atExit) {
+                // The session ends with its last handle.
+                second.reset();
                 monitor.reset();
-            else
+            } else
                 store->retryOpen(); // what its timer does
             QTRY_COMPARE(stored().dailyCount(), 8);
         }

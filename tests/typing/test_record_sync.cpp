@@ -258,6 +258,33 @@ private Q_SLOTS:
         QCOMPARE(cloud(record), (CloudCounts { 4, hours({ { 14, 4 } }) }));
     }
 
+    // The label and the menu each hold a monitor: one merge, one write per
+    // burst and one final write serve both.
+    void twoViewsWriteOnceForBoth()
+    {
+        m_identity->report(alice);
+        auto label = makeMonitor();
+        auto menu = makeMonitor();
+        QTRY_COMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
+        label->syncDebouncer().setDelay(std::chrono::seconds(1));
+        m_world->keys.press(5);
+        QTRY_COMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
+        QTest::qWait(1500);
+        QCOMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
+
+        m_requests->clear();
+        m_world->keys.press();
+        const TypingRecord record = menu->currentRecord();
+        label.reset();
+        QTest::qWait(300);
+        QCOMPARE(m_requests->requests(), QStringList());
+        menu.reset();
+        QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
+        QTest::qWait(300);
+        QCOMPARE(m_requests->requests(), QStringList { u"commit"_s });
+        QCOMPARE(cloud(record), (CloudCounts { 6, hours({ { 14, 6 } }) }));
+    }
+
     void theLastWriteIsAwaitedAtExitForABoundedTime_data()
     {
         QTest::addColumn<bool>("serverAnswers");

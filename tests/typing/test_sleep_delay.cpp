@@ -60,15 +60,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("signedIn");
         QTest::addColumn<bool>("reachable");
-        QTest::newRow("write completes") << true << true;
-        QTest::newRow("write fails") << true << false;
-        QTest::newRow("signed out, nothing to write") << false << true;
+        QTest::addColumn<int>("views");
+        QTest::newRow("write completes") << true << true << 1;
+        QTest::newRow("write fails") << true << false << 1;
+        QTest::newRow("signed out, nothing to write") << false << true << 1;
+        QTest::newRow("two views, one lock") << true << true << 2;
     }
 
     void sleepWaitsForTheWrite()
     {
         QFETCH(bool, signedIn);
         QFETCH(bool, reachable);
+        QFETCH(int, views);
         // Each service takes the default store when it is made.
         if (!reachable) {
             m_unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:1"_s, u"sleep-delay"_s);
@@ -76,6 +79,7 @@ private Q_SLOTS:
         }
         m_identity.emplace(signedIn ? std::optional(alice) : std::nullopt);
         auto monitor = makeMonitor();
+        auto menu = views == 2 ? makeMonitor() : nullptr;
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         QCOMPARE(m_logind->calls(), QStringList { u"Inhibit sleep delay"_s });
         QTest::qWait(200); // the sign-in merge
@@ -99,6 +103,8 @@ private Q_SLOTS:
         m_world->centers.workspace.post(NotificationName::workspaceDidWake);
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         monitor.reset();
+        menu.reset();
+        QCOMPARE(m_logind->heldInhibitors(), 0);
     }
 
     void aLockAloneKeepsTheDelayAndReleaseLetsGo()

@@ -517,7 +517,10 @@ describe("dashboard", () => {
         await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
         await screenshot("phone-dark");
         await page.emulateMediaFeatures([]);
+        // Leaving the phone's touch screen reloads the page.
         await page.setViewport({ width: 1100, height: 900 });
+        await page.waitForSelector("#sign-out", { visible: true });
+        await ready();
     });
 
     it("signs out back to the sign-in button and leaves no records in the browser", async () => {

@@ -4,8 +4,10 @@
 #include "base/ApplicationProperties.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +15,7 @@
 #include <QString>
 #include <QSvgRenderer>
 #include <QTransform>
+#include <QtMath>
 
 using namespace Qt::StringLiterals;
 
@@ -45,35 +48,158 @@ const QImage& tintedGlyph(int size)
     return *cache.insert(size, glyph);
 }
 
-// The text as large as the icon allows: the lower part of its height and all
-// of its width, squeezed sideways a little before it has to get smaller.
-QPainterPath textPath(const QString& text, int size)
+// The characters a compact count is made of.
+const QString alphabet = u"0123456789.kMG"_s;
+
+// The pieces an icon of one size is put together from, drawn once: the key
+// cap, and each character of the compact form outlined and filled. Text is
+// laid out from the characters' advances; all share one baseline and height,
+// so any count is a few image copies instead of outlining text per change.
+struct Face {
+    QImage cap;
+    QHash<QChar, QImage> glyphs;
+    QHash<QChar, qreal> advances;
+    // Around each glyph's box, for the outline and antialiasing.
+    qreal margin = 0;
+    // From the top of a glyph piece to the common baseline of the ink.
+    qreal inkBottom = 0;
+};
+
+QFont countFont()
 {
     QFont font(u"DejaVu Sans"_s);
     font.setStyleHint(QFont::SansSerif);
     font.setBold(true);
     font.setPixelSize(100);
-    QPainterPath path;
-    path.addText(0, 0, font, text);
-    const QRectF ink = path.boundingRect();
-    if (ink.isEmpty())
-        return {};
+    return font;
+}
+
+QImage glyphPiece(
+    const QPainterPath& path, qreal advance, const QRectF& ink, qreal margin, int size)
+{
+    QImage piece(qCeil(advance + 2 * margin), qCeil(ink.height() + 2 * margin),
+        QImage::Format_ARGB32_Premultiplied);
+    piece.fill(Qt::transparent);
+    QPainter painter(&piece);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(margin, margin - ink.top());
+    painter.setPen(QPen(
+        QColor(0x10, 0x10, 0x10), outlineWidth(size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPath(path);
+    painter.fillPath(path, Qt::white);
+    return piece;
+}
+
+// The glyphs are as tall as the lower part of the icon's height allows.
+Face makeFace(int size)
+{
     constexpr qreal heightShare = 0.62;
+    const QFont font = countFont();
+    const QFontMetricsF metrics(font);
+    QRectF ink;
+    QHash<QChar, QPainterPath> paths;
+    for (const QChar c : alphabet) {
+        QPainterPath path;
+        path.addText(0, 0, font, QString(c));
+        ink = ink.united(path.boundingRect());
+        paths.insert(c, path);
+    }
+    const qreal scale = size * heightShare / ink.height();
+    const QTransform scaling = QTransform::fromScale(scale, scale);
+    const QRectF scaledInk = scaling.mapRect(ink);
+    Face face;
+    face.margin = outlineWidth(size) / 2 + 1;
+    face.inkBottom = face.margin + scaledInk.height();
+    for (const QChar c : alphabet) {
+        const qreal advance = metrics.horizontalAdvance(c) * scale;
+        face.advances.insert(c, advance);
+        face.glyphs.insert(
+            c, glyphPiece(scaling.map(paths.value(c)), advance, scaledInk, face.margin, size));
+    }
+    face.cap = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+    face.cap.fill(Qt::transparent);
+    QPainter painter(&face.cap);
+    painter.drawImage(0, -size / 8, tintedGlyph(size));
+    return face;
+}
+
+const Face& faceOf(int size)
+{
+    static QHash<int, Face> faces;
+    auto it = faces.find(size);
+    if (it == faces.end())
+        it = faces.insert(size, makeFace(size));
+    return *it;
+}
+
+// The text along the bottom of the cap: all of the width it may take,
+// squeezed sideways a little before it has to get smaller.
+void drawText(QPainter& painter, const Face& face, const QString& text, int size)
+{
     constexpr qreal narrowest = 0.6;
+    qreal width = 0;
+    for (const QChar c : text)
+        width += face.advances.value(c);
+    if (width <= 0)
+        return;
     const qreal outline = outlineWidth(size);
     const qreal room = size - outline;
-    qreal scale = size * heightShare / ink.height();
     qreal squeeze = 1;
-    if (ink.width() * scale > room) {
-        squeeze = qMax(narrowest, room / (ink.width() * scale));
-        scale = qMin(scale, room / (ink.width() * squeeze));
+    qreal shrink = 1;
+    if (width > room) {
+        squeeze = qMax(narrowest, room / width);
+        shrink = qMin(1.0, room / (width * squeeze));
     }
-    QTransform transform;
-    transform.translate(size / 2.0, size - outline / 2);
-    transform.scale(scale * squeeze, scale);
-    transform.translate(-ink.center().x(), -ink.bottom());
-    return transform.map(path);
+    const qreal sideways = squeeze * shrink;
+    const qreal baseline = size - outline / 2;
+    qreal x = (size - width * sideways) / 2;
+    for (const QChar c : text) {
+        const QImage& piece = face.glyphs.value(c);
+        if (piece.isNull())
+            continue;
+        const QRectF target(x - face.margin * sideways, baseline - face.inkBottom * shrink,
+            piece.width() * sideways, piece.height() * shrink);
+        painter.drawImage(target, piece);
+        x += face.advances.value(c) * sideways;
+    }
 }
+
+// The count's icon drawn at the sizes the host paints it at, when it paints.
+class CountIconEngine final : public QIconEngine {
+public:
+    explicit CountIconEngine(QString text)
+        : m_text(std::move(text))
+    {
+    }
+
+    QIconEngine* clone() const override { return new CountIconEngine(m_text); }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = qMax(1, qMin(size.width(), size.height()));
+        auto it = m_drawn.find(side);
+        if (it == m_drawn.end())
+            it = m_drawn.insert(side, QPixmap::fromImage(PanelIcon::render(m_text, side)));
+        return *it;
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const int side : PanelIcon::sizes)
+            sizes << QSize(side, side);
+        return sizes;
+    }
+
+private:
+    QString m_text;
+    QHash<int, QPixmap> m_drawn;
+};
 
 } // namespace
 
@@ -114,16 +240,12 @@ QImage plain(int size)
 
 QImage render(const QString& text, int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
+    const Face& face = faceOf(size);
+    QImage image = face.cap.copy();
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawImage(0, -size / 8, tintedGlyph(size));
-    const QPainterPath path = textPath(text, size);
-    painter.setPen(QPen(
-        QColor(0x10, 0x10, 0x10), outlineWidth(size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.drawPath(path);
-    painter.fillPath(path, Qt::white);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawText(painter, face, text, size);
+    painter.end();
     return image;
 }
 
@@ -134,11 +256,7 @@ QImage render(qint64 count, int size)
 
 QIcon icon(qint64 count)
 {
-    const QString text = compactText(count);
-    QIcon icon;
-    for (const int size : sizes)
-        icon.addPixmap(QPixmap::fromImage(render(text, size)));
-    return icon;
+    return QIcon(new CountIconEngine(compactText(count)));
 }
 
 } // namespace PanelIcon

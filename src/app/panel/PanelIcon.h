@@ -30,7 +30,7 @@ QImage render(const QString& text, int size);
 // The same with a count in its compact form.
 QImage render(qint64 count, int size);
 
-// The count drawn in, at each of sizes.
+// The count drawn in, at each size the host asks for when it asks.
 QIcon icon(qint64 count);
 
 } // namespace PanelIcon

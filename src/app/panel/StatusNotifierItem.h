@@ -44,7 +44,9 @@ class StatusNotifierItem final : public QObject {
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
-    static constexpr std::chrono::milliseconds updateInterval { 100 };
+    // Fast enough to follow typing, slow enough that neither we nor the panel
+    // redraw at the speed of the keys.
+    static constexpr std::chrono::milliseconds updateInterval { 500 };
 
     StatusNotifierItem(
         QMenu* menu, QDBusConnection bus, PanelCountPlace place, QObject* parent = nullptr);

@@ -140,12 +140,16 @@ void LoopbackListener::accept(QTcpSocket* socket)
     m_waiting.append(socket);
     // Qt reads no more than this into memory; read() tells an oversized head.
     socket->setReadBufferSize(maxRequestHead + 1);
-    QTimer::singleShot(requestTimeout, socket, [this, socket] {
+    // Goes with the socket, and is not heard once this listener has gone.
+    auto* timeout = new QTimer(socket);
+    timeout->setSingleShot(true);
+    connect(timeout, &QTimer::timeout, this, [this, socket] {
         if (m_waiting.contains(socket)) {
             forget(socket);
             drop(socket);
         }
     });
+    timeout->start(requestTimeout);
     connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
     connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
         if (m_waiting.contains(socket)) {

@@ -195,7 +195,9 @@ void X11KeyEventMonitor::readRecordedEvents()
     const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
     if (pressed.empty())
         return;
-    m_burstEnd.start();
+    m_lastRead.start();
+    if (!m_burstEnd.isActive())
+        m_burstEnd.start(burstEndDelay);
     if (OwnWindowFocus::hasFocus())
         return;
     // A mapping change Xlib queued during an earlier lookup wakes no notifier.
@@ -211,6 +213,10 @@ void X11KeyEventMonitor::collectHeldEvents()
 {
     if (!m_session)
         return;
+    if (const auto quiet = std::chrono::milliseconds(m_lastRead.elapsed()); quiet < burstEndDelay) {
+        m_burstEnd.start(burstEndDelay - quiet);
+        return;
+    }
     // The server sends recorded events only when it flushes output to some
     // client; after the last key of a burst nothing may make it do so, and
     // that key-down would wait for the next one. A round trip is output.

@@ -4,6 +4,7 @@
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/input/KeyHandlerRegistry.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -46,7 +47,10 @@ private:
     QSocketNotifier* m_dataNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
     // Restarted by every burst; when it ends, the server is made to send what it still holds.
+    // Started at a burst's first read and never moved by the reads after it:
+    // when it fires early it waits on for the rest of the quiet spell.
     QTimer m_burstEnd;
+    QElapsedTimer m_lastRead;
     std::vector<unsigned char> m_pressed;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
     std::array<unsigned char, 256> m_keycodeKinds {};
