@@ -149,7 +149,8 @@ private Q_SLOTS:
             [&] { QTRY_VERIFY((box = QApplication::activeModalWidget()) && box->isVisible()); }();
             if (!box)
                 return;
-            QTest::qWaitForWindowExposed(box);
+            if (!QTest::qWaitForWindowExposed(box))
+                return;
             lines = readTree();
             box->close();
         });

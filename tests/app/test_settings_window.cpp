@@ -291,13 +291,19 @@ private Q_SLOTS:
             QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow() != window);
             window = QApplication::activeWindow();
         }
-        QTest::keyClick(window, keys.key(), keys.keyboardModifiers());
+        QWidget* const target = window.data();
+        QVERIFY(target);
+        QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
         if (quits) {
             QCOMPARE(application.calls, QStringList { u"terminate"_s });
-            QVERIFY(window->isVisible());
-            window->close();
+            QVERIFY(target->isVisible());
+            target->close();
         } else {
-            QTRY_VERIFY(!window || !window->isVisible());
+            const auto closed = [&window] {
+                const QWidget* shown = window.data();
+                return shown == nullptr || !shown->isVisible();
+            };
+            QTRY_VERIFY(closed());
             QVERIFY(application.calls.isEmpty());
         }
     }
