@@ -24,9 +24,14 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALLYRA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-# The SQLite driver and the platform plugins are loaded at run time, so
-# dpkg-shlibdeps cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins, libqt6svg6")
+# The SQLite driver and the platform plugins (qt6-wayland's for a Wayland
+# session) are loaded at run time, so dpkg-shlibdeps cannot see them. The key
+# count service needs the system bus and systemd-sysusers for its user.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-wayland, libqt6svg6, dbus, systemd")
+# Makes the key count service's user.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | kwalletmanager")
 
 # Debian's policy: a copyright file and a compressed changelog per package

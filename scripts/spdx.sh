@@ -9,6 +9,8 @@ mode=${1:---check}
 
 comment_for() {
     case "$1" in
+        # Qt Linguist files, which lupdate writes anew without comments.
+        resources/translations/*.ts) ;;
         *.cpp|*.h|*.ts|*.js|*.mjs|*.cjs) echo "// $tag" ;;
         *.css) echo "/* $tag */" ;;
         *CMakeLists.txt|*.cmake|*.sh|*/run|*.py) echo "# $tag" ;;

@@ -15,10 +15,12 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifier/UpdateNotifier.h"
 #include "typing/FinalWrites.h"
+#include "ui/Translations.h"
 #include "ui/WidgetApplication.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -43,6 +45,7 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationVersion(properties.version);
     QApplication::setDesktopFileName(u"app.tallyra.tallyra"_s);
     QApplication::setWindowIcon(QIcon(ApplicationProperties::menubarIconPath()));
+    Translations::install(QLocale::system());
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -71,7 +74,7 @@ int runApplication(int argc, char* argv[])
     std::optional<TallyraApp> app;
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
-    noticeUnsavedCounts(UserDefaults::current());
+    const StoreNotice storeNotice(UserDefaults::current());
     UpdateNotifier::setCurrent(tallyra.menuBarExtra()->panelItem());
     AccountCommand::Responder accountRequests;
     instance.setRequestHandler(

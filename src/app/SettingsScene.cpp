@@ -2,6 +2,7 @@
 #include "app/SettingsScene.h"
 
 #include "ui/AccessibleViews.h"
+#include "ui/SettingsView.h"
 #include "ui/WindowKeys.h"
 
 #include <QVBoxLayout>
@@ -28,7 +29,7 @@ void SettingsScene::open()
         AccessibleViews::install();
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
-        m_window->setWindowTitle(tr("Settings"));
+        m_window->setWindowTitle(SettingsView::windowTitle());
         WindowKeys::closeOnKeys(m_window);
         if (m_contentFactory) {
             // The view's objects live as long as the window shows it.

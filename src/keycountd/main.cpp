@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The key count service: counts key-downs of the machine's keyboards and
 // hands the counts, never the keys, to the user in front of the seat.
-#include "keycountd/KeyCountNames.h"
 #include "keycountd/KeyCountService.h"
 #include "keycountd/Keyboards.h"
 #include "keycountd/SeatSessions.h"
 #include "keycountd/ServiceLog.h"
 #include "keycountd/TerminationSignals.h"
+#include "platform/linux/KeyCountNames.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -34,6 +34,7 @@ RecordStore::RecordStore(QObject* parent)
 {
     m_key = storageKey(m_record);
     connect(m_defaults, &UserDefaults::changedElsewhere, this, &RecordStore::storeChangedElsewhere);
+    connect(m_defaults, &UserDefaults::written, this, &RecordStore::storeWritten);
 }
 
 RecordStore::~RecordStore() = default;
@@ -218,6 +219,19 @@ void RecordStore::saveIfAhead()
 {
     if (!(m_record == m_seen))
         save();
+}
+
+void RecordStore::storeWritten(const QString& key, const QVariant& value)
+{
+    // A save the store kept in memory (locked, full) reached the file: the
+    // entry now holds what that save wrote.
+    if (key != m_key || value.typeId() != QMetaType::QByteArray)
+        return;
+    if (std::optional<TypingRecord> stored = TypingRecord::fromJson(value.toByteArray())) {
+        stored->padHours();
+        m_seen = *stored;
+        m_entryUnknown = false;
+    }
 }
 
 void RecordStore::setRecord(const TypingRecord& record)

@@ -69,6 +69,7 @@ private:
     void storeChangedElsewhere();
     // Saves when something was counted that the entry does not hold yet.
     void saveIfAhead();
+    void storeWritten(const QString& key, const QVariant& value);
     void setRecord(const TypingRecord& record);
 
     QPointer<UserDefaults> m_defaults;

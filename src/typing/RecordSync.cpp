@@ -150,9 +150,10 @@ void RecordSync::setAccount(const std::optional<AuthUser>& user)
 void RecordSync::schedule(std::function<void()> due)
 {
     m_debouncer->schedule([sync = QPointer(this), due = std::move(due)] {
-        if (!sync)
+        RecordSync* const live = sync.data();
+        if (!live)
             return;
-        const QScopedValueRollback debounced(sync->m_inDebounce, true);
+        const QScopedValueRollback debounced(live->m_inDebounce, true);
         due();
     });
 }

@@ -162,8 +162,8 @@ void TypingSession::registerAccountStateListener()
 {
     IdentityClient::current().addAccountStateListener(
         this, [session = QPointer(this)](const std::optional<AuthUser>& user) {
-            if (session)
-                session->m_sync->setAccount(user);
+            if (TypingSession* live = session.data(); live && live->m_sync)
+                live->m_sync->setAccount(user);
         });
 }
 

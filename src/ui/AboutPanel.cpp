@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +32,7 @@ void show()
         panel->setInformativeText(
             u"<p>%1</p><p>%2</p>"_s.arg(properties.credits, properties.copyright.toHtmlEscaped()));
         panel->setStandardButtons(QMessageBox::Ok);
+        panel->button(QMessageBox::Ok)->setText(QCoreApplication::translate("AboutPanel", "OK"));
         panel->setModal(false);
         WindowKeys::closeOnKeys(panel);
     }

@@ -52,9 +52,10 @@ void AccessibilityService::showAccessibilityGuide()
         tr("Tallyra needs accessibility permission to count your keystrokes. Here's how to "
            "enable it:"),
         QString(),
-        tr("1. Click 'Open Settings'"),
-        tr("2. Click the lock icon to make changes"),
-        tr("3. Find and check 'Tallyra' in the list"),
+        tr("1. On X11 there is nothing to do: Tallyra counts by itself"),
+        tr("2. On Wayland, the key count service of Tallyra's package counts for the active "
+           "session"),
+        hindranceStep(),
         tr("4. Restart Tallyra to apply changes"),
     }.join(u'\n');
     alert.style = Alert::Style::informational;
@@ -69,12 +70,27 @@ void AccessibilityService::showAccessibilityGuide()
     showRestartAlert();
 }
 
+QString AccessibilityService::hindranceStep()
+{
+    switch (AccessibilityTrust::hindrance()) {
+    case AccessibilityTrust::Hindrance::NotActiveSession:
+        return tr("3. It refuses now: this is not the active session of the keyboard's seat");
+    case AccessibilityTrust::Hindrance::ServiceNotInstalled:
+        return tr("3. It refuses now: the key count service is not installed");
+    case AccessibilityTrust::Hindrance::ServiceSilent:
+        return tr("3. It does not answer now: click 'Open Settings' for what to check");
+    case AccessibilityTrust::Hindrance::None:
+        break;
+    }
+    return tr("3. Click 'Open Settings' to read how input access works");
+}
+
 void AccessibilityService::showPermissionRequiredAlert()
 {
     Alert alert;
     alert.messageText = tr("Accessibility Permission Required");
     alert.informativeText = tr("Tallyra needs accessibility permission to monitor keyboard "
-                               "input. Would you like to open Security & Privacy settings?");
+                               "input. Would you like to open the input access help?");
     alert.style = Alert::Style::warning;
     alert.addButton(tr("Open Settings"));
     alert.addButton(tr("Cancel"));
@@ -88,8 +104,8 @@ void AccessibilityService::showRestartAlert()
 {
     Alert alert;
     alert.messageText = tr("Please Restart Tallyra");
-    alert.informativeText = tr("The accessibility permission has been set. Please restart "
-                               "Tallyra to start monitoring your keystrokes.");
+    alert.informativeText = tr("Once the key count service answers for this session, please "
+                               "restart Tallyra to start monitoring your keystrokes.");
     alert.style = Alert::Style::informational;
     alert.addButton(tr("Restart Now"));
     alert.addButton(tr("Later"));

@@ -35,6 +35,8 @@ public:
     static QString accessibilityGuideImagePath();
 
 private:
+    // The guide's third step: why key-downs stay away, where the key count service is the way.
+    static QString hindranceStep();
     UserDefaults* m_userDefaults;
     QString m_accessibilityGuideKey;
 };

@@ -11,6 +11,7 @@
 #include "typing/TypingSession.h"
 #include "ui/AccessibilityService.h"
 #include "ui/PreActionButtonStyle.h"
+#include "ui/SettingsView.h"
 #include "ui/SyncStateText.h"
 #include "ui/TwoLineMenuStyle.h"
 #include "ui/ViewStyle.h"
@@ -275,12 +276,12 @@ void MenuContentView::raiseSettingsWindow()
     const QList<QObject*> windows = Application::current().windows();
     for (QObject* window : windows) {
         if (auto* widget = qobject_cast<QWidget*>(window)) {
-            if (widget->windowTitle() == "Settings"_L1) {
+            if (widget->windowTitle() == SettingsView::windowTitle()) {
                 WindowStacking::keepAbove(widget);
                 return;
             }
         } else if (auto* handle = qobject_cast<QWindow*>(window)) {
-            if (handle->title() == "Settings"_L1) {
+            if (handle->title() == SettingsView::windowTitle()) {
                 handle->setFlag(Qt::WindowStaysOnTopHint, true);
                 return;
             }

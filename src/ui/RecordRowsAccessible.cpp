@@ -20,9 +20,13 @@ public:
     {
     }
 
-    bool isValid() const override { return m_rows && m_index < m_rows->rowCount(); }
+    bool isValid() const override { return live() != nullptr; }
     QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_rows ? m_rows->window()->windowHandle() : nullptr; }
+    QWindow* window() const override
+    {
+        const RecordRows* rows = m_rows.data();
+        return rows ? rows->window()->windowHandle() : nullptr;
+    }
     QAccessibleInterface* parent() const override
     {
         return QAccessible::queryAccessibleInterface(m_rows.data());
@@ -36,33 +40,43 @@ public:
 
     QString text(QAccessible::Text kind) const override
     {
-        if (kind != QAccessible::Name || !isValid())
+        const RecordRows* rows = live();
+        if (kind != QAccessible::Name || !rows)
             return {};
-        const RecordRows::Row row = m_rows->row(m_index);
+        const RecordRows::Row row = rows->row(m_index);
         return QCoreApplication::translate("RecordRows", "%1, %2").arg(row.day, row.count);
     }
     void setText(QAccessible::Text, const QString&) override { }
 
     QRect rect() const override
     {
-        if (!isValid())
+        const RecordRows* rows = live();
+        if (!rows)
             return {};
-        const QRect local = m_rows->rowRect(m_index);
-        return QRect(m_rows->mapToGlobal(local.topLeft()), local.size());
+        const QRect local = rows->rowRect(m_index);
+        return QRect(rows->mapToGlobal(local.topLeft()), local.size());
     }
 
     QAccessible::State state() const override
     {
         QAccessible::State state;
         state.readOnly = true;
-        if (!isValid() || !m_rows->visibleRegion().intersects(m_rows->rowRect(m_index)))
+        const RecordRows* rows = live();
+        if (!rows || !rows->visibleRegion().intersects(rows->rowRect(m_index)))
             state.offscreen = true;
-        if (!m_rows || !m_rows->isVisible())
+        if (!rows || !rows->isVisible())
             state.invisible = true;
         return state;
     }
 
 private:
+    // The rows while they exist and still hold this row.
+    const RecordRows* live() const
+    {
+        const RecordRows* rows = m_rows.data();
+        return rows && m_index < rows->rowCount() ? rows : nullptr;
+    }
+
     QPointer<RecordRows> m_rows;
     int m_index;
 };

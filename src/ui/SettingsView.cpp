@@ -103,6 +103,11 @@ SettingsView::SettingsView(QWidget* parent)
 
 SettingsView::~SettingsView() = default;
 
+QString SettingsView::windowTitle()
+{
+    return tr("Settings");
+}
+
 QList<SettingsCard*> SettingsView::cards() const
 {
     return { m_basicCard, m_accountCard, m_localDataCard };

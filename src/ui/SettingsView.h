@@ -40,6 +40,9 @@ public:
     void setLaunchAtLogin(bool enabled);
 
     // The cards from top to bottom, and the parts a user acts on.
+    // The title of the window that shows the view, in the user's language.
+    static QString windowTitle();
+
     QList<SettingsCard*> cards() const;
     QCheckBox* launchAtLoginToggle() const { return m_toggle; }
     QPushButton* signInButton() const { return m_signIn; }

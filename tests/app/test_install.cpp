@@ -44,11 +44,22 @@ private Q_SLOTS:
         QVERIFY(lines.contains(u"MimeType=x-scheme-handler/app.tallyra.tallyra;"_s));
     }
 
-    // The rule that gives the seat's user the keyboards, and the help page
-    // that names it where it was installed.
-    void inputAccessRuleAndHelpPage()
+    // The key count service with its unit, activation file and bus policy;
+    // the rule that gives the seat's user the keyboards only as an example,
+    // and the help page that names it where it was installed.
+    void inputAccessServiceRuleAndHelpPage()
     {
-        const QString rule = m_prefix + u"/lib/udev/rules.d/70-tallyra-keyboards.rules"_s;
+        QVERIFY(QFileInfo(m_prefix + u"/libexec/tallyra/tallyra-keycountd"_s).isExecutable());
+        QFile activation(
+            m_prefix + u"/share/dbus-1/system-services/app.tallyra.KeyCount1.service"_s);
+        QVERIFY(activation.open(QIODevice::ReadOnly));
+        const QByteArray exec
+            = "Exec=" + QFile::encodeName(m_prefix) + "/libexec/tallyra/tallyra-keycountd\n";
+        QVERIFY(activation.readAll().contains(exec));
+        QVERIFY(QFile::exists(m_prefix + u"/share/dbus-1/system.d/app.tallyra.KeyCount1.conf"_s));
+        QVERIFY(QFile::exists(m_prefix + u"/lib/systemd/system/tallyra-keycountd.service"_s));
+        QVERIFY(!QFile::exists(m_prefix + u"/lib/udev/rules.d/70-tallyra-keyboards.rules"_s));
+        const QString rule = m_prefix + u"/share/doc/tallyra/examples/70-tallyra-keyboards.rules"_s;
         QFile file(rule);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SettingsScene.h"
+#include "app/panel/MenuPlacement.h"
 #include "cloud/AuthManager.h"
 #include "platform/application/Application.h"
 #include "platform/linux/SqliteUserDefaults.h"
@@ -18,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -203,6 +205,49 @@ private Q_SLOTS:
         QVERIFY2(
             order.indexOf(xid(about)) > order.indexOf(xid(window)), qPrintable(order.join(u' ')));
         about->close();
+    }
+
+    // A click on a bottom panel opens the menu above the panel, not over it.
+    void menuOpensAboveABottomPanel()
+    {
+        WindowManager wm;
+        QVERIFY2(wm.start(), "openbox did not start (package openbox)");
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect full = screen->geometry();
+        constexpr int panelHeight = 40;
+        // A dock along the bottom edge that keeps its strip from other windows.
+        QWidget panel;
+        panel.setWindowFlag(Qt::FramelessWindowHint);
+        panel.setGeometry(0, full.bottom() - panelHeight + 1, full.width(), panelHeight);
+        const QString id = xid(&panel);
+        QProcess::execute(u"xprop"_s,
+            { u"-id"_s, id, u"-f"_s, u"_NET_WM_WINDOW_TYPE"_s, u"32a"_s, u"-set"_s,
+                u"_NET_WM_WINDOW_TYPE"_s, u"_NET_WM_WINDOW_TYPE_DOCK"_s });
+        QProcess::execute(u"xprop"_s,
+            { u"-id"_s, id, u"-f"_s, u"_NET_WM_STRUT_PARTIAL"_s, u"32c"_s, u"-set"_s,
+                u"_NET_WM_STRUT_PARTIAL"_s,
+                u"0,0,0,%1,0,0,0,0,0,0,0,%2"_s.arg(panelHeight).arg(full.width() - 1) });
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        QTRY_COMPARE(screen->availableGeometry().height(), full.height() - panelHeight);
+
+        QMenu menu;
+        for (const QString& text : { u"About Tallyra"_s, u"Settings"_s, u"Quit..."_s })
+            menu.addAction(text);
+        const QPoint click(full.right() - 30, full.bottom() - panelHeight / 2);
+        MenuPlacement::popUp(&menu, click);
+        QVERIFY(QTest::qWaitForWindowExposed(&menu));
+        QTest::qWait(alertSettleTime);
+        screenshot(nullptr, u"menu-over-bottom-panel.png"_s);
+        const QRect placed = menu.geometry();
+        menu.close();
+        QVERIFY2(screen->availableGeometry().contains(placed),
+            qPrintable(u"%1,%2 %3x%4"_s.arg(placed.x())
+                           .arg(placed.y())
+                           .arg(placed.width())
+                           .arg(placed.height())));
+        QCOMPARE(placed.bottom(), screen->availableGeometry().bottom());
+        QCOMPARE(placed.right(), click.x());
     }
 
     // Escape and Ctrl+W close the settings window and About; Ctrl+Q quits

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keycountd/CountClient.h"
-#include "keycountd/StreamKeyboard.h"
-#include "keycountd/SystemBus.h"
+#include "support/CountClient.h"
 #include "support/FakeLogind.h"
+#include "support/KeyCountBus.h"
+#include "support/StreamKeyboard.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -54,7 +54,7 @@ private Q_SLOTS:
     void init()
     {
         m_streams = std::make_unique<QTemporaryDir>();
-        m_bus = std::make_unique<SystemBus>(
+        m_bus = std::make_unique<KeyCountBus>(
             QStringList { u"--stream-directory"_s, m_streams->path(), u"--idle-exit"_s, u"1"_s });
         m_logind = std::make_unique<FakeLogind>(QMap<QString, QString>(), QString());
         m_logind->addSession(u"1"_s, RootUid);
@@ -246,7 +246,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QTemporaryDir> m_streams;
-    std::unique_ptr<SystemBus> m_bus;
+    std::unique_ptr<KeyCountBus> m_bus;
     std::unique_ptr<FakeLogind> m_logind;
 };
 

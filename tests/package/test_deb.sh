@@ -22,9 +22,20 @@ file "$tree/usr/bin/tallyra" | grep -q ', stripped' || { echo "test_deb: the pac
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
 desktop-file-validate "$tree"/usr/share/applications/*.desktop
 for file in usr/share/man/man1/tallyra.1.gz usr/share/bash-completion/completions/tallyra \
-            usr/share/doc/tallyra/copyright usr/share/icons/hicolor/scalable/apps/tallyra.svg; do
+            usr/share/doc/tallyra/copyright usr/share/icons/hicolor/scalable/apps/tallyra.svg \
+            usr/libexec/tallyra/tallyra-keycountd usr/lib/systemd/system/tallyra-keycountd.service \
+            usr/share/dbus-1/system-services/app.tallyra.KeyCount1.service \
+            usr/share/dbus-1/system.d/app.tallyra.KeyCount1.conf usr/lib/sysusers.d/tallyra.conf \
+            usr/share/doc/tallyra/examples/70-tallyra-keyboards.rules; do
     [[ -f "$tree/$file" ]] || { echo "test_deb: $file is not in the package" >&2; exit 1; }
 done
+# Direct keyboard access is an opt-in, never installed.
+if find "$tree" -path '*/udev/rules.d/*' | grep -q .; then
+    echo "test_deb: the package installs a udev rule" >&2
+    exit 1
+fi
+dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || { echo "test_deb: qt6-wayland is no dependency" >&2; exit 1; }
+grep -qx "Exec=/usr/libexec/tallyra/tallyra-keycountd" "$tree/usr/share/dbus-1/system-services/app.tallyra.KeyCount1.service"
 
 check_program() { # the program at $1 answers without a display
     "$1" --version | grep -qx "tallyra [0-9.]*"

@@ -38,6 +38,11 @@ template <typename First> QVariant reference(const First& first, const QString& 
 // The seat and session objects' properties.
 class FakeLogindSeats final : public QDBusVirtualObject {
 public:
+    explicit FakeLogindSeats(QObject* parent)
+        : QDBusVirtualObject(parent)
+    {
+    }
+
     QHash<QString, QString> activeSessions; // seat to session id
     QHash<QString, uint> users; // session id to uid
 
@@ -73,14 +78,14 @@ FakeLogind::FakeLogind(QMap<QString, QString> sessions, QString sessionOfThisPro
     : m_connection(QDBusConnection::SystemBus)
     , m_sessions(std::move(sessions))
     , m_sessionOfThisProcess(std::move(sessionOfThisProcess))
-    , m_seats(std::make_unique<FakeLogindSeats>())
+    , m_seats(new FakeLogindSeats(this))
 {
     m_connection.bus().registerObject(
         u"/org/freedesktop/login1"_s, this, QDBusConnection::ExportAllSlots);
     m_connection.bus().registerVirtualObject(
-        u"/org/freedesktop/login1/seat"_s, m_seats.get(), QDBusConnection::SubPath);
+        u"/org/freedesktop/login1/seat"_s, m_seats, QDBusConnection::SubPath);
     m_connection.bus().registerVirtualObject(
-        u"/org/freedesktop/login1/session"_s, m_seats.get(), QDBusConnection::SubPath);
+        u"/org/freedesktop/login1/session"_s, m_seats, QDBusConnection::SubPath);
     if (!m_connection.bus().registerService(service))
         qFatal("the fake logind could not own its name");
 }

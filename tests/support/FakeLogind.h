@@ -10,8 +10,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <memory>
-
 class FakeLogindSeats;
 
 // logind as far as we use it, on the private system bus: the manager with
@@ -61,5 +59,5 @@ private:
     QStringList m_calls;
     // Our ends of the inhibitor pipes; the lock is gone when they hang up.
     QList<int> m_inhibitors;
-    std::unique_ptr<FakeLogindSeats> m_seats;
+    FakeLogindSeats* m_seats; // a child, so that it moves along to another thread
 };

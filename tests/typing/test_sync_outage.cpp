@@ -5,6 +5,7 @@
 // whole day. The test runs an emulator of its own so it can stop it.
 #include "SyncTestSupport.h"
 #include "cloud/FirestoreService.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
@@ -144,6 +145,41 @@ private Q_SLOTS:
                 SyncStatus::completed, SyncStatus::syncing, SyncStatus::completed }));
         // The error of the outage stays until another one replaces it.
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
+    }
+
+    void aServerThatStopsAnsweringIsCaughtUpWhenItResumes()
+    {
+        const FirestoreEmulator emulator(u"sync-pause"_s);
+        emulator.useAsDefault();
+        DocumentStore::current().setTimeout(std::chrono::milliseconds(1000));
+        const auto restore = qScopeGuard(
+            [] { DocumentStore::current().setTimeout(std::chrono::milliseconds(30000)); });
+        MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
+        const FakeIdentityClient identity(alice);
+        const auto monitor
+            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
+        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
+        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
+        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto cloud = [&] {
+            return cloudCounts(emulator, u"Studio"_s, monitor->currentRecord().dateKey());
+        };
+        world.keys.press(2);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
+
+        // Stopped: the write on its way times out and the retry is armed.
+        signalEmulator(SIGSTOP);
+        world.keys.press(3);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::failed, 10000);
+        QCOMPARE(monitor->recordSync().syncState().failure, SyncState::Failure::noConnection);
+        QVERIFY(monitor->recordSync().retrySchedule().isWaiting());
+
+        // Resumed: the retry catches up with no key-down.
+        signalEmulator(SIGCONT);
+        world.clock.advance(5);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
+        QCOMPARE(cloud()->daily, 5);
+        QCOMPARE(monitor->recordSync().syncState().phase, SyncState::Phase::synced);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "typing/Debouncer.h"
+#include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/PendingRecords.h"
 #include "typing/RecordSync.h"
@@ -104,6 +105,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // The teardown's write must end before its server goes.
+        QVERIFY(FinalWrites::waitForAll(5s));
         m_identity.reset();
         m_network.reset();
         m_world.reset();
@@ -198,6 +201,36 @@ private Q_SLOTS:
         QVERIFY(committed(sent.last()).contains(u"Studio_2024-05-02"_s));
         QCOMPARE(monitor->recordSync().pendingRecords().keys(alice.uid), QStringList());
         QVERIFY(!UserDefaults::current().dataForKey(PendingRecords::storageKey(alice.uid)));
+    }
+
+    void whatIsOwedOutlivesARunThatEndedOffline()
+    {
+        m_failure = R"({"error":{"code":503,"message":"down"}})";
+        m_identity->report(alice);
+        QString key;
+        {
+            const auto monitor = makeMonitor();
+            QTRY_VERIFY_WITH_TIMEOUT(monitor->recordSync().retrySchedule().isWaiting(), 5000);
+            m_world->keys.press(7);
+            QTest::qWait(100);
+            key = KeyboardMonitor::storageKey(monitor->currentRecord());
+            // Ends still offline; its last write fails like the others.
+        }
+        QVERIFY(FinalWrites::waitForAll(5s));
+        const auto owed = UserDefaults::current().dataForKey(PendingRecords::storageKey(alice.uid));
+        QVERIFY(owed && owed->contains(key.toUtf8()));
+
+        // The next run starts online and brings the cloud up to date by itself.
+        m_failure.clear();
+        const qsizetype before = m_server->requests().size();
+        const auto monitor = makeMonitor();
+        QTRY_COMPARE(monitor->recordSync().syncState().phase, SyncState::Phase::synced);
+        qint64 sent = -1;
+        for (const FakeHttpServer::Request& request : m_server->requests().mid(before))
+            sent
+                = std::max(sent, committed(request).value(key.mid(u"typing_record_"_s.size()), -1));
+        QCOMPARE(sent, 7);
+        QTRY_VERIFY(!UserDefaults::current().dataForKey(PendingRecords::storageKey(alice.uid)));
     }
 
     void whatIsOwedToOneAccountGoesOnlyToThatAccount_data()

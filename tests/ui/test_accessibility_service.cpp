@@ -72,8 +72,10 @@ private Q_SLOTS:
         const Alert& shownGuide = alerts.shown[0];
         QCOMPARE(shownGuide.informativeText,
             u"Tallyra needs accessibility permission to count your keystrokes. Here's how to "
-            "enable it:\n\n1. Click 'Open Settings'\n2. Click the lock icon to make changes\n"
-            "3. Find and check 'Tallyra' in the list\n4. Restart Tallyra to apply changes"_s);
+            "enable it:\n\n1. On X11 there is nothing to do: Tallyra counts by itself\n"
+            "2. On Wayland, the key count service of Tallyra's package counts for the active "
+            "session\n3. It does not answer now: click 'Open Settings' for what to check\n"
+            "4. Restart Tallyra to apply changes"_s);
         QCOMPARE(shownGuide.style, Alert::Style::informational);
         QCOMPARE(buttonTitles(shownGuide), QStringList({ u"Open Settings"_s, u"Later"_s }));
         QCOMPARE(shownGuide.accessoryImage, AccessibilityService::accessibilityGuideImagePath());
@@ -82,15 +84,15 @@ private Q_SLOTS:
 
         const Alert& shownRestart = alerts.shown[1];
         QCOMPARE(shownRestart.informativeText,
-            u"The accessibility permission has been set. Please restart Tallyra to start "
-            "monitoring your keystrokes."_s);
+            u"Once the key count service answers for this session, please restart Tallyra to "
+            "start monitoring your keystrokes."_s);
         QCOMPARE(shownRestart.style, Alert::Style::informational);
         QCOMPARE(buttonTitles(shownRestart), QStringList({ u"Restart Now"_s, u"Later"_s }));
 
         const Alert& shownReminder = alerts.shown[2];
         QCOMPARE(shownReminder.informativeText,
             u"Tallyra needs accessibility permission to monitor keyboard input. Would you like "
-            "to open Security & Privacy settings?"_s);
+            "to open the input access help?"_s);
         QCOMPARE(shownReminder.style, Alert::Style::warning);
         QCOMPARE(buttonTitles(shownReminder), QStringList({ u"Open Settings"_s, u"Cancel"_s }));
         QVERIFY(shownReminder.accessoryImage.isEmpty());

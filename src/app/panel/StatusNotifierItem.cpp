@@ -51,7 +51,7 @@ StatusNotifierItem::StatusNotifierItem(
     if (!PanelCountPlaces::inIcon(place))
         m_iconThemePath = PanelIconTheme::path();
     drawIcon();
-    m_label = PanelCountPlaces::inLabel(place) ? PanelIcon::countText(0) : QString();
+    m_label = PanelCountPlaces::inLabel(place) ? labelFor(PanelIcon::countText(0)) : QString();
     new StatusNotifierItemAdaptor(this);
     const QString service = uniqueServiceName();
     if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors))
@@ -87,7 +87,7 @@ void StatusNotifierItem::publish()
         Q_EMIT NewIcon();
     Q_EMIT NewToolTip();
     if (PanelCountPlaces::inLabel(m_place)) {
-        m_label = PanelIcon::countText(m_shownCount);
+        m_label = labelFor(PanelIcon::countText(m_shownCount));
         Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
     }
 }
@@ -145,6 +145,12 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
     Q_EMIT NewToolTip();
 }
 
+bool StatusNotifierItem::toolTipShowsOnlyTitle(const QString& currentDesktop)
+{
+    const QStringList desktops = currentDesktop.split(u':', Qt::SkipEmptyParts);
+    return desktops.contains(u"LXQt"_s, Qt::CaseInsensitive);
+}
+
 void StatusNotifierItem::setCloudState(const QString& line)
 {
     if (line == m_cloudState)
@@ -155,11 +161,18 @@ void StatusNotifierItem::setCloudState(const QString& line)
 
 SniToolTip StatusNotifierItem::toolTip() const
 {
-    QString text = tr("%1 key-downs today").arg(PanelIcon::countText(m_shownCount));
+    const QString count = PanelIcon::countText(m_shownCount);
+    QString more;
     if (!m_cloudState.isEmpty())
-        text += u'\n' + m_cloudState;
+        more += u'\n' + m_cloudState;
     if (m_inputAccessNeeded)
-        text += u'\n' + PanelItem::inputAccessNote();
+        more += u'\n' + PanelItem::inputAccessNote();
+    // A host that shows only the title (LXQt) gets the count in it, as a
+    // tray icon's tooltip has it.
+    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+        return SniToolTip { {}, {},
+            PanelItem::tr("%1: %2 key-downs today").arg(title(), count) + more, {} };
+    const QString text = tr("%1 key-downs today").arg(count) + more;
     return SniToolTip { {}, {}, title(), text };
 }
 
@@ -171,7 +184,23 @@ QDBusObjectPath StatusNotifierItem::menuPath() const
 QString StatusNotifierItem::labelGuide() const
 {
     // As wide as the label in digits, so the panel reserves the width it needs.
-    return QString(m_label.size(), u'0');
+    QString guide = m_label;
+    for (QChar& c : guide) {
+        if (c.isDigit())
+            c = u'0';
+    }
+    return guide;
+}
+
+QString StatusNotifierItem::labelFor(const QString& count)
+{
+    // MATE's notification area sets the label right against the clock beside
+    // it, so that the two read as one text; a space after it sets it apart.
+    const QStringList desktops
+        = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    if (desktops.contains(u"MATE"_s, Qt::CaseInsensitive))
+        return count + labelSpacer;
+    return count;
 }
 
 void StatusNotifierItem::ContextMenu(int, int)

@@ -44,6 +44,14 @@ class StatusNotifierItem final : public QObject {
     Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
+    // Whether the hosts of a desktop named in XDG_CURRENT_DESKTOP show only
+    // the tooltip's title, not its text.
+    static bool toolTipShowsOnlyTitle(const QString& currentDesktop);
+    // What follows the count in the label on MATE: an en space.
+    static constexpr QChar labelSpacer = u'\u2002';
+    // The label for count on the running desktop.
+    static QString labelFor(const QString& count);
+
     // Fast enough to follow typing, slow enough that neither we nor the panel
     // redraw at the speed of the keys.
     static constexpr std::chrono::milliseconds updateInterval { 500 };

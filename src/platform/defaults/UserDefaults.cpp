@@ -28,6 +28,11 @@ QString UserDefaults::unusableLocation() const
     return {};
 }
 
+UserDefaults::SaveProblem UserDefaults::saveProblem() const
+{
+    return SaveProblem::none;
+}
+
 void UserDefaults::retryOpen() { }
 
 std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const

@@ -18,6 +18,11 @@ class UserDefaults : public QObject {
     Q_OBJECT
 
 public:
+    // Why values are being kept in memory instead of where they belong: the
+    // user is told of each, and they are written once it is over.
+    enum class SaveProblem { none, cannotOpen, noSpace, cannotWrite };
+    Q_ENUM(SaveProblem)
+
     // The process-wide standard store, made on first use from
     // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
     // setCurrent() for the length of one test; passing nullptr restores the
@@ -40,7 +45,8 @@ public:
     // Every key with its typed value.
     virtual QVariantMap dictionaryRepresentation() const = 0;
     // Whether the last set or remove through this object reached the store;
-    // true unless a store can fail.
+    // true unless a store can fail. A store that keeps what it could not
+    // write in memory (reads return it) writes it later and emits written().
     virtual bool lastWriteSucceeded() const;
     // Asks whether another process changed the store since the last ask and
     // emits changedElsewhere() before returning when it did. Stores that only
@@ -52,11 +58,12 @@ public:
     // returned, so that the caller can take the change in and store again.
     // No other process writes between the look and the write.
     virtual bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value);
-    // Where the values are meant to be kept while that place cannot be used
-    // (they live in memory until it can); empty while the store works.
+    // Where the values are meant to be kept while they cannot be written
+    // there (they live in memory until they can); empty while the store works.
     virtual QString unusableLocation() const;
-    // A store that could not be opened tries again now (it also does so on a
-    // timer of its own); emits changedElsewhere() when it opened.
+    virtual SaveProblem saveProblem() const;
+    // A store that could not be opened or written tries again now (it also
+    // does so on a timer of its own); emits changedElsewhere() when it opened.
     virtual void retryOpen();
 
     // The data value under key; none when absent or not data.
@@ -83,6 +90,12 @@ Q_SIGNALS:
     // Any value may differ from what was read before: another process wrote
     // to the store, or the store opened after it could not be used.
     void changedElsewhere();
+    // A value whose set left lastWriteSucceeded() false reached the store
+    // later; value is the one written (invalid for a removal). A checked set
+    // that another process's edit refused by then is not written: its key is
+    // dropped from memory and changedElsewhere() follows instead.
+    void written(const QString& key, const QVariant& value);
+    void saveProblemChanged();
 
 protected:
     using QObject::QObject;

@@ -90,6 +90,22 @@ bool moveWithoutReplacing(const QString& from, const QString& to)
 
 } // namespace
 
+std::optional<Identity> identity(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return Identity { quint64(info.st_dev), quint64(info.st_ino) };
+}
+
+void removeOrphanedCompanions(const QString& path, const std::optional<Identity>& ourJournal)
+{
+    if (exists(path) && !(ourJournal && identity(path + u"-wal"_s) == ourJournal))
+        return;
+    for (const QString& suffix : { u"-wal"_s, u"-shm"_s })
+        ::unlink(QFile::encodeName(path + suffix).constData());
+}
+
 QString prepare(const QString& path)
 {
     const QString error = makeDirectories(QFileInfo(path).absolutePath());

@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <optional>
+
 class QDateTime;
 
 // File-system steps around the SQLite file of the user-defaults store.
@@ -29,5 +31,20 @@ struct MoveResult {
 // path + ".corrupt-<UTC timestamp of now>" (+ "-wal", "-shm"), never
 // replacing an existing file.
 MoveResult moveAside(const QString& path, const QDateTime& nowUtc);
+
+// Which file a path names, to tell a file deleted or replaced since.
+struct Identity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+};
+
+// The file at path now; none when nothing is there.
+std::optional<Identity> identity(const QString& path);
+
+// Removes the -wal and -shm beside path when path itself is gone, or when
+// the -wal is still the file ours: they belong to the file that was there,
+// and would be replayed into the one there now.
+void removeOrphanedCompanions(const QString& path, const std::optional<Identity>& ourJournal);
 
 } // namespace DefaultsFile

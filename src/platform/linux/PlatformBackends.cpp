@@ -10,6 +10,7 @@
 #include "platform/linux/LogindSleepSource.h"
 #include "platform/linux/NetworkInformationReachability.h"
 #include "platform/linux/ScreenLockSource.h"
+#include "platform/linux/ServiceKeyEventMonitor.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "platform/linux/SystemHostName.h"
 #include "platform/linux/X11KeyEventMonitor.h"
@@ -34,9 +35,15 @@ template <typename Backend> KeyEventMonitor* makeOnMainThread()
 
 KeyEventMonitor* makeSelectedMonitor()
 {
-    if (selectInputBackend() == InputBackend::X11)
+    switch (selectInputBackend()) {
+    case InputBackend::X11:
         return makeOnMainThread<X11KeyEventMonitor>();
-    return makeOnMainThread<EvdevKeyEventMonitor>();
+    case InputBackend::Evdev:
+        return makeOnMainThread<EvdevKeyEventMonitor>();
+    case InputBackend::Service:
+        break;
+    }
+    return makeOnMainThread<ServiceKeyEventMonitor>();
 }
 
 } // namespace
@@ -53,7 +60,8 @@ KeyEventMonitor& keyEventMonitor()
 
 UserDefaults& userDefaults()
 {
-    static const std::unique_ptr<SqliteUserDefaults> store = SqliteUserDefaults::openStandard();
+    static const std::unique_ptr<SqliteUserDefaults> store
+        = SqliteUserDefaults::openStandard(SqliteUserDefaults::Wait::briefly);
     return *store;
 }
 

@@ -3,186 +3,69 @@
 
 #include "base/Console.h"
 #include "base/FileLock.h"
-#include "platform/linux/DefaultsFile.h"
 #include "platform/linux/DefaultsSalvage.h"
 #include "platform/linux/DefaultsValues.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QMutex>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QFileInfo>
 #include <QTimer>
 
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <limits>
 #include <optional>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using DefaultsValues::decode;
 using DefaultsValues::encode;
-using DefaultsValues::Encoded;
+using Encoded = DefaultsValues::Encoded;
+using Outcome = SqliteDatabase::Outcome;
 
 namespace {
 
-// SQLite primary result codes (the driver reports extended ones).
-constexpr int sqliteBusy = 5;
-constexpr int sqliteLocked = 6;
-constexpr int sqliteCorrupt = 11;
-constexpr int sqliteNotADatabase = 26;
-
-// How long a statement waits for another process's lock on the file.
-constexpr std::chrono::milliseconds busyTimeout { std::chrono::seconds(10) };
-// How often a store that could not be opened tries again.
+// How long a write waits for another process's lock: a command, and the
+// last write before the store closes, wait long; a user interface, briefly.
+constexpr std::chrono::milliseconds patientWait = 10s;
+constexpr std::chrono::milliseconds briefWait = 20ms;
+// How often what is kept in memory is tried again.
+constexpr auto lockedRetry = 200ms;
+constexpr auto failingRetry = 2s;
 constexpr auto reopenInterval = 15s;
 
-void report(const QString& message)
+void say(const QString& message)
 {
     Console::printLine(stderr, u"tallyra: "_s + message);
 }
 
-int primaryCode(const QSqlError& error)
-{
-    bool ok = false;
-    const int code = error.nativeErrorCode().toInt(&ok);
-    return ok ? code & 0xff : -1;
-}
-
-enum class Health { usable, damaged, unusable };
-
-struct Check {
-    Health health;
-    QString detail;
-};
-
-Check checkHealth(QSqlDatabase& db)
-{
-    if (!db.open())
-        return { Health::unusable, db.lastError().text() };
-    QSqlQuery query(db);
-    if (!query.exec(u"PRAGMA quick_check"_s)) {
-        const int code = primaryCode(query.lastError());
-        if (code == sqliteNotADatabase || code == sqliteCorrupt)
-            return { Health::damaged, query.lastError().databaseText() };
-        // Held by another process for longer than the timeout: not damage.
-        if (code == sqliteBusy || code == sqliteLocked)
-            return { Health::usable, {} };
-        return { Health::unusable, query.lastError().text() };
-    }
-    const QString first = query.next() ? query.value(0).toString() : QString();
-    if (first == u"ok")
-        return { Health::usable, {} };
-    return { Health::damaged, u"integrity check: "_s + first };
-}
-
-QString connectionName()
-{
-    static std::atomic<int> next { 0 };
-    return u"tallyra-defaults-"_s + QString::number(next.fetch_add(1));
-}
-
 } // namespace
 
-struct SqliteUserDefaults::Connection {
-    Q_DISABLE_COPY_MOVE(Connection)
-
-    explicit Connection(const QString& databaseName)
-        : name(connectionName())
-        , db(QSqlDatabase::addDatabase(u"QSQLITE"_s, name))
-    {
-        db.setDatabaseName(databaseName);
-        db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT="_s + QString::number(busyTimeout.count()));
-    }
-
-    ~Connection()
-    {
-        for (QSqlQuery* statement :
-            { &select, &all, &upsert, &remove, &dataVersion, &begin, &commit, &rollback })
-            *statement = QSqlQuery();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    // Returns an empty string when the store is ready, else what failed.
-    QString configure()
-    {
-        QSqlQuery query(db);
-        for (const QString& statement :
-            { u"PRAGMA journal_mode=WAL"_s, u"PRAGMA synchronous=NORMAL"_s,
-                u"CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
-                "type TEXT NOT NULL, value)"_s }) {
-            if (!query.exec(statement))
-                return query.lastError().text();
-        }
-        query.finish();
-        const auto prepare = [this](QSqlQuery& statement, const QString& sql) {
-            statement = QSqlQuery(db);
-            statement.setForwardOnly(true);
-            return statement.prepare(sql);
-        };
-        if (!prepare(select, u"SELECT type, value FROM defaults WHERE key = ?"_s)
-            || !prepare(all, u"SELECT key, type, value FROM defaults"_s)
-            || !prepare(upsert,
-                u"INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
-                "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value"_s)
-            || !prepare(remove, u"DELETE FROM defaults WHERE key = ?"_s)
-            || !prepare(dataVersion, u"PRAGMA data_version"_s)
-            // Immediate: the look at data_version sees every other commit.
-            || !prepare(begin, u"BEGIN IMMEDIATE"_s) || !prepare(commit, u"COMMIT"_s)
-            || !prepare(rollback, u"ROLLBACK"_s))
-            return db.lastError().text();
-        return {};
-    }
-
-    // Runs a kept statement, reporting a failure once until one succeeds.
-    bool run(QSqlQuery& statement, const QString& what)
-    {
-        const bool ok = statement.exec();
-        if (!ok && !failing)
-            report(u"cannot "_s + what + u" the settings store "_s + db.databaseName() + u": "_s
-                + statement.lastError().text());
-        failing = !ok;
-        return ok;
-    }
-
-    QString name;
-    QSqlDatabase db;
-    QSqlQuery select;
-    QSqlQuery all;
-    QSqlQuery upsert;
-    QSqlQuery remove;
-    QSqlQuery dataVersion;
-    QSqlQuery begin;
-    QSqlQuery commit;
-    QSqlQuery rollback;
-    QMutex mutex;
-    bool failing = false;
-    bool lastWriteOk = true;
-};
-
-SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, QObject* parent)
+SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, Wait wait, QObject* parent)
     : UserDefaults(parent)
     , m_filePath(filePath)
+    , m_wait(wait)
+    , m_retry(new QTimer(this))
 {
-    m_connection = openFile(true);
-    m_persistent = m_connection != nullptr;
-    if (m_persistent) {
-        readDataVersion();
-        return;
-    }
-    openInMemory();
-    m_reopenTimer = new QTimer(this);
-    m_reopenTimer->setInterval(reopenInterval);
-    connect(m_reopenTimer, &QTimer::timeout, this, &SqliteUserDefaults::retryOpen);
-    m_reopenTimer->start();
+    connect(m_retry, &QTimer::timeout, this, &SqliteUserDefaults::retryOpen);
+    if (std::unique_ptr<SqliteDatabase> db = openFile(true))
+        adopt(std::move(db));
+    else
+        setState(State::cannotOpen);
 }
 
-SqliteUserDefaults::~SqliteUserDefaults() = default;
+SqliteUserDefaults::~SqliteUserDefaults()
+{
+    // The last chance: wait for a lock as long as a command would.
+    const QSignalBlocker quiet(this);
+    if (m_db && !m_kept.isEmpty()) {
+        m_db->setBusyWait(patientWait);
+        followThePath();
+        flush();
+    }
+    if (!m_kept.isEmpty())
+        say(u"%1 settings and records could not be written to the settings store %2 and are lost"_s
+                .arg(m_kept.size())
+                .arg(m_filePath));
+}
 
 QString SqliteUserDefaults::standardPath()
 {
@@ -192,20 +75,20 @@ QString SqliteUserDefaults::standardPath()
     return dataHome + u"/tallyra/defaults.sqlite3"_s;
 }
 
-std::unique_ptr<SqliteUserDefaults> SqliteUserDefaults::openStandard()
+std::unique_ptr<SqliteUserDefaults> SqliteUserDefaults::openStandard(Wait wait)
 {
     const QString path = standardPath();
     DefaultsFile::restrictDirectory(QFileInfo(path).absolutePath());
-    return std::make_unique<SqliteUserDefaults>(path);
+    return std::make_unique<SqliteUserDefaults>(path, wait);
 }
 
-std::unique_ptr<SqliteUserDefaults::Connection> SqliteUserDefaults::openFile(bool reportFailure)
+std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
 {
     const QString inMemory = u"; settings are kept in memory for this session"_s;
     const auto fail = [&](const QString& message) {
         if (reportFailure)
-            report(message + inMemory);
-        return std::unique_ptr<Connection>();
+            say(message + inMemory);
+        return std::unique_ptr<SqliteDatabase>();
     };
     QString error = DefaultsFile::prepare(m_filePath);
     if (!error.isEmpty())
@@ -215,35 +98,40 @@ std::unique_ptr<SqliteUserDefaults::Connection> SqliteUserDefaults::openFile(boo
     // After the wait it goes on without: a hung process must not keep the store closed.
     QString lockError;
     // A retry runs on the main thread, so it waits less.
-    guard.lockWithin(reportFailure ? 10s : 1s, &lockError);
+    guard.lockWithin(reportFailure ? 10s : 100ms, &lockError);
+    const bool patient = reportFailure || m_wait == Wait::patiently;
 
     DefaultsFile::MoveResult moved;
     DefaultsSalvage::Result salvaged;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        auto connection = std::make_unique<Connection>(m_filePath);
-        const Check check = DefaultsFile::looksLikeDatabase(m_filePath)
-            ? checkHealth(connection->db)
-            : Check { Health::damaged, u"not an SQLite database"_s };
-        if (check.health == Health::usable) {
-            error = connection->configure();
+        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(m_filePath, &error);
+        if (!db)
+            break;
+        db->setBusyWait(patient ? patientWait : briefWait);
+        QString detail = u"not an SQLite database"_s;
+        const SqliteDatabase::Health health = DefaultsFile::looksLikeDatabase(m_filePath)
+            ? db->check(&detail)
+            : SqliteDatabase::Health::damaged;
+        if (health == SqliteDatabase::Health::usable) {
+            error = db->configure();
             if (!error.isEmpty())
                 break;
             if (!moved.movedTo.isEmpty())
-                restore(*connection, moved.movedTo, salvaged);
-            return connection;
+                restore(*db, moved.movedTo, salvaged);
+            return db;
         }
-        if (check.health == Health::unusable) {
-            error = check.detail;
+        if (health == SqliteDatabase::Health::unusable) {
+            error = detail;
             break;
         }
-        connection.reset();
+        db.reset();
         moved = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
         if (!moved.error.isEmpty()) {
-            report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+            say(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
                 + u") and could not be moved aside: "_s + moved.error + inMemory);
             return nullptr;
         }
-        report(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+        say(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
             + u"); moved it to "_s + moved.movedTo + u" and started a new store"_s);
         salvaged = DefaultsSalvage::readRows(moved.movedTo);
         error = DefaultsFile::prepare(m_filePath);
@@ -254,100 +142,230 @@ std::unique_ptr<SqliteUserDefaults::Connection> SqliteUserDefaults::openFile(boo
     return fail(u"cannot open the settings store "_s + m_filePath + u": "_s + error);
 }
 
-void SqliteUserDefaults::restore(
-    Connection& connection, const QString& movedTo, const DefaultsSalvage::Result& salvaged)
+void SqliteUserDefaults::adopt(std::unique_ptr<SqliteDatabase> db)
 {
-    qsizetype saved = 0;
-    for (const DefaultsSalvage::Row& row : salvaged.rows) {
-        connection.upsert.bindValue(0, row.key);
-        connection.upsert.bindValue(1, row.type);
-        connection.upsert.bindValue(2, row.stored);
-        if (connection.upsert.exec())
-            ++saved;
-        connection.upsert.finish();
-    }
+    db->setBusyWait(m_wait == Wait::briefly ? briefWait : patientWait);
+    m_db = std::move(db);
+    m_identity = DefaultsFile::identity(m_filePath);
+    m_journal.reset();
+    m_dataVersion = m_db->dataVersion();
+}
+
+void SqliteUserDefaults::restore(
+    SqliteDatabase& db, const QString& movedTo, const DefaultsSalvage::Result& salvaged)
+{
+    QList<Row> rows;
+    for (const DefaultsSalvage::Row& row : salvaged.rows)
+        rows.append({ row.key, row.type, row.stored });
+    const bool saved = db.write(rows, -1).outcome == Outcome::done;
     if (!salvaged.readable) {
-        report(u"no settings or records could be read from "_s + movedTo);
+        say(u"no settings or records could be read from "_s + movedTo);
         return;
     }
-    const qsizetype lost = salvaged.lost + salvaged.rows.size() - saved;
-    report(u"copied %1 settings and records that could still be read from "_s.arg(saved) + movedTo
-        + u" into the new store; %1 could not be read"_s.arg(lost));
+    const qsizetype copied = saved ? rows.size() : 0;
+    say(u"copied %1 settings and records that could still be read from "_s.arg(copied) + movedTo
+        + u" into the new store; %1 could not be read"_s.arg(salvaged.lost + rows.size() - copied));
 }
 
 void SqliteUserDefaults::retryOpen()
 {
-    if (m_persistent)
-        return;
-    std::unique_ptr<Connection> opened = openFile(false);
-    if (!opened)
-        return;
-    // What this session wrote while the file could not be used is newer than
-    // what the file holds.
-    {
-        QMutexLocker lock(&m_connection->mutex);
-        if (m_connection->run(m_connection->all, u"read"_s)) {
-            Connection& file = *opened;
-            while (m_connection->all.next()) {
-                for (int column = 0; column < 3; ++column)
-                    file.upsert.bindValue(column, m_connection->all.value(column));
-                file.run(file.upsert, u"write to"_s);
-                file.upsert.finish();
-            }
-        }
-        m_connection->all.finish();
+    if (!m_db) {
+        std::unique_ptr<SqliteDatabase> opened = openFile(false);
+        if (!opened)
+            return;
+        adopt(std::move(opened));
+        // What this session wrote while the file could not be used is newer
+        // than what the file holds; readers look again once it is in.
+        m_changeToAnnounce = true;
+        Q_EMIT persistentChanged();
+    } else {
+        followThePath();
     }
-    m_connection = std::move(opened);
-    m_persistent = true;
-    delete m_reopenTimer;
-    m_reopenTimer = nullptr;
-    readDataVersion();
-    report(u"the settings store "_s + m_filePath + u" can be used again"_s);
-    Q_EMIT persistentChanged();
-    Q_EMIT changedElsewhere();
+    flush();
+}
+
+void SqliteUserDefaults::followThePath()
+{
+    if (!m_db)
+        return;
+    const std::optional<DefaultsFile::Identity> now = DefaultsFile::identity(m_filePath);
+    if (now && m_identity && *now == *m_identity)
+        return;
+    if (!m_identity) {
+        m_identity = now;
+        return;
+    }
+    QList<Row> held;
+    QString error;
+    if (!m_db->readAll(&held, &error))
+        say(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
+    say(u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
+            .arg(m_filePath)
+            .arg(held.size()));
+    // Closing it takes its journal away with it; one left behind would be
+    // replayed into the new file.
+    m_db.reset();
+    DefaultsFile::removeOrphanedCompanions(m_filePath, std::exchange(m_journal, std::nullopt));
+    // What was held goes in first; what waits to be written is newer.
+    const QList<Row> waiting = std::exchange(m_kept, {});
+    m_keptAt.clear();
+    for (const Row& row : std::as_const(held))
+        keep(row);
+    for (const Row& row : waiting)
+        keep(row);
+    m_changeToAnnounce = true;
+    if (std::unique_ptr<SqliteDatabase> db = openFile(true)) {
+        adopt(std::move(db));
+        flush();
+    } else {
+        setState(State::cannotOpen);
+        Q_EMIT persistentChanged();
+    }
+}
+
+bool SqliteUserDefaults::flush()
+{
+    if (!m_db)
+        return false;
+    if (!m_kept.isEmpty()) {
+        const SqliteDatabase::WriteResult result = m_db->write(m_kept, m_dataVersion);
+        switch (result.outcome) {
+        case Outcome::done:
+            break;
+        case Outcome::busy:
+            setState(State::locked, m_db->lastError());
+            return false;
+        case Outcome::noSpace:
+            setState(State::noSpace, m_db->lastError());
+            return false;
+        case Outcome::failed:
+            setState(State::cannotWrite, m_db->lastError());
+            return false;
+        }
+        m_dataVersion = result.version;
+        m_lastWriteOk = true;
+        const QList<Row> landed = std::exchange(m_kept, {});
+        m_keptAt.clear();
+        // Refused checked rows are dropped: their writers take the other
+        // process's edit in and write again.
+        m_changeToAnnounce = m_changeToAnnounce || result.moved;
+        for (const Row& row : landed) {
+            if (!row.checked || !result.moved)
+                Q_EMIT written(row.key, decode(row.type, row.stored));
+        }
+    }
+    setState(State::saving);
+    if (std::exchange(m_changeToAnnounce, false))
+        Q_EMIT changedElsewhere();
+    return true;
+}
+
+void SqliteUserDefaults::keep(Row row)
+{
+    if (const auto at = m_keptAt.constFind(row.key); at != m_keptAt.cend()) {
+        m_kept[*at] = std::move(row);
+        return;
+    }
+    m_keptAt.insert(row.key, m_kept.size());
+    m_kept.append(std::move(row));
+}
+
+void SqliteUserDefaults::setState(State state, const QString& detail)
+{
+    if (state == m_state)
+        return;
+    const State from = std::exchange(m_state, state);
+    report(from, state, detail);
+    switch (state) {
+    case State::saving:
+        m_retry->stop();
+        break;
+    case State::locked:
+        m_retry->start(lockedRetry);
+        break;
+    case State::noSpace:
+    case State::cannotWrite:
+        m_retry->start(failingRetry);
+        break;
+    case State::cannotOpen:
+        m_retry->start(reopenInterval);
+        break;
+    }
+    if (problemOf(from) != problemOf(state))
+        Q_EMIT saveProblemChanged();
+}
+
+void SqliteUserDefaults::report(State from, State to, const QString& detail) const
+{
+    const QString kept = u"; settings and counts are kept in memory and written as soon as "_s;
+    switch (to) {
+    case State::saving:
+        say(from == State::cannotOpen
+                ? u"the settings store "_s + m_filePath + u" can be used again"_s
+                : u"the settings store "_s + m_filePath
+                    + u" can be written again; what was kept in memory is in it"_s);
+        break;
+    case State::locked:
+        say(u"the settings store "_s + m_filePath
+            + u" is locked by another process; what is written waits in memory until it is free"_s);
+        break;
+    case State::noSpace:
+        say(u"cannot write to the settings store "_s + m_filePath
+            + u": no space left on its file system ("_s + detail + u')' + kept
+            + u"there is space"_s);
+        break;
+    case State::cannotWrite:
+        say(u"cannot write to the settings store "_s + m_filePath + u": "_s + detail + kept
+            + u"it can be written"_s);
+        break;
+    case State::cannotOpen:
+        // Said by openFile, with the reason.
+        break;
+    }
 }
 
 QString SqliteUserDefaults::unusableLocation() const
 {
-    return m_persistent ? QString() : m_filePath;
+    return saveProblem() == SaveProblem::none ? QString() : m_filePath;
 }
 
-void SqliteUserDefaults::readDataVersion()
+UserDefaults::SaveProblem SqliteUserDefaults::saveProblem() const
 {
-    Connection& c = *m_connection;
-    QMutexLocker lock(&c.mutex);
-    if (c.dataVersion.exec() && c.dataVersion.next())
-        m_dataVersion = c.dataVersion.value(0).toLongLong();
-    c.dataVersion.finish();
+    return problemOf(m_state);
+}
+
+UserDefaults::SaveProblem SqliteUserDefaults::problemOf(State state)
+{
+    // A lock is another process at work, and over soon: nothing to tell.
+    switch (state) {
+    case State::saving:
+    case State::locked:
+        break;
+    case State::noSpace:
+        return SaveProblem::noSpace;
+    case State::cannotWrite:
+        return SaveProblem::cannotWrite;
+    case State::cannotOpen:
+        return SaveProblem::cannotOpen;
+    }
+    return SaveProblem::none;
 }
 
 void SqliteUserDefaults::checkForOutsideChanges()
 {
-    if (!m_persistent)
+    // A write that waits looks when it is made.
+    if (!m_db || !m_kept.isEmpty())
         return;
-    const qint64 before = m_dataVersion;
-    readDataVersion();
-    if (m_dataVersion != before)
-        Q_EMIT changedElsewhere();
-}
-
-void SqliteUserDefaults::openInMemory()
-{
-    m_connection = std::make_unique<Connection>(u":memory:"_s);
-    if (!m_connection->db.open()) {
-        report(u"cannot open an in-memory settings store (is the Qt SQLite driver installed?): "_s
-            + m_connection->db.lastError().text());
+    const qint64 now = m_db->dataVersion();
+    if (now < 0 || now == m_dataVersion)
         return;
-    }
-    const QString error = m_connection->configure();
-    if (!error.isEmpty())
-        report(u"cannot set up an in-memory settings store: "_s + error);
+    m_dataVersion = now;
+    Q_EMIT changedElsewhere();
 }
 
 bool SqliteUserDefaults::lastWriteSucceeded() const
 {
-    QMutexLocker lock(&m_connection->mutex);
-    return m_connection->lastWriteOk;
+    return m_lastWriteOk;
 }
 
 QVariant SqliteUserDefaults::value(const QString& key) const
@@ -357,119 +375,100 @@ QVariant SqliteUserDefaults::value(const QString& key) const
 
 ReadResult<QVariant> SqliteUserDefaults::read(const QString& key) const
 {
-    Connection& c = *m_connection;
-    QMutexLocker lock(&c.mutex);
-    c.select.bindValue(0, key);
-    std::optional<ReadResult<QVariant>> result;
-    if (!c.run(c.select, u"read"_s))
-        result = ReadResult<QVariant>::failed(c.select.lastError().text());
-    else if (c.select.next())
-        result
-            = ReadResult<QVariant>::found(decode(c.select.value(0).toString(), c.select.value(1)));
-    // Ends the read transaction, which would otherwise pin an old snapshot.
-    c.select.finish();
-    if (result)
-        return *result;
+    if (const auto at = m_keptAt.constFind(key); at != m_keptAt.cend()) {
+        const Row& row = m_kept[*at];
+        return row.type.isEmpty() ? ReadResult<QVariant>::absent()
+                                  : ReadResult<QVariant>::found(decode(row.type, row.stored));
+    }
     // In memory only what this session wrote is known.
-    if (!m_persistent)
+    if (!m_db)
         return ReadResult<QVariant>::failed(
             u"the settings store "_s + m_filePath + u" could not be opened"_s);
-    return ReadResult<QVariant>::absent();
+    return m_db->read(key);
 }
 
 void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    store(key, value, false);
+    const std::optional<Encoded> encoded = encode(value);
+    if (!encoded) {
+        say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
+            + u" under "_s + key);
+        return;
+    }
+    store({ key, encoded->type, encoded->stored, false });
 }
 
 bool SqliteUserDefaults::setValueUnlessChangedElsewhere(const QString& key, const QVariant& value)
 {
-    return store(key, value, true);
-}
-
-bool SqliteUserDefaults::store(const QString& key, const QVariant& value, bool unlessChanged)
-{
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
-        report(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
+        say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
             + u" under "_s + key);
         return true;
     }
-    switch (write(key, encoded->type, encoded->stored, unlessChanged)) {
-    case Write::done:
-        Q_EMIT valueChanged(key, decode(encoded->type, encoded->stored));
-        break;
-    case Write::failed:
-        break;
-    case Write::changedElsewhere:
-        Q_EMIT changedElsewhere();
-        return false;
-    }
-    return true;
+    return store({ key, encoded->type, encoded->stored, true });
 }
 
 void SqliteUserDefaults::removeObject(const QString& key)
 {
-    if (write(key, {}, {}) == Write::done)
-        Q_EMIT valueChanged(key, {});
+    store({ key, {}, {}, false });
 }
 
-SqliteUserDefaults::Write SqliteUserDefaults::write(
-    const QString& key, const QString& type, const QVariant& stored, bool unlessChanged)
+bool SqliteUserDefaults::store(Row row)
 {
-    Connection& c = *m_connection;
-    QMutexLocker lock(&c.mutex);
-    QSqlQuery& statement = type.isEmpty() ? c.remove : c.upsert;
-    statement.bindValue(0, key);
-    if (!type.isEmpty()) {
-        statement.bindValue(1, type);
-        statement.bindValue(2, stored);
+    if (m_kept.isEmpty())
+        followThePath();
+    if (m_kept.isEmpty() && m_db) {
+        const SqliteDatabase::WriteResult result
+            = m_db->write(std::span<const Row>(&row, 1), m_dataVersion);
+        if (result.outcome == Outcome::done) {
+            m_lastWriteOk = true;
+            if (!m_journal)
+                m_journal = DefaultsFile::identity(m_filePath + u"-wal"_s);
+            if (result.moved && row.checked) {
+                m_dataVersion = result.version;
+                Q_EMIT changedElsewhere();
+                return false;
+            }
+            // A plain write over another process's edit leaves that edit to
+            // be noticed by the next look.
+            if (!result.moved)
+                m_dataVersion = result.version;
+            Q_EMIT valueChanged(row.key, decode(row.type, row.stored));
+            return true;
+        }
+        setState(result.outcome == Outcome::busy     ? State::locked
+                : result.outcome == Outcome::noSpace ? State::noSpace
+                                                     : State::cannotWrite,
+            m_db->lastError());
     }
-    if (unlessChanged && m_persistent) {
-        const qint64 seen = m_dataVersion;
-        c.lastWriteOk = writeChecked(c, statement);
-        if (m_dataVersion != seen)
-            return Write::changedElsewhere;
-    } else {
-        c.lastWriteOk = c.run(statement, u"write to"_s);
-        statement.finish();
-    }
-    return c.lastWriteOk ? Write::done : Write::failed;
-}
-
-// In one transaction: data_version, and the statement only if it did not move.
-bool SqliteUserDefaults::writeChecked(Connection& c, QSqlQuery& statement)
-{
-    if (!c.run(c.begin, u"write to"_s))
-        return false;
-    c.begin.finish();
-    bool ok = c.dataVersion.exec() && c.dataVersion.next();
-    const qint64 version = ok ? c.dataVersion.value(0).toLongLong() : m_dataVersion;
-    c.dataVersion.finish();
-    const bool moved = version != m_dataVersion;
-    m_dataVersion = version;
-    if (ok && !moved) {
-        ok = c.run(statement, u"write to"_s);
-        statement.finish();
-    }
-    QSqlQuery& end = ok && !moved ? c.commit : c.rollback;
-    ok = c.run(end, u"write to"_s) && ok;
-    end.finish();
-    return ok;
+    m_lastWriteOk = false;
+    const QString key = row.key;
+    const QVariant readBack = decode(row.type, row.stored);
+    keep(std::move(row));
+    Q_EMIT valueChanged(key, readBack);
+    return true;
 }
 
 QVariantMap SqliteUserDefaults::dictionaryRepresentation() const
 {
-    Connection& c = *m_connection;
-    QMutexLocker lock(&c.mutex);
     QVariantMap entries;
-    if (c.run(c.all, u"read"_s)) {
-        while (c.all.next()) {
-            const QVariant value = decode(c.all.value(1).toString(), c.all.value(2));
+    if (m_db) {
+        QList<Row> rows;
+        QString error;
+        if (!m_db->readAll(&rows, &error))
+            say(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
+        for (const Row& row : std::as_const(rows)) {
+            const QVariant value = decode(row.type, row.stored);
             if (value.isValid())
-                entries.insert(c.all.value(0).toString(), value);
+                entries.insert(row.key, value);
         }
     }
-    c.all.finish();
+    for (const Row& row : m_kept) {
+        if (row.type.isEmpty())
+            entries.remove(row.key);
+        else
+            entries.insert(row.key, decode(row.type, row.stored));
+    }
     return entries;
 }

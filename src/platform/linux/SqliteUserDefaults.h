@@ -2,10 +2,14 @@
 #pragma once
 
 #include "platform/defaults/UserDefaults.h"
+#include "platform/linux/DefaultsFile.h"
+#include "platform/linux/SqliteDatabase.h"
 
+#include <QHash>
+
+#include <chrono>
 #include <memory>
 
-class QSqlQuery;
 class QTimer;
 
 namespace DefaultsSalvage {
@@ -14,37 +18,50 @@ struct Result;
 
 // The Linux user-defaults store: one SQLite file (WAL journal) with one row
 // per key and the value's type beside it. Several processes may use the same
-// file at once; a writer waits for another's lock instead of failing.
+// file at once.
+//
+// What cannot be written at once (the file is locked by another process past
+// the wait, its file system is full, it cannot be written or opened) is kept
+// in memory, where reads find it, and written on a timer, in one transaction,
+// as soon as it can be; lastWriteSucceeded() says false for it meanwhile and
+// written() follows. Each change of that state is one line on stderr.
 //
 // A file that is not a database or fails its integrity check is moved aside
 // and a new store started with every row that could still be read from it. A
-// file or directory that cannot be used leaves the store working in memory:
-// reads of what was not written this session fail, and the file is tried
-// again on a timer; once it opens, what was written meanwhile goes into it.
-// Both are reported on stderr.
+// file deleted or replaced while in use is noticed at the next write, and
+// what it held is written to a new store at the path. A file or directory
+// that cannot be used leaves the store in memory: reads of what was not
+// written this session fail.
 class SqliteUserDefaults final : public UserDefaults {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SqliteUserDefaults)
 
 public:
+    // How long a write waits for another process's lock. A program with a
+    // user interface waits briefly and leaves the rest to the timer; a
+    // command waits long, and so does the last write before the store closes.
+    enum class Wait { patiently, briefly };
+
     // Opens (creating when missing) the store kept in filePath.
-    explicit SqliteUserDefaults(const QString& filePath, QObject* parent = nullptr);
+    explicit SqliteUserDefaults(
+        const QString& filePath, Wait wait = Wait::patiently, QObject* parent = nullptr);
     ~SqliteUserDefaults() override;
 
     // $XDG_DATA_HOME/tallyra/defaults.sqlite3 (XDG_DATA_HOME defaulting to
     // ~/.local/share).
     static QString standardPath();
     // The store at standardPath(), its directory restricted to this user.
-    static std::unique_ptr<SqliteUserDefaults> openStandard();
+    static std::unique_ptr<SqliteUserDefaults> openStandard(Wait wait = Wait::patiently);
 
     QString filePath() const { return m_filePath; }
-    // False while the file cannot be used and values live in memory only.
-    bool isPersistent() const { return m_persistent; }
+    // False while the file cannot be opened and values live in memory only.
+    bool isPersistent() const { return m_db != nullptr; }
     QVariant value(const QString& key) const override;
     ReadResult<QVariant> read(const QString& key) const override;
     void checkForOutsideChanges() override;
     void retryOpen() override;
     QString unusableLocation() const override;
+    SaveProblem saveProblem() const override;
     void setValue(const QString& key, const QVariant& value) override;
     bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value) override;
     void removeObject(const QString& key) override;
@@ -55,25 +72,40 @@ Q_SIGNALS:
     void persistentChanged();
 
 private:
-    struct Connection;
+    enum class State { saving, locked, noSpace, cannotWrite, cannotOpen };
+    using Row = SqliteDatabase::Row;
 
     // The file's connection, or none (reported when reportFailure) when the
     // file cannot be used.
-    std::unique_ptr<Connection> openFile(bool reportFailure);
+    std::unique_ptr<SqliteDatabase> openFile(bool reportFailure);
+    void adopt(std::unique_ptr<SqliteDatabase> db);
     static void restore(
-        Connection& connection, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
-    void openInMemory();
-    enum class Write { done, failed, changedElsewhere };
-    // An empty type removes the key; unlessChanged makes it a checked write.
-    bool store(const QString& key, const QVariant& value, bool unlessChanged);
-    Write write(const QString& key, const QString& type, const QVariant& stored,
-        bool unlessChanged = false);
-    bool writeChecked(Connection& c, QSqlQuery& statement);
-    void readDataVersion();
+        SqliteDatabase& db, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
+    // False when the key was refused by another process's edit.
+    bool store(Row row);
+    void keep(Row row);
+    // Writes what is kept in memory; true when nothing is left there.
+    bool flush();
+    // The file at the path is still the one open; otherwise what it held
+    // goes to a new store there.
+    void followThePath();
+    void setState(State state, const QString& detail = {});
+    static SaveProblem problemOf(State state);
+    void report(State from, State to, const QString& detail) const;
 
     QString m_filePath;
-    bool m_persistent = false;
-    std::unique_ptr<Connection> m_connection;
-    QTimer* m_reopenTimer = nullptr;
+    Wait m_wait;
+    std::unique_ptr<SqliteDatabase> m_db;
+    std::optional<DefaultsFile::Identity> m_identity;
+    // The journal this connection writes, once it has written.
+    std::optional<DefaultsFile::Identity> m_journal;
+    // What waits to be written, in order, and where each key is in it.
+    QList<Row> m_kept;
+    QHash<QString, qsizetype> m_keptAt;
+    State m_state = State::saving;
+    QTimer* m_retry = nullptr;
     qint64 m_dataVersion = -1;
+    bool m_lastWriteOk = true;
+    // Readers are told of the store's change once what is kept is written.
+    bool m_changeToAnnounce = false;
 };

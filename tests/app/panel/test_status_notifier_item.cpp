@@ -16,6 +16,7 @@
 #include <QDBusPendingReply>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -167,6 +168,79 @@ private Q_SLOTS:
         const QImage expected
             = labelled && themed ? PanelIcon::plain(22) : PanelIcon::render(u"12k"_s, 22);
         QCOMPARE(pixmaps.at(1).bytes, SniPixmap::fromImage(expected).bytes);
+    }
+
+    // The exact count is in the tooltip's title where hosts show only that.
+    void theToolTipCarriesTheExactCount_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("LXQt: the title only")
+            << u"LXQt"_s << u"Tallyra: 12345 key-downs today"_s << QString();
+        QTest::newRow("Xfce: title and text")
+            << u"XFCE"_s << u"Tallyra"_s << u"12345 key-downs today"_s;
+        QTest::newRow("KDE") << u"KDE"_s << u"Tallyra"_s << u"12345 key-downs today"_s;
+    }
+
+    void theToolTipCarriesTheExactCount()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        const auto restore = qScopeGuard([before] { qputenv("XDG_CURRENT_DESKTOP", before); });
+        publish(PanelCountPlace::icon);
+        m_item->setCount(12345);
+        QTRY_COMPARE(toolTip().title, title);
+        QCOMPARE(toolTip().description, description);
+    }
+
+    // MATE sets the label against its clock: a space after it keeps them apart.
+    void theLabelStandsApartOnMate_data()
+    {
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("MATE") << u"MATE"_s << u"12345"_s + StatusNotifierItem::labelSpacer;
+        QTest::newRow("GNOME") << u"ubuntu:GNOME"_s << u"12345"_s;
+    }
+
+    void theLabelStandsApartOnMate()
+    {
+        QFETCH(QString, desktop);
+        QFETCH(QString, label);
+        const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
+        qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        const auto restore = qScopeGuard([before] { qputenv("XDG_CURRENT_DESKTOP", before); });
+        publish(PanelCountPlace::label);
+        m_item->setCount(12345);
+        QTRY_COMPARE(properties().value(u"XAyatanaLabel"_s).toString(), label);
+        QString guide = label;
+        guide.replace(u"12345"_s, u"00000"_s);
+        QCOMPARE(properties().value(u"XAyatanaLabelGuide"_s).toString(), guide);
+    }
+
+    // Where the cloud copy stands is a line of the tooltip; none while signed out.
+    void theTooltipSaysWhereTheCloudCopyStands_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("signed out") << QString() << u"7 key-downs today"_s;
+        QTest::newRow("synced") << u"Synced at 14:05"_s << u"7 key-downs today\nSynced at 14:05"_s;
+        QTest::newRow("waiting")
+            << u"Not synced: no connection, trying again at 14:10"_s
+            << u"7 key-downs today\nNot synced: no connection, trying again at 14:10"_s;
+    }
+
+    void theTooltipSaysWhereTheCloudCopyStands()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, description);
+        publish(PanelCountPlace::label);
+        m_item->setCount(7);
+        m_item->setCloudState(line);
+        QTRY_COMPARE(toolTip().description, description);
     }
 
     // A burst of key-downs costs the bus one update at once and one at the end.

@@ -59,20 +59,34 @@ private Q_SLOTS:
         QTest::addColumn<bool>("wayland");
         QTest::addColumn<bool>("evdevReadable");
         QTest::addColumn<bool>("xRecord");
+        QTest::addColumn<bool>("keyService");
         QTest::addColumn<InputBackend>("expected");
         QTest::addColumn<bool>("trusted");
         const auto X11 = InputBackend::X11;
         const auto Evdev = InputBackend::Evdev;
-        QTest::newRow("X11, keyboards readable, X") << false << true << true << X11 << true;
-        QTest::newRow("X11, keyboards readable, no X") << false << true << false << Evdev << true;
-        QTest::newRow("X11, no keyboard, X") << false << false << true << X11 << true;
-        QTest::newRow("X11, no keyboard, no X") << false << false << false << Evdev << false;
+        const auto Service = InputBackend::Service;
+        QTest::newRow("X11, keyboards readable, X")
+            << false << true << true << false << X11 << true;
+        QTest::newRow("X11, keyboards readable, no X")
+            << false << true << false << false << Evdev << true;
+        QTest::newRow("X11, no keyboard, X") << false << false << true << false << X11 << true;
+        QTest::newRow("X11, service grants, X") << false << false << true << true << X11 << true;
+        QTest::newRow("X11, no keyboard, no X")
+            << false << false << false << false << Service << false;
+        QTest::newRow("console, service grants")
+            << false << true << false << true << Service << true;
         QTest::newRow("Wayland, keyboards readable, XWayland")
-            << true << true << true << Evdev << true;
+            << true << true << true << false << Evdev << true;
         QTest::newRow("Wayland, keyboards readable, no X")
-            << true << true << false << Evdev << true;
-        QTest::newRow("Wayland, no keyboard, XWayland") << true << false << true << Evdev << false;
-        QTest::newRow("Wayland, no keyboard, no X") << true << false << false << Evdev << false;
+            << true << true << false << false << Evdev << true;
+        QTest::newRow("Wayland, service grants, keyboards readable")
+            << true << true << true << true << Service << true;
+        QTest::newRow("Wayland, service grants, no keyboard")
+            << true << false << false << true << Service << true;
+        QTest::newRow("Wayland, no keyboard, XWayland")
+            << true << false << true << false << Service << false;
+        QTest::newRow("Wayland, no keyboard, no X")
+            << true << false << false << false << Service << false;
     }
 
     void choiceAndTrustBySession()
@@ -80,9 +94,10 @@ private Q_SLOTS:
         QFETCH(bool, wayland);
         QFETCH(bool, evdevReadable);
         QFETCH(bool, xRecord);
+        QFETCH(bool, keyService);
         QFETCH(InputBackend, expected);
         QFETCH(bool, trusted);
-        const InputSession session { wayland, evdevReadable, xRecord };
+        const InputSession session { wayland, evdevReadable, xRecord, keyService };
         QCOMPARE(selectInputBackend(session), expected);
         QCOMPARE(AccessibilityTrust::isTrusted(session), trusted);
     }
@@ -102,19 +117,21 @@ private Q_SLOTS:
         QTest::newRow("X display, x11 session")
             << unset << true << unset << QByteArray("x11") << InputBackend::X11 << false;
         QTest::newRow("no X display")
-            << unset << false << unset << unset << InputBackend::Evdev << false;
+            << unset << false << unset << unset << InputBackend::Service << false;
         QTest::newRow("no X display, Wayland")
-            << unset << false << wayland << unset << InputBackend::Evdev << false;
+            << unset << false << wayland << unset << InputBackend::Service << false;
         QTest::newRow("Wayland with XWayland")
-            << unset << true << wayland << unset << InputBackend::Evdev << false;
+            << unset << true << wayland << unset << InputBackend::Service << false;
         QTest::newRow("Wayland session type with XWayland")
-            << unset << true << unset << QByteArray("Wayland") << InputBackend::Evdev << false;
+            << unset << true << unset << QByteArray("Wayland") << InputBackend::Service << false;
         QTest::newRow("forced x11 without a display")
             << QByteArray("x11") << false << unset << unset << InputBackend::X11 << false;
         QTest::newRow("forced x11 under Wayland")
             << QByteArray("x11") << true << wayland << unset << InputBackend::X11 << false;
         QTest::newRow("forced evdev with a display")
             << QByteArray("evdev") << true << unset << unset << InputBackend::Evdev << false;
+        QTest::newRow("forced service with a display")
+            << QByteArray("service") << true << unset << unset << InputBackend::Service << false;
         QTest::newRow("forced, any case")
             << QByteArray(" EVDEV ") << true << unset << unset << InputBackend::Evdev << false;
         QTest::newRow("empty: by the session")
@@ -122,7 +139,7 @@ private Q_SLOTS:
         QTest::newRow("unknown: by the session")
             << QByteArray("wayland") << true << unset << unset << InputBackend::X11 << true;
         QTest::newRow("unknown, no display")
-            << QByteArray("xorg") << false << unset << unset << InputBackend::Evdev << true;
+            << QByteArray("xorg") << false << unset << unset << InputBackend::Service << true;
     }
 
     void selects()
@@ -139,8 +156,8 @@ private Q_SLOTS:
         const ScopedEnv w("WAYLAND_DISPLAY", waylandDisplay);
         const ScopedEnv type("XDG_SESSION_TYPE", sessionType);
         if (warns)
-            QTest::ignoreMessage(
-                QtWarningMsg, QRegularExpression(u"TALLYRA_INPUT=.* is neither x11 nor evdev"_s));
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(u"TALLYRA_INPUT=.* is none of x11, evdev and service"_s));
         QCOMPARE(selectInputBackend(), expected);
     }
 

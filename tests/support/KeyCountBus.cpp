@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keycountd/SystemBus.h"
+#include "support/KeyCountBus.h"
 
 #include "support/TestEnvironment.h"
 
@@ -52,7 +52,7 @@ void write(const QString& path, const QByteArray& content)
 
 } // namespace
 
-SystemBus::SystemBus(const QStringList& serviceArguments)
+KeyCountBus::KeyCountBus(const QStringList& serviceArguments, bool installed)
 {
     // Not under the test's TMPDIR: other users must reach the socket.
     QByteArray pattern = "/tmp/tallyra-systembus.XXXXXX";
@@ -81,7 +81,8 @@ SystemBus::SystemBus(const QStringList& serviceArguments)
                 + serviceArguments.join(u' ').toUtf8() + " 2>>" + m_directory.toUtf8()
                 + "/service.log\"";
     }
-    write(m_directory + u"/services/app.tallyra.KeyCount1.service"_s, lines.join('\n'));
+    if (installed)
+        write(m_directory + u"/services/app.tallyra.KeyCount1.service"_s, lines.join('\n'));
 
     // What the services it starts connect to.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -96,14 +97,14 @@ SystemBus::SystemBus(const QStringList& serviceArguments)
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8());
 }
 
-SystemBus::~SystemBus()
+KeyCountBus::~KeyCountBus()
 {
     m_daemon.terminate();
     m_daemon.waitForFinished();
     QDir(m_directory).removeRecursively();
 }
 
-QString SystemBus::log()
+QString KeyCountBus::log()
 {
     m_log += QString::fromUtf8(m_daemon.readAllStandardError());
     QFile service(m_directory + u"/service.log"_s);

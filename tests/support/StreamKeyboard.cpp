@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keycountd/StreamKeyboard.h"
+#include "support/StreamKeyboard.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,13 +10,14 @@
 // service from the build tree (started by the bus itself, as where there is
 // no systemd). Other users can connect. DBUS_SYSTEM_BUS_ADDRESS points at
 // it while it lives.
-class SystemBus final {
-    Q_DISABLE_COPY_MOVE(SystemBus)
+class KeyCountBus final {
+    Q_DISABLE_COPY_MOVE(KeyCountBus)
 
 public:
-    // serviceArguments are added to the service's command line.
-    explicit SystemBus(const QStringList& serviceArguments);
-    ~SystemBus();
+    // serviceArguments are added to the service's command line; without
+    // installed, the bus knows no key count service.
+    explicit KeyCountBus(const QStringList& serviceArguments, bool installed = true);
+    ~KeyCountBus();
 
     QString address() const { return m_address; }
     // What the bus and the services it started wrote to stderr so far.

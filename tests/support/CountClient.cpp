@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "keycountd/CountClient.h"
+#include "support/CountClient.h"
 
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>

@@ -1,0 +1,363 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de">
+<context>
+    <name>AboutPanel</name>
+    <message>
+        <source>About %1</source>
+        <translation>Über %1</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>Version %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AccessibilityService</name>
+    <message>
+        <source>Enable Keyboard Monitoring</source>
+        <translation>Tastaturüberwachung aktivieren</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to count your keystrokes. Here&apos;s how to enable it:</source>
+        <translation>Tallyra benötigt die Berechtigung für Bedienungshilfen, um Ihre Tastenanschläge zu zählen. So aktivieren Sie sie:</translation>
+    </message>
+    <message>
+        <source>1. Click &apos;Open Settings&apos;</source>
+        <translation>1. Klicken Sie auf „Einstellungen öffnen“</translation>
+    </message>
+    <message>
+        <source>2. Click the lock icon to make changes</source>
+        <translation>2. Klicken Sie auf das Schloss, um Änderungen vorzunehmen</translation>
+    </message>
+    <message>
+        <source>3. Find and check &apos;Tallyra&apos; in the list</source>
+        <translation>3. Suchen Sie „Tallyra“ in der Liste und markieren Sie es</translation>
+    </message>
+    <message>
+        <source>4. Restart Tallyra to apply changes</source>
+        <translation>4. Starten Sie Tallyra neu, um die Änderungen zu übernehmen</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Einstellungen öffnen</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>Später</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>Berechtigung für Bedienungshilfen erforderlich</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open Security &amp; Privacy settings?</source>
+        <translation>Tallyra benötigt die Berechtigung für Bedienungshilfen, um Tastatureingaben zu überwachen. Möchten Sie die Einstellungen für Sicherheit und Datenschutz öffnen?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Please Restart Tallyra</source>
+        <translation>Bitte starten Sie Tallyra neu</translation>
+    </message>
+    <message>
+        <source>The accessibility permission has been set. Please restart Tallyra to start monitoring your keystrokes.</source>
+        <translation>Die Berechtigung für Bedienungshilfen wurde erteilt. Bitte starten Sie Tallyra neu, damit Ihre Tastenanschläge gezählt werden.</translation>
+    </message>
+    <message>
+        <source>Restart Now</source>
+        <translation>Jetzt neu starten</translation>
+    </message>
+</context>
+<context>
+    <name>AuthorizationFlow</name>
+    <message>
+        <source>No web browser could be opened for the sign-in.</source>
+        <translation>Für die Anmeldung konnte kein Webbrowser geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The sign-in did not come back from the browser in time.</source>
+        <translation>Die Anmeldung kam nicht rechtzeitig aus dem Browser zurück.</translation>
+    </message>
+    <message>
+        <source>No local port could be opened for the sign-in.</source>
+        <translation>Für die Anmeldung konnte kein lokaler Port geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>The sign-in was cancelled.</source>
+        <translation>Die Anmeldung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the sign-in (%1).</source>
+        <translation>Der Anmeldeserver hat die Anmeldung abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>The sign-in answer held no authorization code.</source>
+        <translation>Die Antwort der Anmeldung enthielt keinen Autorisierungscode.</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityClient</name>
+    <message>
+        <source>The hosted backend is not configured.</source>
+        <translation>Der gehostete Dienst ist nicht eingerichtet.</translation>
+    </message>
+</context>
+<context>
+    <name>LocalDataView</name>
+    <message>
+        <source>No typing records</source>
+        <translation>Keine Tippaufzeichnungen</translation>
+    </message>
+    <message>
+        <source>Local Data</source>
+        <translation>Lokale Daten</translation>
+    </message>
+    <message>
+        <source>Launch at Login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Ein</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+</context>
+<context>
+    <name>LoginItemService</name>
+    <message>
+        <source>Could not create the folder %1</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>Could not remove %1: %2</source>
+        <translation>%1 konnte nicht entfernt werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackListener</name>
+    <message>
+        <source>Request too large</source>
+        <translation>Anfrage zu groß</translation>
+    </message>
+    <message>
+        <source>Tallyra reads only short requests.</source>
+        <translation>Tallyra liest nur kurze Anfragen.</translation>
+    </message>
+    <message>
+        <source>Bad request</source>
+        <translation>Ungültige Anfrage</translation>
+    </message>
+    <message>
+        <source>Tallyra did not understand the request.</source>
+        <translation>Tallyra hat die Anfrage nicht verstanden.</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>Nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Tallyra takes only the sign-in answer.</source>
+        <translation>Tallyra nimmt nur die Antwort der Anmeldung an.</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>Nicht gefunden</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackReplyHandler</name>
+    <message>
+        <source>The sign-in server did not answer the token request in time.</source>
+        <translation>Der Anmeldeserver hat die Token-Anfrage nicht rechtzeitig beantwortet.</translation>
+    </message>
+    <message>
+        <source>The sign-in server&apos;s answer to the token request was too large.</source>
+        <translation>Die Antwort des Anmeldeservers auf die Token-Anfrage war zu groß.</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the authorization code (%1).</source>
+        <translation>Der Anmeldeserver hat den Autorisierungscode abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>The sign-in server answered with HTTP status %1.</source>
+        <translation>Der Anmeldeserver antwortete mit dem HTTP-Status %1.</translation>
+    </message>
+    <message>
+        <source>The sign-in server could not be reached.</source>
+        <translation>Der Anmeldeserver ist nicht erreichbar.</translation>
+    </message>
+</context>
+<context>
+    <name>MenuContentView</name>
+    <message>
+        <source>No email</source>
+        <translation>Keine E-Mail</translation>
+    </message>
+    <message>
+        <source>Enable Accessibility</source>
+        <translation>Bedienungshilfen aktivieren</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>Benutzer</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>Übersicht</translation>
+    </message>
+    <message>
+        <source>Sign In with Google</source>
+        <translation>Mit Google anmelden</translation>
+    </message>
+    <message>
+        <source>About Tallyra</source>
+        <translation>Über Tallyra</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Quit...</source>
+        <translation>Beenden …</translation>
+    </message>
+</context>
+<context>
+    <name>PanelItem</name>
+    <message>
+        <source>%1: %2 key-downs today</source>
+        <translation>%1: heute %2 Tastenanschläge</translation>
+    </message>
+    <message>
+        <source>Input access is needed to count key-downs: choose &quot;Enable Accessibility&quot; in the menu.</source>
+        <translation>Zum Zählen der Tastenanschläge wird Zugriff auf die Eingabe benötigt: Wählen Sie „Bedienungshilfen aktivieren“ im Menü.</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available</source>
+        <translation>%1 %2 ist verfügbar</translation>
+    </message>
+    <message>
+        <source>Click here to open the download page.</source>
+        <translation>Klicken Sie hier, um die Download-Seite zu öffnen.</translation>
+    </message>
+</context>
+<context>
+    <name>RecordRows</name>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1, %2</translation>
+    </message>
+</context>
+<context>
+    <name>SessionEndNotice</name>
+    <message>
+        <source>Signed out of Tallyra</source>
+        <translation>Von Tallyra abgemeldet</translation>
+    </message>
+    <message>
+        <source>The account service ended the session. %1
+Your counts are kept on this computer and reach the cloud when you sign in again.</source>
+        <translation>Der Kontodienst hat die Sitzung beendet. %1
+Ihre Zählungen bleiben auf diesem Computer und gelangen in die Cloud, sobald Sie sich wieder anmelden.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Basic Settings</source>
+        <translation>Grundeinstellungen</translation>
+    </message>
+    <message>
+        <source>Launch at Login</source>
+        <translation>Bei der Anmeldung starten</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Konto</translation>
+    </message>
+    <message>
+        <source>Current Account:</source>
+        <translation>Aktuelles Konto:</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>Abmelden</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Local Data</source>
+        <translation>Lokale Daten</translation>
+    </message>
+    <message>
+        <source>Confirm Sign Out</source>
+        <translation>Abmelden bestätigen</translation>
+    </message>
+    <message>
+        <source>Local data will be preserved after signing out.</source>
+        <translation>Die lokalen Daten bleiben nach dem Abmelden erhalten.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>StatusNotifierItem</name>
+    <message>
+        <source>%1 key-down count</source>
+        <translation>%1 – Tastenanschläge</translation>
+    </message>
+    <message>
+        <source>%1 key-downs today</source>
+        <translation>heute %1 Tastenanschläge</translation>
+    </message>
+</context>
+<context>
+    <name>SyncStateText</name>
+    <message>
+        <source>Syncing…</source>
+        <translation>Wird synchronisiert …</translation>
+    </message>
+    <message>
+        <source>Synced at %1</source>
+        <translation>Synchronisiert um %1</translation>
+    </message>
+    <message>
+        <source>Not synced: sign in again</source>
+        <translation>Nicht synchronisiert: Bitte erneut anmelden</translation>
+    </message>
+    <message>
+        <source>Not synced: no connection, trying again at %1</source>
+        <translation>Nicht synchronisiert: keine Verbindung, neuer Versuch um %1</translation>
+    </message>
+    <message>
+        <source>Not synced: the service refused it, trying again at %1</source>
+        <translation>Nicht synchronisiert: vom Dienst abgelehnt, neuer Versuch um %1</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,363 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ja">
+<context>
+    <name>AboutPanel</name>
+    <message>
+        <source>About %1</source>
+        <translation>%1について</translation>
+    </message>
+    <message>
+        <source>Version %1</source>
+        <translation>バージョン %1</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>AccessibilityService</name>
+    <message>
+        <source>Enable Keyboard Monitoring</source>
+        <translation>キーボードの監視を有効にする</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to count your keystrokes. Here&apos;s how to enable it:</source>
+        <translation>Tallyra がキー入力を数えるには、アクセシビリティの許可が必要です。有効にする手順:</translation>
+    </message>
+    <message>
+        <source>1. Click &apos;Open Settings&apos;</source>
+        <translation>1.「設定を開く」をクリックします</translation>
+    </message>
+    <message>
+        <source>2. Click the lock icon to make changes</source>
+        <translation>2. 鍵のアイコンをクリックして変更できるようにします</translation>
+    </message>
+    <message>
+        <source>3. Find and check &apos;Tallyra&apos; in the list</source>
+        <translation>3. 一覧から「Tallyra」を探してチェックを入れます</translation>
+    </message>
+    <message>
+        <source>4. Restart Tallyra to apply changes</source>
+        <translation>4. 変更を反映するため Tallyra を再起動します</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>設定を開く</translation>
+    </message>
+    <message>
+        <source>Later</source>
+        <translation>後で</translation>
+    </message>
+    <message>
+        <source>Accessibility Permission Required</source>
+        <translation>アクセシビリティの許可が必要です</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open Security &amp; Privacy settings?</source>
+        <translation>Tallyra がキーボード入力を監視するには、アクセシビリティの許可が必要です。「セキュリティとプライバシー」の設定を開きますか？</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Please Restart Tallyra</source>
+        <translation>Tallyra を再起動してください</translation>
+    </message>
+    <message>
+        <source>The accessibility permission has been set. Please restart Tallyra to start monitoring your keystrokes.</source>
+        <translation>アクセシビリティの許可が設定されました。キー入力の監視を始めるには Tallyra を再起動してください。</translation>
+    </message>
+    <message>
+        <source>Restart Now</source>
+        <translation>今すぐ再起動</translation>
+    </message>
+</context>
+<context>
+    <name>AuthorizationFlow</name>
+    <message>
+        <source>No web browser could be opened for the sign-in.</source>
+        <translation>サインイン用のウェブブラウザを開けませんでした。</translation>
+    </message>
+    <message>
+        <source>The sign-in did not come back from the browser in time.</source>
+        <translation>サインインが時間内にブラウザから戻りませんでした。</translation>
+    </message>
+    <message>
+        <source>No local port could be opened for the sign-in.</source>
+        <translation>サインイン用のローカルポートを開けませんでした。</translation>
+    </message>
+    <message>
+        <source>The sign-in was cancelled.</source>
+        <translation>サインインはキャンセルされました。</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the sign-in (%1).</source>
+        <translation>サインインサーバーがサインインを拒否しました（%1）。</translation>
+    </message>
+    <message>
+        <source>The sign-in answer held no authorization code.</source>
+        <translation>サインインの応答に認可コードがありませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityClient</name>
+    <message>
+        <source>The hosted backend is not configured.</source>
+        <translation>ホスト型バックエンドが設定されていません。</translation>
+    </message>
+</context>
+<context>
+    <name>LocalDataView</name>
+    <message>
+        <source>No typing records</source>
+        <translation>タイピングの記録はありません</translation>
+    </message>
+    <message>
+        <source>Local Data</source>
+        <translation>ローカルデータ</translation>
+    </message>
+    <message>
+        <source>Launch at Login</source>
+        <translation>ログイン時に起動</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>オン</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>オフ</translation>
+    </message>
+</context>
+<context>
+    <name>LoginItemService</name>
+    <message>
+        <source>Could not create the folder %1</source>
+        <translation>フォルダー %1 を作成できませんでした</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>%1 を書き込めませんでした: %2</translation>
+    </message>
+    <message>
+        <source>Could not remove %1: %2</source>
+        <translation>%1 を削除できませんでした: %2</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackListener</name>
+    <message>
+        <source>Request too large</source>
+        <translation>リクエストが大きすぎます</translation>
+    </message>
+    <message>
+        <source>Tallyra reads only short requests.</source>
+        <translation>Tallyra は短いリクエストだけを読み取ります。</translation>
+    </message>
+    <message>
+        <source>Bad request</source>
+        <translation>不正なリクエスト</translation>
+    </message>
+    <message>
+        <source>Tallyra did not understand the request.</source>
+        <translation>Tallyra はリクエストを理解できませんでした。</translation>
+    </message>
+    <message>
+        <source>Not allowed</source>
+        <translation>許可されていません</translation>
+    </message>
+    <message>
+        <source>Tallyra takes only the sign-in answer.</source>
+        <translation>Tallyra はサインインの応答だけを受け付けます。</translation>
+    </message>
+    <message>
+        <source>Not found</source>
+        <translation>見つかりません</translation>
+    </message>
+</context>
+<context>
+    <name>LoopbackReplyHandler</name>
+    <message>
+        <source>The sign-in server did not answer the token request in time.</source>
+        <translation>サインインサーバーがトークンのリクエストに時間内に応答しませんでした。</translation>
+    </message>
+    <message>
+        <source>The sign-in server&apos;s answer to the token request was too large.</source>
+        <translation>トークンのリクエストに対するサインインサーバーの応答が大きすぎました。</translation>
+    </message>
+    <message>
+        <source>The sign-in server refused the authorization code (%1).</source>
+        <translation>サインインサーバーが認可コードを拒否しました（%1）。</translation>
+    </message>
+    <message>
+        <source>The sign-in server answered with HTTP status %1.</source>
+        <translation>サインインサーバーが HTTP ステータス %1 で応答しました。</translation>
+    </message>
+    <message>
+        <source>The sign-in server could not be reached.</source>
+        <translation>サインインサーバーに接続できませんでした。</translation>
+    </message>
+</context>
+<context>
+    <name>MenuContentView</name>
+    <message>
+        <source>No email</source>
+        <translation>メールアドレスなし</translation>
+    </message>
+    <message>
+        <source>Enable Accessibility</source>
+        <translation>アクセシビリティを有効にする</translation>
+    </message>
+    <message>
+        <source>User</source>
+        <translation>ユーザー</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>サインアウト</translation>
+    </message>
+    <message>
+        <source>Dashboard</source>
+        <translation>ダッシュボード</translation>
+    </message>
+    <message>
+        <source>Sign In with Google</source>
+        <translation>Google でサインイン</translation>
+    </message>
+    <message>
+        <source>About Tallyra</source>
+        <translation>Tallyra について</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+    <message>
+        <source>Quit...</source>
+        <translation>終了...</translation>
+    </message>
+</context>
+<context>
+    <name>PanelItem</name>
+    <message>
+        <source>%1: %2 key-downs today</source>
+        <translation>%1: 今日のキー入力 %2 回</translation>
+    </message>
+    <message>
+        <source>Input access is needed to count key-downs: choose &quot;Enable Accessibility&quot; in the menu.</source>
+        <translation>キー入力を数えるには入力へのアクセスが必要です。メニューの「アクセシビリティを有効にする」を選んでください。</translation>
+    </message>
+    <message>
+        <source>%1 %2 is available</source>
+        <translation>%1 %2 が利用できます</translation>
+    </message>
+    <message>
+        <source>Click here to open the download page.</source>
+        <translation>ここをクリックするとダウンロードページを開きます。</translation>
+    </message>
+</context>
+<context>
+    <name>RecordRows</name>
+    <message>
+        <source>%1, %2</source>
+        <translation>%1、%2</translation>
+    </message>
+</context>
+<context>
+    <name>SessionEndNotice</name>
+    <message>
+        <source>Signed out of Tallyra</source>
+        <translation>Tallyra からサインアウトしました</translation>
+    </message>
+    <message>
+        <source>The account service ended the session. %1
+Your counts are kept on this computer and reach the cloud when you sign in again.</source>
+        <translation>アカウントサービスがセッションを終了しました。%1
+カウントはこのコンピューターに保持され、再びサインインするとクラウドに送られます。</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>Basic Settings</source>
+        <translation>基本設定</translation>
+    </message>
+    <message>
+        <source>Launch at Login</source>
+        <translation>ログイン時に起動</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>アカウント</translation>
+    </message>
+    <message>
+        <source>Current Account:</source>
+        <translation>現在のアカウント:</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>サインアウト</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>サインイン</translation>
+    </message>
+    <message>
+        <source>Local Data</source>
+        <translation>ローカルデータ</translation>
+    </message>
+    <message>
+        <source>Confirm Sign Out</source>
+        <translation>サインアウトの確認</translation>
+    </message>
+    <message>
+        <source>Local data will be preserved after signing out.</source>
+        <translation>サインアウト後もローカルデータは保持されます。</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>設定</translation>
+    </message>
+</context>
+<context>
+    <name>StatusNotifierItem</name>
+    <message>
+        <source>%1 key-down count</source>
+        <translation>%1 キー入力数</translation>
+    </message>
+    <message>
+        <source>%1 key-downs today</source>
+        <translation>今日のキー入力 %1 回</translation>
+    </message>
+</context>
+<context>
+    <name>SyncStateText</name>
+    <message>
+        <source>Syncing…</source>
+        <translation>同期中…</translation>
+    </message>
+    <message>
+        <source>Synced at %1</source>
+        <translation>%1 に同期しました</translation>
+    </message>
+    <message>
+        <source>Not synced: sign in again</source>
+        <translation>未同期: もう一度サインインしてください</translation>
+    </message>
+    <message>
+        <source>Not synced: no connection, trying again at %1</source>
+        <translation>未同期: 接続がありません。%1 に再試行します</translation>
+    </message>
+    <message>
+        <source>Not synced: the service refused it, trying again at %1</source>
+        <translation>未同期: サービスに拒否されました。%1 に再試行します</translation>
+    </message>
+</context>
+</TS>

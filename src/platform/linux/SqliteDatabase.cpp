@@ -1,0 +1,323 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/linux/SqliteDatabase.h"
+
+#include "platform/linux/DefaultsValues.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The journal is checkpointed once it holds this many pages (4 KiB each; a
+// key-down's write adds one or two), and cut back to this size after.
+constexpr int walPages = 128;
+// After a write found the file system full: as small as still sensible.
+constexpr int smallWalPages = 8;
+constexpr int pageSize = 4096;
+
+QByteArray walPragmas(int pages)
+{
+    return "PRAGMA wal_autocheckpoint=" + QByteArray::number(pages)
+        + "; PRAGMA journal_size_limit=" + QByteArray::number(pages * pageSize);
+}
+
+} // namespace
+
+// A statement prepared once and run many times; its text and blob bindings
+// point into the caller's values, which outlive the step.
+class SqliteDatabase::Statement final {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr)
+            != SQLITE_OK)
+            m_statement = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Q_DISABLE_COPY_MOVE(Statement)
+
+    bool isValid() const { return m_statement != nullptr; }
+
+    void bind(int index, const QString& text)
+    {
+        sqlite3_bind_text16(m_statement, index, text.utf16(), int(text.size() * 2), SQLITE_STATIC);
+    }
+
+    void bind(int index, const QVariant& value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::QByteArray: {
+            const auto* bytes = static_cast<const QByteArray*>(value.constData());
+            sqlite3_bind_blob(
+                m_statement, index, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
+            break;
+        }
+        case QMetaType::QString:
+            bind(index, *static_cast<const QString*>(value.constData()));
+            break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(m_statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(m_statement, index, value.toDouble());
+            break;
+        default:
+            sqlite3_bind_null(m_statement, index);
+        }
+    }
+
+    int step() { return sqlite3_step(m_statement); }
+    void reset() { sqlite3_reset(m_statement); }
+
+    qint64 integer(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+    QString text(int column) const
+    {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return QString::fromUtf8(chars, sqlite3_column_bytes(m_statement, column));
+    }
+
+    QVariant value(int column) const
+    {
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+            return qint64(sqlite3_column_int64(m_statement, column));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(m_statement, column);
+        case SQLITE_TEXT:
+            return text(column);
+        case SQLITE_BLOB: {
+            const void* bytes = sqlite3_column_blob(m_statement, column);
+            const int size = sqlite3_column_bytes(m_statement, column);
+            return bytes ? QByteArray(static_cast<const char*>(bytes), size) : QByteArray("");
+        }
+        default:
+            return {};
+        }
+    }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+SqliteDatabase::SqliteDatabase(sqlite3* db)
+    : m_db(db)
+{
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    for (std::unique_ptr<Statement>* statement :
+        { &m_select, &m_all, &m_upsert, &m_remove, &m_dataVersion, &m_begin, &m_commit })
+        statement->reset();
+    sqlite3_close(m_db);
+}
+
+std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QString* error)
+{
+    sqlite3* db = nullptr;
+    const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        *error
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
+}
+
+SqliteDatabase::Health SqliteDatabase::check(QString* detail)
+{
+    Statement quickCheck(m_db, "PRAGMA quick_check");
+    const int code = quickCheck.isValid() ? quickCheck.step() : sqlite3_errcode(m_db);
+    if (code == SQLITE_ROW) {
+        const QString first = quickCheck.text(0);
+        if (first == u"ok")
+            return Health::usable;
+        *detail = u"integrity check: "_s + first;
+        return Health::damaged;
+    }
+    *detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        return Health::damaged;
+    // Held by another process for longer than the wait: not damage.
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Health::usable;
+    default:
+        return Health::unusable;
+    }
+}
+
+QString SqliteDatabase::configure()
+{
+    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")
+        || !exec(walPragmas(walPages).constData())
+        || !exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
+                 "type TEXT NOT NULL, value)"))
+        return m_lastError;
+    // A new store's pages are in the journal only: they go into the file
+    // now, while there is room, as a checkpoint needs the room for them.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    m_select = std::make_unique<Statement>(m_db, "SELECT type, value FROM defaults WHERE key = ?");
+    m_all = std::make_unique<Statement>(m_db, "SELECT key, type, value FROM defaults");
+    m_upsert = std::make_unique<Statement>(m_db,
+        "INSERT INTO defaults (key, type, value) VALUES (?, ?, ?) "
+        "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = excluded.value");
+    m_remove = std::make_unique<Statement>(m_db, "DELETE FROM defaults WHERE key = ?");
+    m_dataVersion = std::make_unique<Statement>(m_db, "PRAGMA data_version");
+    // Immediate: the look at data_version sees every other commit.
+    m_begin = std::make_unique<Statement>(m_db, "BEGIN IMMEDIATE");
+    m_commit = std::make_unique<Statement>(m_db, "COMMIT");
+    for (const auto* statement :
+        { &m_select, &m_all, &m_upsert, &m_remove, &m_dataVersion, &m_begin, &m_commit }) {
+        if (!(*statement)->isValid())
+            return QString::fromUtf8(sqlite3_errmsg(m_db));
+    }
+    return {};
+}
+
+void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait)
+{
+    sqlite3_busy_timeout(m_db, int(wait.count()));
+}
+
+bool SqliteDatabase::exec(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
+        return true;
+    m_lastError = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+    return false;
+}
+
+ReadResult<QVariant> SqliteDatabase::read(const QString& key)
+{
+    m_select->bind(1, key);
+    const int code = m_select->step();
+    std::optional<ReadResult<QVariant>> result;
+    if (code == SQLITE_ROW)
+        result = ReadResult<QVariant>::found(
+            DefaultsValues::decode(m_select->text(0), m_select->value(1)));
+    else if (code != SQLITE_DONE)
+        result = ReadResult<QVariant>::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    // Ends the read transaction, which would otherwise pin an old snapshot.
+    m_select->reset();
+    return result ? *result : ReadResult<QVariant>::absent();
+}
+
+bool SqliteDatabase::readAll(QList<Row>* rows, QString* error)
+{
+    int code = SQLITE_ROW;
+    while ((code = m_all->step()) == SQLITE_ROW)
+        rows->append({ m_all->text(0), m_all->text(1), m_all->value(2) });
+    if (code != SQLITE_DONE)
+        *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    m_all->reset();
+    return code == SQLITE_DONE;
+}
+
+qint64 SqliteDatabase::dataVersion()
+{
+    const qint64 version = m_dataVersion->step() == SQLITE_ROW ? m_dataVersion->integer(0) : -1;
+    m_dataVersion->reset();
+    return version;
+}
+
+SqliteDatabase::WriteResult SqliteDatabase::write(std::span<const Row> rows, qint64 seenVersion)
+{
+    WriteResult result { Outcome::done };
+    result.outcome = attempt(rows, seenVersion, result);
+    if (result.outcome == Outcome::noSpace) {
+        makeRoom();
+        result.outcome = attempt(rows, seenVersion, result);
+    }
+    return result;
+}
+
+SqliteDatabase::Outcome SqliteDatabase::attempt(
+    std::span<const Row> rows, qint64 seenVersion, WriteResult& result)
+{
+    int code = m_begin->step();
+    m_begin->reset();
+    if (code != SQLITE_DONE)
+        return failure(code);
+    result.version = dataVersion();
+    result.moved = result.version != seenVersion;
+    for (const Row& row : rows) {
+        if (row.checked && result.moved)
+            continue;
+        Statement& statement = row.type.isEmpty() ? *m_remove : *m_upsert;
+        statement.bind(1, row.key);
+        if (!row.type.isEmpty()) {
+            statement.bind(2, row.type);
+            statement.bind(3, row.stored);
+        }
+        code = statement.step();
+        if (code != SQLITE_DONE) {
+            const Outcome outcome = failure(code);
+            statement.reset();
+            rollbackIfOpen();
+            return outcome;
+        }
+        statement.reset();
+    }
+    code = m_commit->step();
+    if (code != SQLITE_DONE) {
+        const Outcome outcome = failure(code);
+        m_commit->reset();
+        rollbackIfOpen();
+        return outcome;
+    }
+    m_commit->reset();
+    return Outcome::done;
+}
+
+SqliteDatabase::Outcome SqliteDatabase::failure(int code)
+{
+    m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return Outcome::busy;
+    case SQLITE_FULL:
+        return Outcome::noSpace;
+    case SQLITE_IOERR:
+        return sqlite3_system_errno(m_db) == ENOSPC ? Outcome::noSpace : Outcome::failed;
+    default:
+        return Outcome::failed;
+    }
+}
+
+void SqliteDatabase::rollbackIfOpen()
+{
+    // Some failures end the transaction themselves.
+    if (!sqlite3_get_autocommit(m_db)) {
+        const QString reason = m_lastError;
+        exec("ROLLBACK");
+        m_lastError = reason;
+    }
+}
+
+void SqliteDatabase::makeRoom()
+{
+    rollbackIfOpen();
+    // The thread's checkpoint may be running: it ends within a moment.
+    for (int attempt = 0; attempt < 20
+         && sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr)
+             == SQLITE_BUSY;
+         ++attempt)
+        sqlite3_sleep(5);
+    const QString reason = m_lastError;
+    exec(walPragmas(smallWalPages).constData());
+    m_lastError = reason;
+}

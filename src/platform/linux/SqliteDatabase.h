@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/defaults/ReadResult.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <chrono>
+#include <memory>
+#include <span>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One connection to the user-defaults store file through the SQLite C API,
+// with the statements of the defaults table prepared once. The journal is a
+// write-ahead log kept small: checkpointed every half megabyte and cut back
+// after each, and when a write finds no space on the file system,
+// checkpointed and truncated at once before the write is tried again.
+class SqliteDatabase final {
+public:
+    // A row as the table keeps it; an empty type stands for removing the key.
+    struct Row {
+        QString key;
+        QString type;
+        QVariant stored;
+        // Written only if no other process changed the store since it was
+        // last looked at.
+        bool checked = false;
+    };
+
+    enum class Health { usable, damaged, unusable };
+    enum class Outcome { done, busy, noSpace, failed };
+
+    struct WriteResult {
+        Outcome outcome;
+        // Another process committed since the version the write was given;
+        // checked rows were then left out.
+        bool moved = false;
+        // data_version as read inside the write.
+        qint64 version = -1;
+    };
+
+    ~SqliteDatabase();
+    Q_DISABLE_COPY_MOVE(SqliteDatabase)
+
+    // Opens the existing file at path (nothing is created); none with the
+    // reason in error when it cannot be opened.
+    static std::unique_ptr<SqliteDatabase> open(const QString& path, QString* error);
+
+    // Whether the file is a database whose quick check passes; detail says
+    // why not.
+    Health check(QString* detail);
+    // Journal, synchronous mode, the table and the statements; an empty
+    // string when ready, else what failed.
+    QString configure();
+    // How long a statement waits for another process's lock before it
+    // reports the store busy.
+    void setBusyWait(std::chrono::milliseconds wait);
+
+    ReadResult<QVariant> read(const QString& key);
+    // Every row; false (with the reason in error) when they cannot be read.
+    bool readAll(QList<Row>* rows, QString* error);
+    // data_version of this connection; -1 when it cannot be read.
+    qint64 dataVersion();
+    // The rows in one immediate transaction with the look at data_version.
+    WriteResult write(std::span<const Row> rows, qint64 seenVersion);
+    // What the last failure said.
+    QString lastError() const { return m_lastError; }
+
+private:
+    class Statement;
+    explicit SqliteDatabase(sqlite3* db);
+    Outcome attempt(std::span<const Row> rows, qint64 seenVersion, WriteResult& result);
+    bool exec(const char* sql);
+    Outcome failure(int code);
+    void rollbackIfOpen();
+    // Checkpoints the whole journal into the file and truncates it, and
+    // keeps the journal smaller from now on.
+    void makeRoom();
+
+    sqlite3* m_db;
+    std::unique_ptr<Statement> m_select;
+    std::unique_ptr<Statement> m_all;
+    std::unique_ptr<Statement> m_upsert;
+    std::unique_ptr<Statement> m_remove;
+    std::unique_ptr<Statement> m_dataVersion;
+    std::unique_ptr<Statement> m_begin;
+    std::unique_ptr<Statement> m_commit;
+    QString m_lastError;
+};
