@@ -27,18 +27,6 @@
         <translation>Tallyra benötigt die Berechtigung für Bedienungshilfen, um Ihre Tastenanschläge zu zählen. So aktivieren Sie sie:</translation>
     </message>
     <message>
-        <source>1. Click &apos;Open Settings&apos;</source>
-        <translation>1. Klicken Sie auf „Einstellungen öffnen“</translation>
-    </message>
-    <message>
-        <source>2. Click the lock icon to make changes</source>
-        <translation>2. Klicken Sie auf das Schloss, um Änderungen vorzunehmen</translation>
-    </message>
-    <message>
-        <source>3. Find and check &apos;Tallyra&apos; in the list</source>
-        <translation>3. Suchen Sie „Tallyra“ in der Liste und markieren Sie es</translation>
-    </message>
-    <message>
         <source>4. Restart Tallyra to apply changes</source>
         <translation>4. Starten Sie Tallyra neu, um die Änderungen zu übernehmen</translation>
     </message>
@@ -55,10 +43,6 @@
         <translation>Berechtigung für Bedienungshilfen erforderlich</translation>
     </message>
     <message>
-        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open Security &amp; Privacy settings?</source>
-        <translation>Tallyra benötigt die Berechtigung für Bedienungshilfen, um Tastatureingaben zu überwachen. Möchten Sie die Einstellungen für Sicherheit und Datenschutz öffnen?</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
     </message>
@@ -67,12 +51,40 @@
         <translation>Bitte starten Sie Tallyra neu</translation>
     </message>
     <message>
-        <source>The accessibility permission has been set. Please restart Tallyra to start monitoring your keystrokes.</source>
-        <translation>Die Berechtigung für Bedienungshilfen wurde erteilt. Bitte starten Sie Tallyra neu, damit Ihre Tastenanschläge gezählt werden.</translation>
-    </message>
-    <message>
         <source>Restart Now</source>
         <translation>Jetzt neu starten</translation>
+    </message>
+    <message>
+        <source>1. On X11 there is nothing to do: Tallyra counts by itself</source>
+        <translation>1. Unter X11 ist nichts zu tun: Tallyra zählt von selbst</translation>
+    </message>
+    <message>
+        <source>2. On Wayland, the key count service of Tallyra&apos;s package counts for the active session</source>
+        <translation>2. Unter Wayland zählt der Tastenzähldienst aus dem Tallyra-Paket für die aktive Sitzung</translation>
+    </message>
+    <message>
+        <source>3. It refuses now: this is not the active session of the keyboard&apos;s seat</source>
+        <translation>3. Er lehnt gerade ab: Dies ist nicht die aktive Sitzung am Platz der Tastatur</translation>
+    </message>
+    <message>
+        <source>3. It refuses now: the key count service is not installed</source>
+        <translation>3. Er lehnt gerade ab: Der Tastenzähldienst ist nicht installiert</translation>
+    </message>
+    <message>
+        <source>3. It does not answer now: click &apos;Open Settings&apos; for what to check</source>
+        <translation>3. Er antwortet gerade nicht: Klicken Sie auf „Einstellungen öffnen“, um zu sehen, was zu prüfen ist</translation>
+    </message>
+    <message>
+        <source>3. Click &apos;Open Settings&apos; to read how input access works</source>
+        <translation>3. Klicken Sie auf „Einstellungen öffnen“, um zu lesen, wie der Eingabezugriff funktioniert</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open the input access help?</source>
+        <translation>Tallyra benötigt die Berechtigung für Bedienungshilfen, um Tastatureingaben zu überwachen. Möchten Sie die Hilfe zum Eingabezugriff öffnen?</translation>
+    </message>
+    <message>
+        <source>Once the key count service answers for this session, please restart Tallyra to start monitoring your keystrokes.</source>
+        <translation>Sobald der Tastenzähldienst für diese Sitzung antwortet, starten Sie Tallyra bitte neu, damit Ihre Tastenanschläge gezählt werden.</translation>
     </message>
 </context>
 <context>

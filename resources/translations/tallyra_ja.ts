@@ -27,18 +27,6 @@
         <translation>Tallyra がキー入力を数えるには、アクセシビリティの許可が必要です。有効にする手順:</translation>
     </message>
     <message>
-        <source>1. Click &apos;Open Settings&apos;</source>
-        <translation>1.「設定を開く」をクリックします</translation>
-    </message>
-    <message>
-        <source>2. Click the lock icon to make changes</source>
-        <translation>2. 鍵のアイコンをクリックして変更できるようにします</translation>
-    </message>
-    <message>
-        <source>3. Find and check &apos;Tallyra&apos; in the list</source>
-        <translation>3. 一覧から「Tallyra」を探してチェックを入れます</translation>
-    </message>
-    <message>
         <source>4. Restart Tallyra to apply changes</source>
         <translation>4. 変更を反映するため Tallyra を再起動します</translation>
     </message>
@@ -55,10 +43,6 @@
         <translation>アクセシビリティの許可が必要です</translation>
     </message>
     <message>
-        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open Security &amp; Privacy settings?</source>
-        <translation>Tallyra がキーボード入力を監視するには、アクセシビリティの許可が必要です。「セキュリティとプライバシー」の設定を開きますか？</translation>
-    </message>
-    <message>
         <source>Cancel</source>
         <translation>キャンセル</translation>
     </message>
@@ -67,12 +51,40 @@
         <translation>Tallyra を再起動してください</translation>
     </message>
     <message>
-        <source>The accessibility permission has been set. Please restart Tallyra to start monitoring your keystrokes.</source>
-        <translation>アクセシビリティの許可が設定されました。キー入力の監視を始めるには Tallyra を再起動してください。</translation>
-    </message>
-    <message>
         <source>Restart Now</source>
         <translation>今すぐ再起動</translation>
+    </message>
+    <message>
+        <source>1. On X11 there is nothing to do: Tallyra counts by itself</source>
+        <translation>1. X11 では何もする必要はありません。Tallyra が自動で数えます</translation>
+    </message>
+    <message>
+        <source>2. On Wayland, the key count service of Tallyra&apos;s package counts for the active session</source>
+        <translation>2. Wayland では、Tallyra パッケージのキー計数サービスがアクティブなセッションのために数えます</translation>
+    </message>
+    <message>
+        <source>3. It refuses now: this is not the active session of the keyboard&apos;s seat</source>
+        <translation>3. 現在は拒否されています: これはキーボードのシートのアクティブなセッションではありません</translation>
+    </message>
+    <message>
+        <source>3. It refuses now: the key count service is not installed</source>
+        <translation>3. 現在は拒否されています: キー計数サービスがインストールされていません</translation>
+    </message>
+    <message>
+        <source>3. It does not answer now: click &apos;Open Settings&apos; for what to check</source>
+        <translation>3. 現在は応答がありません: 確認すべき点は「設定を開く」をクリックしてください</translation>
+    </message>
+    <message>
+        <source>3. Click &apos;Open Settings&apos; to read how input access works</source>
+        <translation>3. 入力アクセスのしくみは「設定を開く」をクリックしてお読みください</translation>
+    </message>
+    <message>
+        <source>Tallyra needs accessibility permission to monitor keyboard input. Would you like to open the input access help?</source>
+        <translation>Tallyra がキーボード入力を監視するには、アクセシビリティの許可が必要です。入力アクセスのヘルプを開きますか?</translation>
+    </message>
+    <message>
+        <source>Once the key count service answers for this session, please restart Tallyra to start monitoring your keystrokes.</source>
+        <translation>キー計数サービスがこのセッションに応答するようになったら、キー入力の監視を始めるために Tallyra を再起動してください。</translation>
     </message>
 </context>
 <context>

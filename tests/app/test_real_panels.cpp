@@ -232,7 +232,9 @@ bool waitForPicture(const std::function<bool()>& shown, int timeoutMs = startTim
     return shown();
 }
 
-QString toolTipDescription(const QString& service)
+// The tooltip's title and text: some hosts show only the title, which then
+// carries the count.
+QString toolTipText(const QString& service)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
         service, u"/StatusNotifierItem"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
@@ -241,7 +243,7 @@ QString toolTipDescription(const QString& service)
     SniToolTip tip;
     if (reply.isValid())
         qvariant_cast<QDBusArgument>(reply.value().variant()) >> tip;
-    return tip.description;
+    return tip.title + u'\n' + tip.description;
 }
 
 } // namespace
@@ -309,8 +311,8 @@ private Q_SLOTS:
 
         typeKeys(5);
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 12, startTimeout);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            toolTipDescription(service), u"12 key-downs today"_s, startTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            toolTipText(service).contains(u"12 key-downs today"_s), startTimeout);
         // The number drawn into the icon changed with it.
         QVERIFY(waitForPicture([&] {
             return differentPixels(screenshot(panel + u"-12.png"_s, panelRows), seven) > 10;
