@@ -167,12 +167,17 @@ private Q_SLOTS:
         m_world->keys.press(5);
         const TypingRecord before = monitor->currentRecord();
         const QDateTime constructed = monitor->lastActiveDate();
-        int writes = 0;
+        // Records due at the same moment (the old day's and the new day's at
+        // a resume) may go up in one commit: a step's writes are at least one
+        // commit and at most one each.
+        int fewest = 0;
+        int most = 0;
         for (const Step& step : std::as_const(steps)) {
             m_world->clock.set(at(step.at, zone));
             post(step.notification);
-            writes += step.writes;
-            QTRY_COMPARE(m_requests->count(u"commit"_s), writes);
+            fewest += qMin(step.writes, 1);
+            most += step.writes;
+            QTRY_VERIFY(m_requests->count(u"commit"_s) >= fewest);
             if (isSuspend(step.notification)) {
                 QVERIFY(!monitor->isMonitoring());
                 QCOMPARE(monitor->lastActiveDate(), m_world->clock.now());
@@ -185,7 +190,8 @@ private Q_SLOTS:
             }
         }
         settle();
-        QCOMPARE(m_requests->count(u"commit"_s), writes);
+        QVERIFY(m_requests->count(u"commit"_s) >= fewest);
+        QVERIFY(m_requests->count(u"commit"_s) <= most);
         if (steps.size() == 1)
             QCOMPARE(monitor->lastActiveDate(), constructed);
 
