@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <memory>
+
 class HostName;
 class KeyEventMonitor;
 class LoginItemService;
@@ -22,6 +24,9 @@ KeyEventMonitor& keyEventMonitor();
 // Empty when the display the GUI would use answers, else which ones do not.
 QString unreachableDisplay();
 UserDefaults& userDefaults();
+// A store of its own for one command, which waits as long as it takes for
+// another process's lock rather than keeping writes in memory.
+std::unique_ptr<UserDefaults> openUserDefaultsForCommand();
 // Where userDefaults() keeps its file.
 QString userDefaultsPath();
 HostName& hostName();

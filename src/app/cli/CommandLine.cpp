@@ -41,12 +41,13 @@ int withStore(const std::function<int(UserDefaults&)>& command)
 {
     const std::unique_ptr<QCoreApplication> app = commandApplication();
 
-    UserDefaults& store = UserDefaults::current();
-    if (const QString unusable = store.unusableLocation(); !unusable.isEmpty()) {
+    // Its own store: a command waits out another process's lock.
+    const std::unique_ptr<UserDefaults> store = PlatformBackends::openUserDefaultsForCommand();
+    if (const QString unusable = store->unusableLocation(); !unusable.isEmpty()) {
         Console::tell(u"the settings store "_s + unusable + u" cannot be used"_s);
         return 1;
     }
-    return command(store);
+    return command(*store);
 }
 
 int runDefaults(const QStringList& words)

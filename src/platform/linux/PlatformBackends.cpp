@@ -65,6 +65,11 @@ UserDefaults& userDefaults()
     return *store;
 }
 
+std::unique_ptr<UserDefaults> openUserDefaultsForCommand()
+{
+    return SqliteUserDefaults::openStandard(SqliteUserDefaults::Wait::patiently);
+}
+
 QString unreachableDisplay()
 {
     return DisplayProbe::unreachable();
