@@ -78,19 +78,26 @@ std::optional<QList<qint64>> countsFrom(const QJsonValue& value)
 void appendString(QByteArray& json, const QString& text)
 {
     json += '"';
-    for (const char c : text.toUtf8()) {
+    const QByteArray utf8 = text.toUtf8();
+    // Runs of plain characters go in whole: this runs after every key-down.
+    qsizetype plain = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+        if (c != '"' && c != '\\' && byte >= 0x20)
+            continue;
+        json.append(utf8.constData() + plain, i - plain);
+        plain = i + 1;
+        if (byte >= 0x20) {
             json += '\\';
             json += c;
-        } else if (byte < 0x20) {
+        } else {
             json += "\\u00";
             json += "0123456789abcdef"[byte >> 4];
             json += "0123456789abcdef"[byte & 0xf];
-        } else {
-            json += c;
         }
     }
+    json.append(utf8.constData() + plain, utf8.size() - plain);
     json += '"';
 }
 

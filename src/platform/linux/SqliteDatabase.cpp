@@ -13,8 +13,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The journal is checkpointed once it holds this many pages (4 KiB each; a
-// key-down's write adds one or two), and cut back to this size after.
-constexpr int walPages = 128;
+// key-down's write adds one or two), and cut back to this size after: below
+// the size of a store that holds ten years of records. Each checkpoint syncs
+// the file twice, so this is also how often a long burst of typing pays for
+// that; a quiet store is checkpointed whole (checkpointIdle) long before.
+constexpr int walPages = 256;
 // After a write found the file system full: as small as still sensible.
 constexpr int smallWalPages = 8;
 constexpr int pageSize = 4096;
@@ -306,6 +309,12 @@ void SqliteDatabase::rollbackIfOpen()
         exec("ROLLBACK");
         m_lastError = reason;
     }
+}
+
+bool SqliteDatabase::checkpointIdle()
+{
+    return sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr)
+        == SQLITE_OK;
 }
 
 void SqliteDatabase::makeRoom()

@@ -16,9 +16,10 @@ struct sqlite3_stmt;
 
 // One connection to the user-defaults store file through the SQLite C API,
 // with the statements of the defaults table prepared once. The journal is a
-// write-ahead log kept small: checkpointed every half megabyte and cut back
-// after each, and when a write finds no space on the file system,
-// checkpointed and truncated at once before the write is tried again.
+// write-ahead log kept small: checkpointed every megabyte and cut back after
+// each, emptied when the store is quiet (checkpointIdle), and when a write
+// finds no space on the file system, checkpointed and truncated at once
+// before the write is tried again.
 class SqliteDatabase final {
 public:
     // A row as the table keeps it; an empty type stands for removing the key.
@@ -67,6 +68,9 @@ public:
     qint64 dataVersion();
     // The rows in one immediate transaction with the look at data_version.
     WriteResult write(std::span<const Row> rows, qint64 seenVersion);
+    // Copies the whole journal into the file and empties it; false when
+    // another connection was in the way (it is then left for the next time).
+    bool checkpointIdle();
     // What the last failure said.
     QString lastError() const { return m_lastError; }
 

@@ -6,6 +6,7 @@
 #include "platform/linux/DefaultsSalvage.h"
 #include "platform/linux/DefaultsValues.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +32,8 @@ constexpr std::chrono::milliseconds briefWait = 20ms;
 constexpr auto lockedRetry = 200ms;
 constexpr auto failingRetry = 2s;
 constexpr auto reopenInterval = 15s;
+// No write for this long: the journal is copied into the file and emptied.
+constexpr auto idleCheckpointInterval = 2s;
 
 void say(const QString& message)
 {
@@ -44,8 +47,12 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, Wait wait, QObje
     , m_filePath(filePath)
     , m_wait(wait)
     , m_retry(new QTimer(this))
+    , m_idleCheckpoint(new QTimer(this))
 {
     connect(m_retry, &QTimer::timeout, this, &SqliteUserDefaults::retryOpen);
+    m_idleCheckpoint->setSingleShot(true);
+    m_idleCheckpoint->setInterval(idleCheckpointInterval);
+    connect(m_idleCheckpoint, &QTimer::timeout, this, &SqliteUserDefaults::checkpointIfIdle);
     if (std::unique_ptr<SqliteDatabase> db = openFile(true))
         adopt(std::move(db));
     else
@@ -244,6 +251,7 @@ bool SqliteUserDefaults::flush()
         }
         m_dataVersion = result.version;
         m_lastWriteOk = true;
+        wrote();
         const QList<Row> landed = std::exchange(m_kept, {});
         m_keptAt.clear();
         // Refused checked rows are dropped: their writers take the other
@@ -258,6 +266,25 @@ bool SqliteUserDefaults::flush()
     if (std::exchange(m_changeToAnnounce, false))
         Q_EMIT changedElsewhere();
     return true;
+}
+
+void SqliteUserDefaults::wrote()
+{
+    ++m_writes;
+    // A program without an event loop leaves the journal to the close.
+    if (!m_idleCheckpoint->isActive() && QAbstractEventDispatcher::instance())
+        m_idleCheckpoint->start();
+}
+
+void SqliteUserDefaults::checkpointIfIdle()
+{
+    if (m_writes != m_writesSeenIdle) {
+        m_writesSeenIdle = m_writes;
+        m_idleCheckpoint->start();
+        return;
+    }
+    if (m_db)
+        m_db->checkpointIdle();
 }
 
 void SqliteUserDefaults::keep(Row row)
@@ -423,6 +450,7 @@ bool SqliteUserDefaults::store(Row row)
             = m_db->write(std::span<const Row>(&row, 1), m_dataVersion);
         if (result.outcome == Outcome::done) {
             m_lastWriteOk = true;
+            wrote();
             if (!m_journal)
                 m_journal = DefaultsFile::identity(m_filePath + u"-wal"_s);
             if (result.moved && row.checked) {

@@ -90,6 +90,8 @@ private:
     // goes to a new store there.
     void followThePath();
     void setState(State state, const QString& detail = {});
+    void wrote();
+    void checkpointIfIdle();
     static SaveProblem problemOf(State state);
     void report(State from, State to, const QString& detail) const;
 
@@ -104,6 +106,12 @@ private:
     QHash<QString, qsizetype> m_keptAt;
     State m_state = State::saving;
     QTimer* m_retry = nullptr;
+    // Started by the first write after the journal was emptied and never
+    // moved by the writes after it: when it fires after writes it waits one
+    // more interval, else the journal is emptied.
+    QTimer* m_idleCheckpoint = nullptr;
+    quint64 m_writes = 0;
+    quint64 m_writesSeenIdle = 0;
     qint64 m_dataVersion = -1;
     bool m_lastWriteOk = true;
     // Readers are told of the store's change once what is kept is written.

@@ -197,6 +197,16 @@ private Q_SLOTS:
         QVERIFY2(journal < file, qPrintable(u"%1 / %2"_s.arg(journal).arg(file)));
     }
 
+    void aQuietStoreEmptiesItsJournal()
+    {
+        SqliteUserDefaults store(m_path);
+        for (int n = 1; n <= 50; ++n)
+            store.setData(u"typing_record_device_0"_s, record(n));
+        QVERIFY(QFileInfo(m_path + u"-wal"_s).size() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(m_path + u"-wal"_s).size(), qint64(0), 15000);
+        QCOMPARE(onDisk(m_path, u"typing_record_device_0"_s), QVariant(record(50)));
+    }
+
     void aSmallFileSystemKeepsSaving_data()
     {
         QTest::addColumn<QByteArray>("size");
