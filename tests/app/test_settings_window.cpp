@@ -6,6 +6,7 @@
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
@@ -23,7 +24,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -185,8 +185,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity;
         SettingsScene scene;
@@ -276,8 +275,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         RecordingApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         const WindowKeys::QuitKey quitKey;
         TemporaryStore store;
         FakeIdentityClient identity;
@@ -315,8 +313,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s });
         SettingsScene scene;
