@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/SqliteUserDefaults.h"
+#include "support/ReplacedDefault.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -296,9 +297,10 @@ private Q_SLOTS:
             SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
 
         SqliteUserDefaults swapped(m_path);
-        UserDefaults::setCurrent(&swapped);
-        QCOMPARE(&UserDefaults::current(), &swapped);
-        UserDefaults::setCurrent(nullptr);
+        {
+            const ReplacedDefault<UserDefaults> swap(UserDefaults::processDefault(), swapped);
+            QCOMPARE(&UserDefaults::current(), &swapped);
+        }
         QVERIFY(UserDefaults::current().boolForKey(u"launchAtLogin"_s));
     }
 

@@ -3,6 +3,7 @@
 #include "platform/linux/EvdevKeyEventMonitor.h"
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "support/ReplacedDefault.h"
 
 #include <QtTest>
 
@@ -181,11 +182,11 @@ private Q_SLOTS:
         QVERIFY(AccessibilityTrust::isTrusted());
 
         UntrustedMonitor swapped;
-        KeyEventMonitor::setCurrent(&swapped);
-        QCOMPARE(&KeyEventMonitor::current(), &swapped);
-        QVERIFY(!AccessibilityTrust::isTrusted());
-
-        KeyEventMonitor::setCurrent(nullptr);
+        {
+            const ReplacedDefault<KeyEventMonitor> swap(KeyEventMonitor::processDefault(), swapped);
+            QCOMPARE(&KeyEventMonitor::current(), &swapped);
+            QVERIFY(!AccessibilityTrust::isTrusted());
+        }
         QCOMPARE(&KeyEventMonitor::current(), &selected);
         QVERIFY(AccessibilityTrust::isTrusted());
     }
