@@ -42,9 +42,11 @@ private:
 // Another process's monitor, as a test would swap in.
 class UntrustedMonitor final : public KeyEventMonitor {
 public:
-    std::optional<Token> install(Handler) override { return std::nullopt; }
-    void remove(Token) override { }
     bool canSeeKeyDowns() const override { return false; }
+
+private:
+    bool startDelivering() override { return false; }
+    void stopDelivering() override { }
 };
 
 } // namespace
