@@ -202,10 +202,10 @@ QCoro::Task<IdentityToolkit::Answer> IdentityToolkit::post(
     // A redirect would carry the credential to another host.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    BoundedReply::setLimits(request, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    co_await BoundedReply::finish(
-        raw, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
+    co_await BoundedReply::finish(raw);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(raw->readAll()).object();
