@@ -2,6 +2,7 @@
 #include "cloud/identity/IdentityToolkit.h"
 
 #include "cloud/network/BoundedReply.h"
+#include "cloud/network/TokenScrubber.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -141,11 +142,7 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
     const QJsonObject& json, const QStringList& secrets)
 {
     if (status >= 400 && status < 500 && json.contains(u"error")) {
-        QString description = describeRefusal(serviceCode(json));
-        for (const QString& secret : secrets) {
-            if (!secret.isEmpty())
-                description.replace(secret, u"[token]"_s);
-        }
+        const QString description = scrubTokens(describeRefusal(serviceCode(json)), secrets);
         return IdentityFailure(IdentityError { errorDomain, status, description }, true);
     }
     const QString detail
