@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVersionNumber>
 
-class QNetworkAccessManager;
 struct Appcast;
 
 // The self-update controller: reads the update feed at start and then on the
@@ -44,6 +43,5 @@ private:
     UpdaterSettings m_settings;
     QVersionNumber m_runningVersion;
     QTimer m_schedule;
-    QNetworkAccessManager* m_network = nullptr; // made at the first check
     bool m_checking = false;
 };
