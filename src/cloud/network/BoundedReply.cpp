@@ -90,12 +90,4 @@ QCoro::Task<Outcome> finish(QNetworkReply* reply)
     co_return outcomeOf(reply);
 }
 
-QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
-{
-    bound(reply, limits);
-    if (!reply->isFinished())
-        co_await reply;
-    co_return outcomeOf(reply);
-}
-
 } // namespace BoundedReply

@@ -45,7 +45,5 @@ Outcome outcomeOf(const QNetworkReply* reply);
 // Waits until the reply has finished; one not bounded yet is bounded first,
 // by its request's limits or the defaults.
 QCoro::Task<Outcome> finish(QNetworkReply* reply);
-// bound(), then waits until the reply has finished.
-QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits);
 
 } // namespace BoundedReply
