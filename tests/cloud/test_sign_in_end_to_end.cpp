@@ -156,7 +156,7 @@ private Q_SLOTS:
             identity.restoreSession();
             QVERIFY(restored.wait(15000));
             QTRY_COMPARE(menu.currentUser().value_or(AuthUser {}).uid, uid);
-            QTest::qWait(300);
+            QTest::qWait(300); // nor later
             QCOMPARE(menu.firestoreService()->userName(), std::nullopt);
             secrets << *awaitTask(identity.idToken());
 
@@ -166,7 +166,7 @@ private Q_SLOTS:
             QCOMPARE(menu.isLoggedIn(), false);
             QTRY_COMPARE(OAuthTestServer::revokedTokens().size(), revoked + 1);
             secrets << OAuthTestServer::revokedTokens().last();
-            QTest::qWait(500);
+            QTRY_VERIFY(!awaitTask(SessionKeychain().load()).session);
             IdentityClient::setCurrent(nullptr);
         }
         QCOMPARE(awaitTask(SessionKeychain().load()).session.has_value(), false);
