@@ -59,7 +59,7 @@ public:
 };
 
 X11KeyEventMonitor::X11KeyEventMonitor(QObject* parent)
-    : QObject(parent)
+    : KeyEventMonitor(parent)
 {
     m_burstEnd.setSingleShot(true);
     m_burstEnd.setInterval(burstEndDelay);
@@ -77,17 +77,14 @@ bool X11KeyEventMonitor::isAvailable()
     return display && hasRecord(display.get());
 }
 
-std::optional<KeyEventMonitor::Token> X11KeyEventMonitor::install(Handler handler)
+bool X11KeyEventMonitor::startDelivering()
 {
-    if (!m_session && !start())
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return m_session || start();
 }
 
-void X11KeyEventMonitor::remove(Token token)
+void X11KeyEventMonitor::stopDelivering()
 {
-    if (m_handlers.remove(token) && m_handlers.isEmpty())
-        stop();
+    stop();
 }
 
 bool X11KeyEventMonitor::canSeeKeyDowns() const
@@ -207,7 +204,7 @@ void X11KeyEventMonitor::readRecordedEvents()
     quint64 keyDowns = 0;
     for (const unsigned char keycode : pressed)
         keyDowns += isModifierKeycode(keycode) ? 0 : 1;
-    m_handlers.dispatch(keyDowns);
+    deliver(keyDowns);
 }
 
 void X11KeyEventMonitor::collectHeldEvents()
