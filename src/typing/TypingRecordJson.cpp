@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 
 using namespace Qt::StringLiterals;
@@ -101,6 +103,14 @@ void appendString(QByteArray& json, const QString& text)
     json += '"';
 }
 
+// Without a QByteArray of its own per number.
+void appendNumber(QByteArray& json, qint64 number)
+{
+    std::array<char, 24> digits {};
+    const auto written = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+    json.append(digits.data(), written.ptr - digits.data());
+}
+
 } // namespace
 
 std::optional<QByteArray> TypingRecord::toJson() const
@@ -119,12 +129,12 @@ std::optional<QByteArray> TypingRecord::toJson() const
     json += QByteArray::number(double(m_date.toMSecsSinceEpoch() - referenceEpochMs) / 1000.0, 'g',
         QLocale::FloatingPointShortest);
     json += ",\"dailyCount\":";
-    json += QByteArray::number(m_dailyCount);
+    appendNumber(json, m_dailyCount);
     json += ",\"hourlyCounts\":[";
     for (qsizetype h = 0; h < m_hourlyCounts.size(); ++h) {
         if (h)
             json += ',';
-        json += QByteArray::number(m_hourlyCounts[h]);
+        appendNumber(json, m_hourlyCounts[h]);
     }
     json += "],\"deviceInfo\":{\"id\":";
     appendString(json, m_deviceInfo.id);
