@@ -8,8 +8,6 @@
 
 #include <optional>
 
-class QDBusMessage;
-
 // Who sits in front of each seat: the user of the seat's active session, as
 // logind says, kept current from logind's property changes.
 class SeatSessions final : public QObject {
@@ -32,11 +30,9 @@ public:
 Q_SIGNALS:
     void activeUserChanged(const QString& seat);
 
-private Q_SLOTS:
-    void seatChanged(const QString& interface, const QVariantMap& changed,
-        const QStringList& invalidated, const QDBusMessage& message);
-
 private:
+    void seatChanged(const QString& seat, const QString& interface, const QVariantMap& changed,
+        const QStringList& invalidated);
     void refresh(const QString& seat);
 
     QDBusConnection m_bus;
