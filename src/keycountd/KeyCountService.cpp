@@ -25,13 +25,14 @@ KeyCountService::KeyCountService(QDBusConnection bus, Keyboards* keyboards, Seat
           new QDBusServiceWatcher({}, m_bus, QDBusServiceWatcher::WatchForUnregistration, this))
 {
     m_batch.setSingleShot(true);
-    m_batch.setInterval(BatchInterval);
+    m_batch.setTimerType(Qt::PreciseTimer);
     connect(&m_batch, &QTimer::timeout, this, &KeyCountService::flush);
     m_idleExit.setSingleShot(true);
     m_idleExit.setInterval(idleExit);
     connect(&m_idleExit, &QTimer::timeout, this, &KeyCountService::idle);
     connect(m_keyboards, &Keyboards::keyDowns, this, &KeyCountService::count);
     connect(m_keyboards, &Keyboards::seatAdded, m_seats, &SeatSessions::watch);
+    connect(m_seats, &SeatSessions::activeUserChanging, m_keyboards, &Keyboards::readAll);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &KeyCountService::forget);
 }
 
@@ -110,12 +111,29 @@ void KeyCountService::count(const QString& seat, quint64 keyDowns)
         if (subscriber.uid == *user)
             subscriber.pending += keyDowns;
     }
-    if (!m_batch.isActive())
-        m_batch.start();
+    if (!m_batch.isActive() && !m_flushing) {
+        // Until the tick the keyboards need not wake us: it reads them all.
+        // A keyboard's kernel buffer holds far more than a person types meanwhile.
+        m_keyboards->setWatching(false);
+        startBatch();
+    }
+}
+
+void KeyCountService::startBatch()
+{
+    using namespace std::chrono;
+    // The tick after next: the key's release, most often, comes before it
+    // and wakes no one.
+    const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    m_batch.start(2 * BatchInterval - now % BatchInterval);
 }
 
 void KeyCountService::flush()
 {
+    m_flushing = true;
+    m_keyboards->readAll();
+    m_flushing = false;
+    m_keyboards->setWatching(true);
     bool left = false;
     for (Subscriber& subscriber : m_subscribers) {
         if (subscriber.pending == 0)
@@ -127,7 +145,7 @@ void KeyCountService::flush()
             left = true; // full: the subscriber is not reading; try again later
     }
     if (left && !m_batch.isActive())
-        m_batch.start();
+        startBatch();
 }
 
 void KeyCountService::forget(const QString& name)
