@@ -43,7 +43,7 @@ struct EvdevKeyEventMonitor::Keyboard {
 };
 
 EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObject* parent)
-    : QObject(parent)
+    : KeyEventMonitor(parent)
     , m_directory(deviceDirectory)
     , m_hotplug(new UdevInputWatcher(m_directory, this))
 {
@@ -73,17 +73,14 @@ bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
     });
 }
 
-std::optional<KeyEventMonitor::Token> EvdevKeyEventMonitor::install(Handler handler)
+bool EvdevKeyEventMonitor::startDelivering()
 {
-    if (!m_running && !start())
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return m_running || start();
 }
 
-void EvdevKeyEventMonitor::remove(Token token)
+void EvdevKeyEventMonitor::stopDelivering()
 {
-    if (m_handlers.remove(token) && m_handlers.isEmpty())
-        stop();
+    stop();
 }
 
 bool EvdevKeyEventMonitor::canSeeKeyDowns() const
@@ -154,5 +151,5 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
         dropDevice(keyboard->path); // keyboard is gone from here on
     }
     if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
-        m_handlers.dispatch(keyDowns);
+        deliver(keyDowns);
 }
