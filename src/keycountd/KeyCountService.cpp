@@ -111,29 +111,23 @@ void KeyCountService::count(const QString& seat, quint64 keyDowns)
         if (subscriber.uid == *user)
             subscriber.pending += keyDowns;
     }
-    if (!m_batch.isActive() && !m_flushing) {
-        // Until the tick the keyboards need not wake us: it reads them all.
-        // A keyboard's kernel buffer holds far more than a person types meanwhile.
-        m_keyboards->setWatching(false);
+    // Every report is read as it comes: a keyboard's kernel buffer holds only
+    // about ten keystrokes, fewer than a typing tool or a scanner sends in a tick.
+    if (!m_batch.isActive())
         startBatch();
-    }
 }
 
 void KeyCountService::startBatch()
 {
     using namespace std::chrono;
-    // The tick after next: the key's release, most often, comes before it
-    // and wakes no one.
+    // On the grid, the tick after next: a batch spans a whole tick, so the
+    // release and the keys that follow go out with it.
     const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
     m_batch.start(2 * BatchInterval - now % BatchInterval);
 }
 
 void KeyCountService::flush()
 {
-    m_flushing = true;
-    m_keyboards->readAll();
-    m_flushing = false;
-    m_keyboards->setWatching(true);
     bool left = false;
     for (Subscriber& subscriber : m_subscribers) {
         if (subscriber.pending == 0)

@@ -70,5 +70,4 @@ private:
     std::vector<Subscriber> m_subscribers;
     QTimer m_batch;
     QTimer m_idleExit;
-    bool m_flushing = false;
 };

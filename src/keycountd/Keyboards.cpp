@@ -88,13 +88,6 @@ QStringList Keyboards::seats() const
     return seats.values();
 }
 
-void Keyboards::setWatching(bool watching)
-{
-    m_watching = watching;
-    for (const auto& keyboard : m_keyboards)
-        keyboard->notifier->setEnabled(watching);
-}
-
 void Keyboards::readAll()
 {
     // A keyboard read may drop itself, never another.
@@ -161,7 +154,6 @@ void Keyboards::addKeyboard(std::unique_ptr<Keyboard> keyboard)
         name = u"stream"_s;
     }
     keyboard->notifier = new QSocketNotifier(keyboard->fd(), QSocketNotifier::Read, this);
-    keyboard->notifier->setEnabled(m_watching);
     Keyboard* raw = keyboard.get();
     connect(raw->notifier, &QSocketNotifier::activated, this, [this, raw] { read(raw); });
     qCInfo(lcKeyCount, "Keyboard %s (%s) on %s", qPrintable(path), qPrintable(name),

@@ -29,9 +29,6 @@ public:
     void start();
     // The seats that have a keyboard now.
     QStringList seats() const;
-    // Whether input wakes the service; between the first key-down of a batch
-    // and its delivery it need not, as readAll() then takes all of it.
-    void setWatching(bool watching);
     // Reads what every keyboard has now.
     void readAll();
 
@@ -52,5 +49,4 @@ private:
     std::vector<std::unique_ptr<Keyboard>> m_keyboards;
     UdevInputWatcher* m_hotplug = nullptr;
     QFileSystemWatcher* m_streamWatcher = nullptr;
-    bool m_watching = true;
 };
