@@ -233,6 +233,14 @@ QString compactText(qint64 count)
     return countText(count);
 }
 
+QList<int> countSizes(qreal pixelRatio)
+{
+    const int dense = qCeil(panelSize * qMax(1.0, pixelRatio));
+    if (dense == panelSize)
+        return { panelSize };
+    return { panelSize, dense };
+}
+
 QImage plain(int size)
 {
     return tintedGlyph(size);
