@@ -267,7 +267,7 @@ private Q_SLOTS:
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
 
-        // Docked a moment before it is first painted.
+        // Docked first, drawn a moment later: under load the first shot can precede the paint.
         QImage before;
         QTRY_VERIFY2_WITH_TIMEOUT(drawnPixels(before = windowShot(window, u"xembed-0.png"_s)) > 20,
             "the docked icon is blank", launchTimeout);

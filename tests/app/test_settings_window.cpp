@@ -6,6 +6,7 @@
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
@@ -25,7 +26,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -217,8 +217,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity;
         SettingsScene scene;
@@ -308,8 +307,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         RecordingApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         const WindowKeys::QuitKey quitKey;
         TemporaryStore store;
         FakeIdentityClient identity;
@@ -347,8 +345,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s });
         SettingsScene scene;
