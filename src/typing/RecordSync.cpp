@@ -104,15 +104,24 @@ RecordSync::RecordSync(
 {
     connect(&m_records, &RecordStore::recordChanged, this, &RecordSync::recordChanged);
     connect(m_retry, &RetrySchedule::due, this, &RecordSync::startNext);
+    observeSystem();
+}
+
+RecordSync::~RecordSync() = default;
+
+void RecordSync::followNetwork()
+{
+    // Only a write that waits needs to hear of the network coming back; until
+    // then the system's network monitor (its library, its thread) stays unloaded.
+    if (m_followsNetwork)
+        return;
+    m_followsNetwork = true;
     connect(&NetworkReachability::current(), &NetworkReachability::onlineChanged, this,
         [this](bool online) {
             if (online)
                 retryNow();
         });
-    observeSystem();
 }
-
-RecordSync::~RecordSync() = default;
 
 void RecordSync::observeSystem()
 {
@@ -378,6 +387,7 @@ void RecordSync::commitEnded(const QString& uid, const QList<Written>& written,
         return;
     }
     if (failure) {
+        followNetwork();
         m_retry->failed();
         m_state.nextAttempt = m_retry->nextAttempt();
         setState(SyncState::Phase::waiting, failureOf(*failure));

@@ -100,6 +100,7 @@ private:
     void setError(const MonitorError& error);
     void settle();
     void observeSystem();
+    void followNetwork();
     void recordChanged();
     QString keyOf(const TypingRecord& record) const;
     std::optional<TypingRecord> currentContent(const QString& key) const;
@@ -130,6 +131,7 @@ private:
     std::shared_ptr<PendingRecords> m_pending;
     RetrySchedule* m_retry;
     bool m_inFlight = false;
+    bool m_followsNetwork = false;
     // A write was asked for while one was on its way.
     bool m_again = false;
     bool m_mergeOwed = false;
