@@ -5,6 +5,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FirestoreEmulator.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,7 @@ private:
     FirestoreEmulator m_emulator { u"demo-test-firestore-service"_s };
     std::unique_ptr<FakeHttpServer> m_fake;
     std::unique_ptr<DocumentStore> m_fakeStore;
+    std::optional<ReplacedDefault<DocumentStore>> m_fakeInstalled;
 
     void useFakeServer(
         std::function<FakeHttpServer::Response(const FakeHttpServer::Request&)> handler);
@@ -80,7 +84,7 @@ void TestFirestoreService::init()
 
 void TestFirestoreService::cleanup()
 {
-    DocumentStore::setCurrent(nullptr);
+    m_fakeInstalled.reset();
     m_fakeStore.reset();
     m_fake.reset();
 }
@@ -91,7 +95,7 @@ void TestFirestoreService::useFakeServer(
     m_fake = std::make_unique<FakeHttpServer>();
     m_fake->respondWith(std::move(handler));
     m_fakeStore = FirestoreEmulator::storeAt(m_fake->hostAndPort(), u"demo-fake"_s);
-    DocumentStore::setCurrent(m_fakeStore.get());
+    m_fakeInstalled.emplace(DocumentStore::processDefault(), *m_fakeStore);
 }
 
 void TestFirestoreService::equalityQueryReturnsMatchingFieldsOnly()
@@ -210,7 +214,7 @@ void TestFirestoreService::failuresAreMapped()
         port = probe.serverPort();
     }
     const auto unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:%1"_s.arg(port), u"demo-x"_s);
-    DocumentStore::setCurrent(unreachable.get());
+    const ReplacedDefault<DocumentStore> swapped(DocumentStore::processDefault(), *unreachable);
     FirestoreService service;
     const std::optional<FirestoreError> offline
         = failure(service.setDocument({ { u"a"_s, 1 } }, records + u"/r"_s, true));
@@ -279,7 +283,7 @@ void TestFirestoreService::missingUserDocumentIsCreatedOnce()
 
     // A second sign-in finds the document and writes nothing.
     service->fetchUserName(u"u1"_s);
-    QTest::qWait(300);
+    QTest::qWait(300); // no line comes, as nothing is written
     QCOMPARE(serviceLines(output).size(), 2);
 }
 
@@ -337,7 +341,7 @@ void TestFirestoreService::failedReadCreatesNothing()
     auto service = std::make_shared<FirestoreService>();
     service->fetchUserName(u"u1"_s);
     QTRY_COMPARE_WITH_TIMEOUT(serviceLines(output).size(), 1, 10000);
-    QTest::qWait(300);
+    QTest::qWait(300); // no creation follows
     const QStringList lines = serviceLines(output);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(u"FirestoreService: ユーザー情報の取得エラー - "_s)
@@ -356,7 +360,7 @@ void TestFirestoreService::readForAGoneServiceOnlyLogs()
         service->fetchUserName(u"u1"_s);
     }
     QTRY_COMPARE_WITH_TIMEOUT(serviceLines(output).size(), 1, 10000);
-    QTest::qWait(500);
+    QTest::qWait(500); // no creation follows
     QCOMPARE(serviceLines(output),
         QStringList { u"FirestoreService: ユーザードキュメントが存在しません"_s });
     QCOMPARE(m_emulator.fields(u"users/u1"_s), std::nullopt);

@@ -3,11 +3,12 @@
 
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/signin/GrantRevocation.h"
 #include "cloud/signin/SignInNotice.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <cstdio>
@@ -130,14 +131,26 @@ struct IdentityClientFlows {
 FirebaseIdentityClient::FirebaseIdentityClient(
     const BackendOptions& options, SessionKeychain keychain, QObject* parent)
     : IdentityClient(parent)
-    , m_network(new QNetworkAccessManager(this))
-    , m_toolkit(options.apiKey, m_network)
+    , m_toolkit(options.apiKey, &BoundedNetworkAccessManager::current())
     , m_keychain(std::move(keychain))
     , m_revocationEndpoint(options.oauthRevocationEndpoint)
 {
 }
 
 FirebaseIdentityClient::~FirebaseIdentityClient() = default;
+
+FirebaseIdentityClient* FirebaseIdentityClient::ofConfiguredBackend()
+{
+    static QPointer<FirebaseIdentityClient> client;
+    if (!client) {
+        const std::optional<BackendOptions> backend = BackendConfiguration::current();
+        if (!backend)
+            return nullptr;
+        client
+            = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
+    }
+    return client;
+}
 
 void FirebaseIdentityClient::restoreSession()
 {
@@ -154,7 +167,8 @@ std::optional<IdentityError> FirebaseIdentityClient::signOut()
 {
     // The grant is revoked in the background: signing out never waits for it.
     if (m_session && !m_session->grantToken.isEmpty())
-        GrantRevocation::revoke(m_network, m_revocationEndpoint, m_session->grantToken);
+        GrantRevocation::revoke(
+            &BoundedNetworkAccessManager::current(), m_revocationEndpoint, m_session->grantToken);
     if (m_session || currentUser())
         endSession();
     return std::nullopt;

@@ -12,7 +12,6 @@
 #include <memory>
 
 class AccessTokenProvider;
-class QNetworkAccessManager;
 struct BackendOptions;
 
 // The identity client of a configured backend: Google credentials become a
@@ -27,6 +26,11 @@ public:
     explicit FirebaseIdentityClient(const BackendOptions& options,
         SessionKeychain keychain = SessionKeychain(), QObject* parent = nullptr);
     ~FirebaseIdentityClient() override;
+
+    // The client of the configured backend, made at the first call once the
+    // backend is configured and kept with the application; none while it is
+    // not. The built-in IdentityClient from then on.
+    static FirebaseIdentityClient* ofConfiguredBackend();
 
     // Reads the kept session; an account still valid is reported to every
     // listener, a revoked one is forgotten. restoreFinished() follows.
@@ -66,7 +70,6 @@ private:
     QCoro::Task<std::optional<QString>> refreshNow();
     std::optional<QString> currentIdToken() const;
 
-    QNetworkAccessManager* m_network;
     IdentityToolkit m_toolkit;
     SessionKeychain m_keychain;
     QUrl m_revocationEndpoint;

@@ -2,6 +2,7 @@
 #include "cloud/identity/IdentityToolkit.h"
 
 #include "cloud/network/BoundedReply.h"
+#include "cloud/network/TokenScrubber.h"
 
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
@@ -136,11 +137,7 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
     const QJsonObject& json, const QStringList& secrets)
 {
     if (status >= 400 && status < 500 && json.contains(u"error")) {
-        QString description = describeRefusal(serviceCode(json));
-        for (const QString& secret : secrets) {
-            if (!secret.isEmpty())
-                description.replace(secret, u"[token]"_s);
-        }
+        const QString description = scrubTokens(describeRefusal(serviceCode(json)), secrets);
         return IdentityFailure(IdentityError { errorDomain, status, description }, true);
     }
     const QString detail = status ? IdentityToolkit::tr("HTTP status %1").arg(status)
@@ -198,10 +195,10 @@ QCoro::Task<IdentityToolkit::Answer> IdentityToolkit::post(
     // A redirect would carry the credential to another host.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    BoundedReply::setLimits(request, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    co_await BoundedReply::finish(
-        raw, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
+    co_await BoundedReply::finish(raw);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(raw->readAll()).object();

@@ -73,7 +73,7 @@ LoopbackPage pageFor(const std::optional<IdentityError>& error)
 AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* parent)
     : QObject(parent)
     , m_request(std::move(request))
-    , m_network(new BoundedNetworkAccessManager(m_request.tokenLimits, this))
+    , m_network(&BoundedNetworkAccessManager::current())
     , m_handler(new LoopbackReplyHandler(this))
     , m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this))
     , m_state(QString::fromLatin1(randomToken(32))) // 256 bits
@@ -84,6 +84,8 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
     connect(m_handler, &LoopbackReplyHandler::tokenRequestFailed, this,
         [this](const IdentityError& error) { end(std::nullopt, error); });
 
+    // The library's token request: bounded, and gone with this flow.
+    m_network->limitEndpoint(m_request.tokenEndpoint, m_request.tokenLimits, this);
     m_flow->setReplyHandler(m_handler);
     m_flow->setClientIdentifier(m_request.clientId);
     m_flow->setAuthorizationUrl(m_request.authorizationEndpoint);

@@ -2,12 +2,12 @@
 #include "cloud/updater/UpdaterController.h"
 
 #include "base/Console.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/updater/Appcast.h"
 #include "cloud/updater/FeedDownload.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifier/UpdateNotifier.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <chrono>
@@ -27,14 +27,14 @@ bool isSupportedFeed(const QUrl& url)
 
 } // namespace
 
-UpdaterController::UpdaterController(bool startUpdater, QObject* parent)
+UpdaterController::UpdaterController(Start start, QObject* parent)
     : UpdaterController(ApplicationProperties::bundled().updater,
-        QVersionNumber::fromString(ApplicationProperties::bundled().version), startUpdater, parent)
+        QVersionNumber::fromString(ApplicationProperties::bundled().version), start, parent)
 {
 }
 
 UpdaterController::UpdaterController(const UpdaterSettings& settings,
-    const QVersionNumber& runningVersion, bool startUpdater, QObject* parent)
+    const QVersionNumber& runningVersion, Start start, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_runningVersion(runningVersion)
@@ -51,8 +51,8 @@ UpdaterController::UpdaterController(const UpdaterSettings& settings,
     m_schedule.setInterval(std::min<std::chrono::milliseconds>(interval, 24 * 24h));
     m_schedule.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_schedule, &QTimer::timeout, this, &UpdaterController::checkForUpdates);
-    if (startUpdater)
-        this->startUpdater();
+    if (start == Start::now)
+        startUpdater();
 }
 
 UpdaterController::~UpdaterController() = default;
@@ -82,11 +82,10 @@ void UpdaterController::checkForUpdates()
 QCoro::Task<> UpdaterController::check()
 {
     m_checking = true;
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     const QUrl feedURL = m_settings.feedURL;
     QPointer self(this);
-    const FeedDownload::Result result = co_await FeedDownload::fetch(*m_network, feedURL);
+    const FeedDownload::Result result
+        = co_await FeedDownload::fetch(BoundedNetworkAccessManager::current(), feedURL);
     if (!self)
         co_return;
     // A network error is not the feed's fault: stay silent and try again next time.
@@ -113,5 +112,6 @@ void UpdaterController::consider(const Appcast& feed)
     if (!announced.isNull() && newest->version <= announced)
         return;
     defaults.setValue(announcedVersionKey(), newest->version.toString());
-    UpdateNotifier::current().announce(newest->versionText, newest->downloadPage);
+    UpdateNotifier& notifier = m_notifier ? *m_notifier : UpdateNotifier::current();
+    notifier.announce(newest->versionText, newest->downloadPage);
 }
