@@ -20,6 +20,7 @@
 #include "typing/TypingRecord.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -62,6 +63,14 @@ void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// Whether the watcher's entry "name/path" is an item of process pid.
+bool ownedBy(const QString& entry, qint64 pid)
+{
+    const auto owner
+        = QDBusConnection::sessionBus().interface()->servicePid(entry.section(u'/', 0, 0));
+    return owner.isValid() && owner.value() == pid;
 }
 
 struct Tallyra {
@@ -303,12 +312,12 @@ int main(int argc, char** argv)
     for (const auto& [desktop, what] : { std::pair { u"XFCE"_s, u"count in the icon"_s },
              std::pair { u"GNOME"_s, u"count in the label"_s } }) {
         Tallyra tallyra(desktop);
-        const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(tallyra.process.processId());
+        const qint64 pid = tallyra.process.processId();
         QString service;
         spinUntil(
             [&] {
                 for (const QString& entry : watcher.items()) {
-                    if (entry.startsWith(prefix))
+                    if (ownedBy(entry, pid))
                         service = entry.section(u'/', 0, 0);
                 }
                 return !service.isEmpty();
