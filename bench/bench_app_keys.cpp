@@ -22,6 +22,7 @@
 #include "typing/TypingRecord.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -65,6 +66,14 @@ void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+}
+
+// Whether the watcher's entry "name/path" is an item of process pid.
+bool ownedBy(const QString& entry, qint64 pid)
+{
+    const auto owner
+        = QDBusConnection::sessionBus().interface()->servicePid(entry.section(u'/', 0, 0));
+    return owner.isValid() && owner.value() == pid;
 }
 
 struct Tallyra {
@@ -429,12 +438,12 @@ int main(int argc, char** argv)
     const qint64 panelPid = panel ? panel->process.processId() : 0;
     for (const auto& [desktop, what] : std::as_const(desktops)) {
         Tallyra tallyra(desktop);
-        const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(tallyra.process.processId());
+        const qint64 pid = tallyra.process.processId();
         QString service;
         spinUntil(
             [&] {
                 for (const QString& entry : registeredItems()) {
-                    if (entry.startsWith(prefix))
+                    if (ownedBy(entry, pid))
                         service = entry.section(u'/', 0, 0);
                 }
                 return !service.isEmpty();

@@ -64,6 +64,11 @@ StatusNotifierItem::StatusNotifierItem(
         m_serviceName = service;
 }
 
+QString StatusNotifierItem::objectPath()
+{
+    return itemPath;
+}
+
 StatusNotifierItem::~StatusNotifierItem()
 {
     if (!m_serviceName.isEmpty())
