@@ -117,7 +117,7 @@ FirebaseSession sessionFrom(const QJsonObject& json)
         const QJsonObject error { { u"message"_s, json.value(u"errorMessage").toString() } };
         throw IdentityFailure(IdentityError { errorDomain, 0,
                                   describeRefusal(serviceCode({ { u"error"_s, error } })) },
-            true);
+            IdentityFailure::Kind::rejected);
     }
     return session;
 }
@@ -129,7 +129,7 @@ FirebaseSession refreshed(FirebaseSession session, const QJsonObject& json)
     if (idToken.isEmpty() || (!uid.isEmpty() && uid != session.user.uid))
         throw IdentityFailure(IdentityError { errorDomain, 0,
                                   tr("The authentication service sent no usable token.") },
-            false);
+            IdentityFailure::Kind::unreachable);
     session.idToken = idToken;
     if (const QString renewed = json.value(u"refresh_token").toString(); !renewed.isEmpty())
         session.refreshToken = renewed;
@@ -146,14 +146,15 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
             if (!secret.isEmpty())
                 description.replace(secret, u"[token]"_s);
         }
-        return IdentityFailure(IdentityError { errorDomain, status, description }, true);
+        return IdentityFailure(
+            IdentityError { errorDomain, status, description }, IdentityFailure::Kind::rejected);
     }
     const QString detail
         = status ? tr("HTTP status %1").arg(status) : tr("network error %1").arg(int(networkError));
     return IdentityFailure(
         IdentityError { errorDomain, status,
             tr("The authentication service could not be reached (%1).").arg(detail) },
-        false);
+        IdentityFailure::Kind::unreachable);
 }
 
 } // namespace
