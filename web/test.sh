@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Lints the dashboard (ESLint), builds it, runs its unit tests, then its end-to-end test in
-# Chromium against emulators of its own (Hosting, Auth, Firestore).
+# Lints the dashboard (ESLint), checks its formatting (Prettier), builds it, runs its unit tests,
+# then its end-to-end test in Chromium against emulators of its own (Hosting, Auth, Firestore).
 set -euo pipefail
 cd "$(dirname "$0")"
 ../scripts/npm-ci.sh . --no-audit --no-fund --loglevel=error
 npm run lint
+npm run format:check
 npm run build
 npm test
 

@@ -14,7 +14,9 @@ function emulatorProjectSettings(): Plugin {
         configureServer(server) {
             server.middlewares.use(hostingConfigPath, (_request, response) => {
                 response.setHeader("Content-Type", "application/json");
-                response.end(JSON.stringify({ projectId: "demo-tallyra", apiKey: "fake-api-key", authDomain: "127.0.0.1" }));
+                response.end(
+                    JSON.stringify({ projectId: "demo-tallyra", apiKey: "fake-api-key", authDomain: "127.0.0.1" }),
+                );
             });
         },
     };

@@ -15,6 +15,7 @@
 #include "cloud/updater/UpdaterController.h"
 #include "platform/defaults/UserDefaults.h"
 #include "typing/FinalWrites.h"
+#include "ui/PaintThreads.h"
 #include "ui/Translations.h"
 #include "ui/WidgetApplication.h"
 
@@ -48,6 +49,7 @@ int runApplication(int argc, char* argv[])
     Translations::install(QLocale::system());
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    PaintThreads::endSoonAfterPainting();
 
     const QStringList arguments = QApplication::arguments().mid(1);
     SingleInstance instance;

@@ -283,7 +283,7 @@ void TestFirestoreService::missingUserDocumentIsCreatedOnce()
 
     // A second sign-in finds the document and writes nothing.
     service->fetchUserName(u"u1"_s);
-    QTest::qWait(300);
+    QTest::qWait(300); // no line comes, as nothing is written
     QCOMPARE(serviceLines(output).size(), 2);
 }
 
@@ -341,7 +341,7 @@ void TestFirestoreService::failedReadCreatesNothing()
     auto service = std::make_shared<FirestoreService>();
     service->fetchUserName(u"u1"_s);
     QTRY_COMPARE_WITH_TIMEOUT(serviceLines(output).size(), 1, 10000);
-    QTest::qWait(300);
+    QTest::qWait(300); // no creation follows
     const QStringList lines = serviceLines(output);
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(u"FirestoreService: ユーザー情報の取得エラー - "_s)
@@ -360,7 +360,7 @@ void TestFirestoreService::readForAGoneServiceOnlyLogs()
         service->fetchUserName(u"u1"_s);
     }
     QTRY_COMPARE_WITH_TIMEOUT(serviceLines(output).size(), 1, 10000);
-    QTest::qWait(500);
+    QTest::qWait(500); // no creation follows
     QCOMPARE(serviceLines(output),
         QStringList { u"FirestoreService: ユーザードキュメントが存在しません"_s });
     QCOMPARE(m_emulator.fields(u"users/u1"_s), std::nullopt);

@@ -49,7 +49,7 @@ private Q_SLOTS:
         QTRY_COMPARE(notifications.notices.size(), 1);
         QCOMPARE(notifications.notices.first().summary, SessionEndNotice::summary());
         QVERIFY(notifications.notices.first().body.contains(u"sign in again"_s));
-        QTest::qWait(300);
+        QTest::qWait(300); // no second notice follows
         QCOMPARE(notifications.notices.size(), 1);
     }
 };

@@ -158,7 +158,7 @@ private Q_SLOTS:
             identity.restoreSession();
             QVERIFY(restored.wait(15000));
             QTRY_COMPARE(menu.currentUser().value_or(AuthUser {}).uid, uid);
-            QTest::qWait(300);
+            QTest::qWait(300); // nor later
             QCOMPARE(menu.firestoreService()->userName(), std::nullopt);
             secrets << *awaitTask(identity.idToken());
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
             QCOMPARE(menu.isLoggedIn(), false);
             QTRY_COMPARE(OAuthTestServer::revokedTokens().size(), revoked + 1);
             secrets << OAuthTestServer::revokedTokens().last();
-            QTest::qWait(500);
+            QTRY_VERIFY(!awaitTask(SessionKeychain().load()).session);
         }
         QCOMPARE(awaitTask(SessionKeychain().load()).session.has_value(), false);
         DocumentStore::current().setAccessTokenProvider(nullptr);

@@ -2,24 +2,26 @@
 #include "support/RequestCounter.h"
 
 #include "cloud/firestore/DocumentStore.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 
 using namespace Qt::StringLiterals;
 
 RequestCounter::RequestCounter(DocumentStore* store)
+    : m_store(store)
 {
-    auto* network = store->findChild<QNetworkAccessManager*>();
-    if (!network)
-        qFatal("RequestCounter: the document store has no network access manager");
-    connect(network, &QNetworkAccessManager::finished, this, &RequestCounter::finished);
+    connect(&BoundedNetworkAccessManager::current(), &QNetworkAccessManager::finished, this,
+        &RequestCounter::finished);
 }
 
 RequestCounter::~RequestCounter() = default;
 
 void RequestCounter::finished(QNetworkReply* reply)
 {
+    // The manager is the process's: other clients' requests are not the store's.
+    if (reply->request().originatingObject() != m_store)
+        return;
     const QString path = reply->url().path();
     const qsizetype colon = path.lastIndexOf(u':');
     if (reply->operation() == QNetworkAccessManager::GetOperation)

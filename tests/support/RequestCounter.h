@@ -24,5 +24,6 @@ public:
 private:
     void finished(QNetworkReply* reply);
 
+    const QObject* m_store; // compared only
     QStringList m_requests;
 };

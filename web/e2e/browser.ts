@@ -93,17 +93,30 @@ export async function watchPage(page: Page): Promise<Watch> {
     });
     await page.evaluateOnNewDocument(() => {
         const w = window as unknown as { tallyraFrames: string[]; tallyraReportViolation(text: string): void };
-        document.addEventListener("securitypolicyviolation", (e) => w.tallyraReportViolation(`${e.violatedDirective} ${e.blockedURI}`));
+        document.addEventListener("securitypolicyviolation", (e) =>
+            w.tallyraReportViolation(`${e.violatedDirective} ${e.blockedURI}`),
+        );
         w.tallyraFrames = [];
         const record = () => {
             const dashboard = document.getElementById("dashboard");
             if (!dashboard || dashboard.hidden) return;
             const ids = ["today-total", "range-total", "best-day", "daily-average", "average-label"];
-            const csv = (document.getElementById("download-csv") as HTMLButtonElement | null)?.disabled ? "csv-off" : "csv-on";
-            const frame = [dashboard.dataset.state, csv, ...ids.map((id) => document.getElementById(id)?.textContent ?? "")].join("|");
+            const csv = (document.getElementById("download-csv") as HTMLButtonElement | null)?.disabled
+                ? "csv-off"
+                : "csv-on";
+            const frame = [
+                dashboard.dataset.state,
+                csv,
+                ...ids.map((id) => document.getElementById(id)?.textContent ?? ""),
+            ].join("|");
             if (w.tallyraFrames[w.tallyraFrames.length - 1] !== frame) w.tallyraFrames.push(frame);
         };
-        new MutationObserver(record).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+        new MutationObserver(record).observe(document, {
+            subtree: true,
+            childList: true,
+            characterData: true,
+            attributes: true,
+        });
     });
     return watch;
 }
@@ -120,7 +133,15 @@ export async function axeViolations(page: Page): Promise<string[]> {
     // Evaluated through the debugging protocol, which the page's CSP does not govern.
     await page.evaluate(axeSource);
     return page.evaluate(async () => {
-        const axe = (window as unknown as { axe: { run(context: Document): Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }> } }).axe;
+        const axe = (
+            window as unknown as {
+                axe: {
+                    run(
+                        context: Document,
+                    ): Promise<{ violations: { id: string; impact: string; nodes: { target: string[] }[] }[] }>;
+                };
+            }
+        ).axe;
         const result = await axe.run(document);
         return result.violations
             .filter((v) => v.impact === "serious" || v.impact === "critical")

@@ -39,7 +39,11 @@ export function recordFields(record: SeedRecord) {
         hourlyCounts: { arrayValue: { values: record.hourlyCounts.map(integer) } },
         deviceInfo: {
             mapValue: {
-                fields: { id: text(record.deviceId), name: text(record.deviceName), osVersion: text("Debian GNU/Linux 12") },
+                fields: {
+                    id: text(record.deviceId),
+                    name: text(record.deviceName),
+                    osVersion: text("Debian GNU/Linux 12"),
+                },
             },
         },
         lastUpdated: { timestampValue: record.lastUpdated ?? new Date().toISOString() },
@@ -58,8 +62,14 @@ export function recordPath(uid: string, deviceId: string, dateKey: string): stri
 }
 
 /** Sets a document's fields with merge, as `token` (a user's ID token, or the administrator). */
-export async function writeFields(path: string, fields: Record<string, unknown>, token = adminToken): Promise<Response> {
-    const mask = Object.keys(fields).map((f) => `updateMask.fieldPaths=${encodeURIComponent(f)}`).join("&");
+export async function writeFields(
+    path: string,
+    fields: Record<string, unknown>,
+    token = adminToken,
+): Promise<Response> {
+    const mask = Object.keys(fields)
+        .map((f) => `updateMask.fieldPaths=${encodeURIComponent(f)}`)
+        .join("&");
     return send(`${documents()}/${path}?${mask}`, { method: "PATCH", body: JSON.stringify({ fields }) }, token);
 }
 
@@ -75,7 +85,9 @@ export async function listRecords(uid: string, token: string): Promise<Response>
 }
 
 export async function resetEmulators(): Promise<void> {
-    await fetch(`${firestoreHost()}/emulator/v1/projects/${projectId}/databases/(default)/documents`, { method: "DELETE" });
+    await fetch(`${firestoreHost()}/emulator/v1/projects/${projectId}/databases/(default)/documents`, {
+        method: "DELETE",
+    });
     await fetch(`${authHost()}/emulator/v1/projects/${projectId}/accounts`, { method: "DELETE" });
 }
 

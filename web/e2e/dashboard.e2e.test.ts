@@ -10,7 +10,17 @@ import { join } from "node:path";
 import type { Browser, Page } from "puppeteer-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { axeViolations, eventually, framesSeen, launchBrowser, newPage, tableText, text, type Watch, watchPage } from "./browser";
+import {
+    axeViolations,
+    eventually,
+    framesSeen,
+    launchBrowser,
+    newPage,
+    tableText,
+    text,
+    type Watch,
+    watchPage,
+} from "./browser";
 import {
     authHost,
     createAccount,
@@ -26,7 +36,10 @@ import {
 import { FirestoreProxy } from "./firestore-proxy";
 import { HostingEmulator, repoRoot } from "./hosting";
 
-const artifacts = join(process.env.TALLYRA_ARTIFACTS_DIR ?? join(repoRoot, "build/default/test-artifacts"), "web-dashboard");
+const artifacts = join(
+    process.env.TALLYRA_ARTIFACTS_DIR ?? join(repoRoot, "build/default/test-artifacts"),
+    "web-dashboard",
+);
 const dayMs = 86_400_000;
 const key = (daysAgo: number) => new Date(Date.now() - daysAgo * dayMs).toISOString().slice(0, 10);
 const today = key(0);
@@ -97,7 +110,10 @@ async function idToken(): Promise<string> {
                 const open = indexedDB.open("firebaseLocalStorageDb");
                 open.onerror = () => fail(open.error);
                 open.onsuccess = () => {
-                    const read = open.result.transaction("firebaseLocalStorage").objectStore("firebaseLocalStorage").getAll();
+                    const read = open.result
+                        .transaction("firebaseLocalStorage")
+                        .objectStore("firebaseLocalStorage")
+                        .getAll();
                     read.onsuccess = () => done(read.result[0].value.stsTokenManager.accessToken);
                     read.onerror = () => fail(read.error);
                 };
@@ -111,16 +127,24 @@ const heatmapTotal = async () =>
         .slice(1)
         .flatMap((row) => row.slice(1).map((cell) => Number(cell.replaceAll(",", ""))))
         .reduce((a, b) => a + b, 0);
-const figures = async () => [await text(page, "#today-total"), await text(page, "#best-day"), await text(page, "#daily-average")];
+const figures = async () => [
+    await text(page, "#today-total"),
+    await text(page, "#best-day"),
+    await text(page, "#daily-average"),
+];
 const ready = () => page.waitForSelector('#dashboard[data-state="ready"]', { timeout: 30_000 });
 /** Each device's color as the legend (the device choices) shows it. */
 const legendColors = () =>
     page.$$eval("#devices label", (labels) =>
-        Object.fromEntries(labels.map((l) => [l.textContent?.trim() ?? "", (l.querySelector(".swatch") as HTMLElement).dataset.color])),
+        Object.fromEntries(
+            labels.map((l) => [l.textContent?.trim() ?? "", (l.querySelector(".swatch") as HTMLElement).dataset.color]),
+        ),
     );
 const tableColors = (selector: string) =>
     page.$$eval(`${selector} .legend-entry`, (cells) =>
-        Object.fromEntries(cells.map((c) => [c.textContent?.trim() ?? "", (c.querySelector(".swatch") as HTMLElement).dataset.color])),
+        Object.fromEntries(
+            cells.map((c) => [c.textContent?.trim() ?? "", (c.querySelector(".swatch") as HTMLElement).dataset.color]),
+        ),
     );
 async function chooseRange(value: string): Promise<void> {
     await page.click(`input[name="range"][value="${value}"]`);
@@ -180,7 +204,9 @@ describe("dashboard", () => {
         expect(gzipBytes.reduce((a, b) => a + b, 0)).toBeLessThanOrEqual(60 * 1024);
         const loaded = scripts.map((path) => readFileSync(join(repoRoot, "web/dist", path), "utf8")).join("");
         expect(loaded).not.toContain("firestore.googleapis.com");
-        expect(readdirSync(join(repoRoot, "web/dist/assets")).some((name) => /^signed-in-.*\.js$/.test(name))).toBe(true);
+        expect(readdirSync(join(repoRoot, "web/dist/assets")).some((name) => /^signed-in-.*\.js$/.test(name))).toBe(
+            true,
+        );
     });
 
     it.each(["light", "dark"])("has no serious accessibility fault while signed out (%s)", async (scheme) => {
@@ -242,7 +268,10 @@ describe("dashboard", () => {
             [key(2)]: [0, 200],
             [key(3)]: [50, 0],
         };
-        const daily = [["Date (UTC)", "Desk PC", "Laptop"], ...days.map((d) => [d, ...(perDay[d] ?? [0, 0]).map(String)])];
+        const daily = [
+            ["Date (UTC)", "Desk PC", "Laptop"],
+            ...days.map((d) => [d, ...(perDay[d] ?? [0, 0]).map(String)]),
+        ];
         expect(await tableText(page, "#daily-data")).toEqual(daily);
         expect(await figures()).toEqual(["200", `300 on ${key(1)}`, "107"]);
         expect(await text(page, "#typing-average")).toBe("188");
@@ -318,10 +347,7 @@ describe("dashboard", () => {
         const seen = await framesSeen(page);
         const figureSets = seen.map((frame) => frame.split("|").slice(2, 6).join("|"));
         expect(new Set(figureSets)).toEqual(
-            new Set([
-                `200|1,750|1,000 on ${key(10)}|58`,
-                `200|1,750|1,000 on ${key(10)}|5`,
-            ]),
+            new Set([`200|1,750|1,000 on ${key(10)}|58`, `200|1,750|1,000 on ${key(10)}|5`]),
         );
         expect(seen.every((frame) => frame.startsWith("ready|csv-on|"))).toBe(true);
         expect(proxy.counts).toEqual(reads);
@@ -335,7 +361,11 @@ describe("dashboard", () => {
         expect(await text(page, "#previous-change")).toBe("–");
         await page.select("#grouping", "month");
         await eventually(() => text(page, "#daily-title"), "Keystrokes per month");
-        expect((await tableText(page, "#daily-data")).slice(1).reduce((sum, row) => sum + Number(row[2].replaceAll(",", "")), 0)).toBe(5280);
+        expect(
+            (await tableText(page, "#daily-data"))
+                .slice(1)
+                .reduce((sum, row) => sum + Number(row[2].replaceAll(",", "")), 0),
+        ).toBe(5280);
         await screenshot("all-by-months");
 
         await chooseRange("custom");
@@ -350,7 +380,9 @@ describe("dashboard", () => {
         await page.reload();
         await ready();
         expect(await text(page, "#range-total")).toBe("5,000");
-        expect(await page.$eval('input[name="range"][value="custom"]', (r) => (r as HTMLInputElement).checked)).toBe(true);
+        expect(await page.$eval('input[name="range"][value="custom"]', (r) => (r as HTMLInputElement).checked)).toBe(
+            true,
+        );
         await page.select("#grouping", "");
         await chooseRange("7");
     });
@@ -373,7 +405,9 @@ describe("dashboard", () => {
         await page.reload();
         await ready();
         expect(await text(page, "#today-total")).toBe("120");
-        expect(await page.$eval('input[name="device"][value="alice-laptop"]', (b) => (b as HTMLInputElement).checked)).toBe(false);
+        expect(
+            await page.$eval('input[name="device"][value="alice-laptop"]', (b) => (b as HTMLInputElement).checked),
+        ).toBe(false);
         await page.click('input[name="device"][value="alice-laptop"]');
         await eventually(() => text(page, "#today-total"), "200");
     });
@@ -422,7 +456,12 @@ describe("dashboard", () => {
 
     it("keeps a second document of a device and day from replacing the real one, and leaves out impossible counts", async () => {
         const older = new Date(Date.now() - 3_600_000).toISOString();
-        await writeRecord(aliceUid, { ...desk(today, 60, hours({ 9: 60 })), lastUpdated: older }, undefined, `copy-${today}`);
+        await writeRecord(
+            aliceUid,
+            { ...desk(today, 60, hours({ 9: 60 })), lastUpdated: older },
+            undefined,
+            `copy-${today}`,
+        );
         await writeRecord(aliceUid, desk(key(4), -5, hours({})), undefined, `negative-${today}`);
         await eventually(() => page.$$eval("#notes li", (items) => items.length), 3);
         expect(await text(page, "#today-total")).toBe("205");
@@ -443,7 +482,8 @@ describe("dashboard", () => {
         const after = await legendColors();
         expect({ "Desk PC": after["Desk PC"], Laptop: after.Laptop }).toEqual(before);
         expect(new Set(Object.values(after)).size).toBe(3);
-        for (const table of ["#daily-data", "#hours-data", "#per-device"]) expect(await tableColors(table)).toEqual(after);
+        for (const table of ["#daily-data", "#hours-data", "#per-device"])
+            expect(await tableColors(table)).toEqual(after);
     });
 
     it("follows the system's dark mode while open, with no serious accessibility fault in either", async () => {
@@ -453,7 +493,9 @@ describe("dashboard", () => {
         await eventually(async () => JSON.stringify(await legendColors()) !== JSON.stringify(light), true);
         const dark = await legendColors();
         expect(await tableColors("#daily-data")).toEqual(dark);
-        expect(await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe("rgb(17, 24, 39)");
+        expect(await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor)).toBe(
+            "rgb(17, 24, 39)",
+        );
         expect(await axeViolations(page)).toEqual([]);
         await screenshot("dark");
         await page.emulateMediaFeatures([]);
@@ -494,16 +536,21 @@ describe("dashboard", () => {
         proxy.cut(true);
         await page.setOfflineMode(true);
         try {
-            await page.waitForFunction(() => document.getElementById("status")?.textContent?.startsWith("The connection was lost at"), {
-                timeout: 30_000,
-            });
+            await page.waitForFunction(
+                () => document.getElementById("status")?.textContent?.startsWith("The connection was lost at"),
+                {
+                    timeout: 30_000,
+                },
+            );
             expect(await page.$eval("#dashboard", (d) => (d as HTMLElement).dataset.state)).toBe("ready");
             expect(await text(page, "#today-total")).toBe("215");
         } finally {
             proxy.cut(false);
             await page.setOfflineMode(false);
         }
-        await page.waitForFunction(() => document.getElementById("status")?.textContent?.startsWith("Live"), { timeout: 30_000 });
+        await page.waitForFunction(() => document.getElementById("status")?.textContent?.startsWith("Live"), {
+            timeout: 30_000,
+        });
     });
 
     it("fits a phone's width", async () => {
@@ -542,7 +589,13 @@ describe("dashboard", () => {
     it("draws streaks and the calendar of a history with gaps", async () => {
         const carol = recordOf("carol-pc", "Carol's PC");
         // Typing 0-2, 5-11 and 20-29 days ago, and 500 on day 40; day 3 has a record without typing.
-        const typed = [0, 1, 2, ...Array.from({ length: 7 }, (_, i) => 5 + i), ...Array.from({ length: 10 }, (_, i) => 20 + i)];
+        const typed = [
+            0,
+            1,
+            2,
+            ...Array.from({ length: 7 }, (_, i) => 5 + i),
+            ...Array.from({ length: 10 }, (_, i) => 20 + i),
+        ];
         await signInWithKeyboard("carol@example.com", "Carol");
         const uid = await uidOf("carol@example.com");
         await ready();
@@ -563,7 +616,9 @@ describe("dashboard", () => {
         // Written last, so waited for.
         expect(await eventually(() => text(page, "#previous-change"), "550 before (+264%)")).toBe("550 before (+264%)");
         expect(await text(page, "#devices")).toContain("Old laptop (nothing in this range)");
-        const cells = await page.$$eval("#calendar .day", (days) => days.map((d) => [(d as HTMLElement).dataset.key, d.className]));
+        const cells = await page.$$eval("#calendar .day", (days) =>
+            days.map((d) => [(d as HTMLElement).dataset.key, d.className]),
+        );
         expect(cells).toHaveLength(30);
         expect(cells.filter(([, c]) => c !== "day level-0").map(([k]) => k)).toEqual(typed.map(key).sort());
         const weekday = (new Date(`${key(29)}T00:00:00Z`).getUTCDay() + 6) % 7;

@@ -48,7 +48,13 @@ export class FirestoreProxy {
             incoming.on("data", (chunk: Buffer) => (body += chunk.toString("latin1")));
             incoming.on("end", () => proxy.#countRequest(body));
             const forward = request(
-                { host: upstream.hostname, port: upstream.port, method: incoming.method, path: incoming.url, headers: incoming.headers },
+                {
+                    host: upstream.hostname,
+                    port: upstream.port,
+                    method: incoming.method,
+                    path: incoming.url,
+                    headers: incoming.headers,
+                },
                 (answer) => {
                     outgoing.writeHead(answer.statusCode ?? 502, answer.headers);
                     let pending = "";
@@ -56,7 +62,9 @@ export class FirestoreProxy {
                     answer.on("data", (chunk: Buffer) => {
                         pending = proxy.#countAnswer(pending + chunk.toString("latin1"));
                         const delay = proxy.delayMs;
-                        queue = queue.then(() => new Promise((r) => setTimeout(r, delay))).then(() => void outgoing.write(chunk));
+                        queue = queue
+                            .then(() => new Promise((r) => setTimeout(r, delay)))
+                            .then(() => void outgoing.write(chunk));
                     });
                     answer.on("end", () => void queue.then(() => outgoing.end()));
                 },

@@ -76,7 +76,9 @@
         if (!port) return;
         if (message.kind === "hello") {
             port.helloed = true;
-            port.onHello.splice(0).forEach(function (done) { done(); });
+            port.onHello.splice(0).forEach(function (done) {
+                done();
+            });
         } else if (message.kind === "call") {
             if (port.handlers[message.name]) port.answer(message);
             else (port.waiting[message.name] = port.waiting[message.name] || []).push(message);
@@ -91,7 +93,9 @@
         open: function (options, onOpen) {
             var frame = document.createElement("iframe");
             var attributes = options.attributes || {};
-            Object.keys(attributes.style || {}).forEach(function (key) { frame.style[key] = attributes.style[key]; });
+            Object.keys(attributes.style || {}).forEach(function (key) {
+                frame.style[key] = attributes.style[key];
+            });
             if (attributes["aria-hidden"]) frame.setAttribute("aria-hidden", attributes["aria-hidden"]);
             if (attributes.tabindex) frame.setAttribute("tabindex", attributes.tabindex);
             frame.src = options.url;
@@ -109,11 +113,17 @@
     window.gapi = window.gapi || {};
     window.gapi.iframes = {
         Iframe: function () {},
-        CROSS_ORIGIN_IFRAMES_FILTER: function () { return true; },
-        getContext: function () { return context; },
+        CROSS_ORIGIN_IFRAMES_FILTER: function () {
+            return true;
+        },
+        getContext: function () {
+            return context;
+        },
     };
     window.gapi.load = function (name, options) {
-        setTimeout(function () { (typeof options === "function" ? options : options.callback)(); }, 0);
+        setTimeout(function () {
+            (typeof options === "function" ? options : options.callback)();
+        }, 0);
     };
 
     var script = document.currentScript;

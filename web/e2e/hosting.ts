@@ -76,13 +76,27 @@ export class HostingEmulator {
         writeFileSync(join(dir, "firebase.json"), JSON.stringify(config));
         mkdirSync(join(dir, "home"));
         const cli = join(repoRoot, "tests/emulators/node_modules/.bin/firebase");
-        const args = ["emulators:start", "--only", "hosting", "--project", projectId, "--config", join(dir, "firebase.json")];
+        const args = [
+            "emulators:start",
+            "--only",
+            "hosting",
+            "--project",
+            projectId,
+            "--config",
+            join(dir, "firebase.json"),
+        ];
         const child = spawn("timeout", [lifetimeSeconds, cli, ...args], {
             cwd: dir,
             detached: true,
             stdio: ["ignore", "pipe", "pipe"],
             // Offline start: no update check, no message of the day, no metadata-server probe.
-            env: { ...process.env, HOME: join(dir, "home"), CI: "true", NO_UPDATE_NOTIFIER: "1", METADATA_SERVER_DETECTION: "none" },
+            env: {
+                ...process.env,
+                HOME: join(dir, "home"),
+                CI: "true",
+                NO_UPDATE_NOTIFIER: "1",
+                METADATA_SERVER_DETECTION: "none",
+            },
         });
         const emulator = new HostingEmulator(`http://127.0.0.1:${port}`, child);
         const deadline = Date.now() + startTimeoutMs;

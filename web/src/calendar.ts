@@ -25,23 +25,37 @@ function monthLabel(week: (string | null)[], first: boolean): string {
     return start ? monthNames[Number(start.slice(5, 7)) - 1] : "";
 }
 
-export function drawCalendar(box: HTMLElement, keys: string[], totals: Map<string, number>, onPick: (key: string) => void): void {
+export function drawCalendar(
+    box: HTMLElement,
+    keys: string[],
+    totals: Map<string, number>,
+    onPick: (key: string) => void,
+): void {
     const busiest = Math.max(1, ...keys.map((k) => totals.get(k) ?? 0));
     const day = (key: string | null) => {
         if (key === null) return element("span", { className: "blank" });
         const count = totals.get(key) ?? 0;
-        const cell = element("span", { className: `day level-${levelOf(count, busiest)}`, title: `${key}: ${formatCount(count)}` });
+        const cell = element("span", {
+            className: `day level-${levelOf(count, busiest)}`,
+            title: `${key}: ${formatCount(count)}`,
+        });
         cell.dataset.key = key;
         return cell;
     };
-    const weekdays = [element("span"), ...weekdayNames.map((name, i) => element("span", { className: "weekday" }, i % 2 ? "" : name))];
+    const weekdays = [
+        element("span"),
+        ...weekdayNames.map((name, i) => element("span", { className: "weekday" }, i % 2 ? "" : name)),
+    ];
     const weeks = weeksOf(keys);
     const labels = weeks.map((week, w) => monthLabel(week, w === 0));
     // The first week's month gives way to a month that begins right after it.
     if (labels[1]) labels[0] = "";
     const columns = weeks.flatMap((week, w) => [element("span", { className: "month" }, labels[w]), ...week.map(day)]);
     const typed = keys.filter((k) => (totals.get(k) ?? 0) > 0).length;
-    box.setAttribute("aria-label", `Calendar of ${formatCount(keys.length)} days, ${formatCount(typed)} with typing; the Days table holds the counts`);
+    box.setAttribute(
+        "aria-label",
+        `Calendar of ${formatCount(keys.length)} days, ${formatCount(typed)} with typing; the Days table holds the counts`,
+    );
     box.replaceChildren(...weekdays, ...columns);
     box.onclick = (event) => {
         const key = (event.target as HTMLElement).dataset?.key;

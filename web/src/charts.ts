@@ -36,11 +36,17 @@ export class StackedBars {
                 responsive: true,
                 scales: {
                     x: { stacked: true },
-                    y: { stacked: true, beginAtZero: true, ticks: { precision: 0, callback: (v) => formatCount(Number(v)) } },
+                    y: {
+                        stacked: true,
+                        beginAtZero: true,
+                        ticks: { precision: 0, callback: (v) => formatCount(Number(v)) },
+                    },
                 },
                 plugins: {
                     legend: { display: false },
-                    tooltip: { callbacks: { label: (item) => `${item.dataset.label}: ${formatCount(item.parsed.y ?? 0)}` } },
+                    tooltip: {
+                        callbacks: { label: (item) => `${item.dataset.label}: ${formatCount(item.parsed.y ?? 0)}` },
+                    },
                 },
                 onClick: (_event, elements) => {
                     if (onPick && elements.length) onPick(elements[0].index);
@@ -54,7 +60,12 @@ export class StackedBars {
         this.labelTitle = labelTitle;
         const data = this.#chart.data as ChartData<"bar", number[], string>;
         data.labels = labels;
-        data.datasets = series.map((s) => ({ label: s.label, data: s.values, backgroundColor: s.color, borderWidth: 0 }));
+        data.datasets = series.map((s) => ({
+            label: s.label,
+            data: s.values,
+            backgroundColor: s.color,
+            borderWidth: 0,
+        }));
         this.#followTheme();
         this.#chart.update();
         writeTable(this.#table, this.labelTitle, data);
@@ -68,16 +79,25 @@ export class StackedBars {
     #followTheme(): void {
         const ink = cssColor("--muted");
         const line = cssColor("--line");
-        const { x, y } = this.#chart.options.scales as Record<string, { ticks: { color: string }; grid: { color: string } }>;
-        for (const scale of [x, y]) Object.assign(scale, { ticks: { ...scale.ticks, color: ink }, grid: { ...scale.grid, color: line } });
+        const { x, y } = this.#chart.options.scales as Record<
+            string,
+            { ticks: { color: string }; grid: { color: string } }
+        >;
+        for (const scale of [x, y])
+            Object.assign(scale, { ticks: { ...scale.ticks, color: ink }, grid: { ...scale.grid, color: line } });
     }
 }
 
 function writeTable(table: HTMLTableElement, labelTitle: string, data: ChartData<"bar", number[], string>): void {
     const header = [
         labelTitle,
-        ...data.datasets.map((d) => element("span", { className: "legend-entry" }, swatch(String(d.backgroundColor)), d.label ?? "")),
+        ...data.datasets.map((d) =>
+            element("span", { className: "legend-entry" }, swatch(String(d.backgroundColor)), d.label ?? ""),
+        ),
     ];
-    const rows = (data.labels ?? []).map((label, i) => [label, ...data.datasets.map((d) => formatCount(d.data[i] ?? 0))]);
+    const rows = (data.labels ?? []).map((label, i) => [
+        label,
+        ...data.datasets.map((d) => formatCount(d.data[i] ?? 0)),
+    ]);
     fillTable(table, header, rows);
 }

@@ -44,6 +44,7 @@ describe("colorOf", () => {
         [false, "#ffffff"],
         [true, "#111827"],
     ])("stands out at 3:1 on the page (dark: %s)", (dark, paper) => {
-        for (let slot = 0; slot < paletteSize; slot++) expect(contrast(colorOf(slot, dark), paper)).toBeGreaterThanOrEqual(3);
+        for (let slot = 0; slot < paletteSize; slot++)
+            expect(contrast(colorOf(slot, dark), paper)).toBeGreaterThanOrEqual(3);
     });
 });

@@ -3,8 +3,30 @@
 // the color comes from a hash of its id, not from its place in a list.
 
 /** Same hues twice: for a light page (darker tones) and a dark one (lighter tones), each at 3:1 or more. */
-const light = ["#2563eb", "#c2410c", "#15803d", "#9333ea", "#be123c", "#0f766e", "#a16207", "#db2777", "#4f46e5", "#57534e"];
-const dark = ["#60a5fa", "#fb923c", "#4ade80", "#c084fc", "#fb7185", "#2dd4bf", "#facc15", "#f472b6", "#a5b4fc", "#d6d3d1"];
+const light = [
+    "#2563eb",
+    "#c2410c",
+    "#15803d",
+    "#9333ea",
+    "#be123c",
+    "#0f766e",
+    "#a16207",
+    "#db2777",
+    "#4f46e5",
+    "#57534e",
+];
+const dark = [
+    "#60a5fa",
+    "#fb923c",
+    "#4ade80",
+    "#c084fc",
+    "#fb7185",
+    "#2dd4bf",
+    "#facc15",
+    "#f472b6",
+    "#a5b4fc",
+    "#d6d3d1",
+];
 export const paletteSize = light.length;
 
 /** 32-bit FNV-1a of the text's UTF-16 units. */

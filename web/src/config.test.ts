@@ -9,7 +9,11 @@ const local = { authUrl: "http://127.0.0.1:9099", firestore: { host: "localhost"
 describe("emulatorHosts", () => {
     it.each([
         ["127.0.0.1", query, local],
-        ["localhost", "?authEmulator=[::1]:1&firestoreEmulator=[::1]:2", { authUrl: "http://[::1]:1", firestore: { host: "::1", port: 2 } }],
+        [
+            "localhost",
+            "?authEmulator=[::1]:1&firestoreEmulator=[::1]:2",
+            { authUrl: "http://[::1]:1", firestore: { host: "::1", port: 2 } },
+        ],
         ["[::1]", query, local],
         ["::1", query, local],
         // The deployed site never takes them, whatever its link says.
@@ -26,7 +30,8 @@ describe("emulatorHosts", () => {
 });
 
 describe("loadFirebaseOptions", () => {
-    const answer = (status: number, body: unknown) => (async () => new Response(JSON.stringify(body), { status })) as typeof fetch;
+    const answer = (status: number, body: unknown) =>
+        (async () => new Response(JSON.stringify(body), { status })) as typeof fetch;
 
     it("takes the project's options from Hosting", async () => {
         const options = { projectId: "demo", apiKey: "k", authDomain: "demo.firebaseapp.com" };

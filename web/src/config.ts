@@ -26,9 +26,10 @@ function loopbackAddress(text: string | null): { host: string; port: number } | 
  * can never send a user's sign-in or records anywhere else.
  */
 export function emulatorHosts(location: { hostname: string; search: string }): EmulatorHosts | null {
-    const hostname = location.hostname.includes(":") && !location.hostname.startsWith("[")
-        ? `[${location.hostname}]`
-        : location.hostname;
+    const hostname =
+        location.hostname.includes(":") && !location.hostname.startsWith("[")
+            ? `[${location.hostname}]`
+            : location.hostname;
     if (!loopbackHosts.has(hostname)) return null;
     const query = new URLSearchParams(location.search);
     const auth = loopbackAddress(query.get("authEmulator"));

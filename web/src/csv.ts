@@ -24,7 +24,9 @@ const header = [
 
 /** One row per record, by day then device id (RFC 4180, CRLF line ends); hours a record lacks are 0. */
 export function recordsCsv(records: TypingRecord[]): string {
-    const sorted = [...records].sort((a, b) => a.dateKey.localeCompare(b.dateKey) || a.deviceId.localeCompare(b.deviceId));
+    const sorted = [...records].sort(
+        (a, b) => a.dateKey.localeCompare(b.dateKey) || a.deviceId.localeCompare(b.deviceId),
+    );
     const rows = sorted.map((r) => [
         r.dateKey,
         r.deviceId,

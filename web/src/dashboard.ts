@@ -12,7 +12,15 @@ import { type Frame, totalsByDay } from "./frame";
 import { drawHeatmap } from "./heatmap";
 import type { History } from "./history";
 import { type RangeChoice, resolveRange } from "./ranges";
-import { dailyByDevice, type Device, devicesOf, hoursOfDay, hoursPerDay, recordsInRange, weekdayHourTotals } from "./series";
+import {
+    dailyByDevice,
+    type Device,
+    devicesOf,
+    hoursOfDay,
+    hoursPerDay,
+    recordsInRange,
+    weekdayHourTotals,
+} from "./series";
 import { drawDays, drawNotes, drawPerDevice } from "./tables";
 import { isDark, onThemeChange } from "./theme";
 import type { ViewState } from "./viewstate";
@@ -38,7 +46,9 @@ export class Dashboard {
         private readonly now: () => Date = () => new Date(),
     ) {
         this.#view = { ...view, hidden: [...view.hidden] };
-        this.#daily = new StackedBars(byId("daily-chart"), byId("daily-data"), "Date (UTC)", (i) => this.#pickBucket(i));
+        this.#daily = new StackedBars(byId("daily-chart"), byId("daily-data"), "Date (UTC)", (i) =>
+            this.#pickBucket(i),
+        );
         this.#hours = new StackedBars(byId("hours-chart"), byId("hours-data"), "Hour");
         byId<HTMLFormElement>("controls").addEventListener("change", (event) => this.#controlChanged(event));
         byId<HTMLInputElement>("day").addEventListener("change", (event) =>
@@ -100,7 +110,8 @@ export class Dashboard {
     #drawControls(): void {
         const { range, grouping } = this.#view;
         const value = range.kind === "last" ? String(range.days) : range.kind;
-        for (const radio of document.querySelectorAll<HTMLInputElement>('input[name="range"]')) radio.checked = radio.value === value;
+        for (const radio of document.querySelectorAll<HTMLInputElement>('input[name="range"]'))
+            radio.checked = radio.value === value;
         byId("custom-range").hidden = range.kind !== "custom";
         if (range.kind === "custom") {
             byId<HTMLInputElement>("range-from").value = range.from;
@@ -125,7 +136,14 @@ export class Dashboard {
         const hidden = new Set(this.#view.hidden);
         const visible = devices.filter((d) => !hidden.has(d.id));
         const shown = visible.filter((d) => present.has(d.id));
-        const frame: Frame = { today, range, inRange, visible, shown, color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()) };
+        const frame: Frame = {
+            today,
+            range,
+            inRange,
+            visible,
+            shown,
+            color: (d) => colorOf(slots.get(d.id) ?? 0, isDark()),
+        };
         this.#frame = frame;
 
         byId("empty").hidden = history.records.length > 0;
@@ -172,7 +190,11 @@ export class Dashboard {
         const [title, column] = groupTitles[grouping];
         byId("daily-title").textContent = title;
         byId("daily-chart").setAttribute("aria-label", `${title} and device`);
-        this.#daily.show(buckets.map((b) => b.label), this.#series(frame, values), column);
+        this.#daily.show(
+            buckets.map((b) => b.label),
+            this.#series(frame, values),
+            column,
+        );
     }
 
     /** A bar of a week or month stands for its busiest day. */
@@ -182,7 +204,9 @@ export class Dashboard {
         const bucket = bucketsOf(frame.range.keys, this.#grouping(frame))[index];
         if (!bucket) return;
         const totals = totalsByDay(frame);
-        const busiest = bucket.keys.reduce((best, key) => ((totals.get(key) ?? 0) > (totals.get(best) ?? 0) ? key : best));
+        const busiest = bucket.keys.reduce((best, key) =>
+            (totals.get(key) ?? 0) > (totals.get(best) ?? 0) ? key : best,
+        );
         this.chooseDay(busiest);
     }
 
@@ -197,20 +221,27 @@ export class Dashboard {
         this.#hours.show(hourLabels, this.#series(frame, hoursOfDay(frame.inRange, day, frame.shown)));
     }
 
-
     /** The device choices are also the charts' legend: each with its color, its last sync and whether it is in the range. */
     #drawDeviceChoices(devices: Device[], present: Set<string>, frame: Frame): void {
         const hidden = new Set(this.#view.hidden);
         // Drawn again only when they change, so a ticked box keeps the keyboard focus.
         const key = JSON.stringify(devices.map((d) => [d.id, d.label, present.has(d.id), frame.color(d)]));
         if (key === this.#choicesKey) {
-            for (const box of document.querySelectorAll<HTMLInputElement>('input[name="device"]')) box.checked = !hidden.has(box.value);
+            for (const box of document.querySelectorAll<HTMLInputElement>('input[name="device"]'))
+                box.checked = !hidden.has(box.value);
             return;
         }
         this.#choicesKey = key;
         const choices = devices.map((device) => {
-            const input = element("input", { type: "checkbox", name: "device", value: device.id, checked: !hidden.has(device.id) });
-            const absent = present.has(device.id) ? [] : [element("span", { className: "muted" }, " (nothing in this range)")];
+            const input = element("input", {
+                type: "checkbox",
+                name: "device",
+                value: device.id,
+                checked: !hidden.has(device.id),
+            });
+            const absent = present.has(device.id)
+                ? []
+                : [element("span", { className: "muted" }, " (nothing in this range)")];
             return element("label", {}, input, swatch(frame.color(device)), device.label, ...absent);
         });
         byId("devices").replaceChildren(

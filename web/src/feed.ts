@@ -35,7 +35,11 @@ function historyOf(snapshot: QuerySnapshot): History {
     const history = buildHistory(records.filter((record): record is TypingRecord => record !== null));
     const skipped = records.length - records.filter(Boolean).length;
     if (skipped)
-        history.notes.push(skipped === 1 ? "1 document is not a typing record and is left out." : `${skipped} documents are not typing records and are left out.`);
+        history.notes.push(
+            skipped === 1
+                ? "1 document is not a typing record and is left out."
+                : `${skipped} documents are not typing records and are left out.`,
+        );
     return history;
 }
 
@@ -61,7 +65,8 @@ export class RecordFeed {
                 if (!everLive) return this.listener.onHistory(null, { kind: "loading" });
                 // Up to date until the moment the server was lost.
                 offlineSince = live ? null : (offlineSince ?? this.now());
-                const state: FeedState = offlineSince === null ? { kind: "live" } : { kind: "offline", since: offlineSince };
+                const state: FeedState =
+                    offlineSince === null ? { kind: "live" } : { kind: "offline", since: offlineSince };
                 this.listener.onHistory(historyOf(snapshot), state);
             },
             (error) => this.listener.onError(describeError(error)),

@@ -44,7 +44,11 @@ describe("buildHistory", () => {
     });
 
     it("keeps other devices and days apart, oldest day first", () => {
-        const { records, notes } = buildHistory([at("2024-05-02", 1, 1), at("2024-05-01", 2, 1, "laptop"), at("2024-05-01", 3, 1)]);
+        const { records, notes } = buildHistory([
+            at("2024-05-02", 1, 1),
+            at("2024-05-01", 2, 1, "laptop"),
+            at("2024-05-01", 3, 1),
+        ]);
         expect(records.map((r) => [r.dateKey, r.deviceId])).toEqual([
             ["2024-05-01", "desk"],
             ["2024-05-01", "laptop"],

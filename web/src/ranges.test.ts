@@ -7,9 +7,19 @@ import { resolveRange } from "./ranges";
 describe("resolveRange", () => {
     it.each([
         [{ kind: "last", days: 7 } as const, "2024-03-01", 7, ["2024-02-23", "2024-02-29"]],
-        [{ kind: "custom", from: "2024-02-28", to: "2024-03-02" } as const, "2024-02-28", 4, ["2024-02-24", "2024-02-27"]],
+        [
+            { kind: "custom", from: "2024-02-28", to: "2024-03-02" } as const,
+            "2024-02-28",
+            4,
+            ["2024-02-24", "2024-02-27"],
+        ],
         // The ends may be given the wrong way round.
-        [{ kind: "custom", from: "2024-03-02", to: "2024-02-28" } as const, "2024-02-28", 4, ["2024-02-24", "2024-02-27"]],
+        [
+            { kind: "custom", from: "2024-03-02", to: "2024-02-28" } as const,
+            "2024-02-28",
+            4,
+            ["2024-02-24", "2024-02-27"],
+        ],
     ])("covers %j", (choice, first, days, previous) => {
         const range = resolveRange(choice, "2024-03-07", "2020-01-01");
         expect(range.keys[0]).toBe(first);

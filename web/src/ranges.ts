@@ -3,9 +3,7 @@
 import { addDays, keysBetween } from "./dates";
 
 export type RangeChoice =
-    | { kind: "last"; days: number }
-    | { kind: "all" }
-    | { kind: "custom"; from: string; to: string };
+    { kind: "last"; days: number } | { kind: "all" } | { kind: "custom"; from: string; to: string };
 
 export const lastDaysChoices = [7, 30, 365] as const;
 

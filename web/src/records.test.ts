@@ -48,7 +48,9 @@ describe("recordFromDocument", () => {
     });
 
     it.each([0, 12, 25])("takes %i hourly entries as they are", (length) => {
-        expect(recordFromDocument({ ...document, hourlyCounts: new Array(length).fill(1) })?.hourlyCounts).toHaveLength(length);
+        expect(recordFromDocument({ ...document, hourlyCounts: new Array(length).fill(1) })?.hourlyCounts).toHaveLength(
+            length,
+        );
     });
 
     it("refuses what is not a map", () => {

@@ -27,9 +27,7 @@ export function isDateKey(text: string): boolean {
     if (!match) return false;
     const [year, month, day] = match.slice(1).map(Number);
     const date = new Date(Date.UTC(year, month - 1, day));
-    return (
-        date.getUTCFullYear() === year && date.getUTCMonth() === month - 1 && date.getUTCDate() === day
-    );
+    return date.getUTCFullYear() === year && date.getUTCMonth() === month - 1 && date.getUTCDate() === day;
 }
 
 function isCount(value: unknown): value is number {
@@ -49,7 +47,9 @@ function millisOf(value: unknown): number | null {
     if (!isMap(value)) return null;
     if (typeof value.toMillis === "function") return (value as { toMillis(): number }).toMillis();
     const { seconds, nanoseconds } = value;
-    return typeof seconds === "number" ? seconds * 1000 + (typeof nanoseconds === "number" ? nanoseconds / 1e6 : 0) : null;
+    return typeof seconds === "number"
+        ? seconds * 1000 + (typeof nanoseconds === "number" ? nanoseconds / 1e6 : 0)
+        : null;
 }
 
 /** The record a document's fields hold, or null when they are not a record. */
@@ -79,6 +79,7 @@ export const maxPerDay = 24 * maxPerHour;
 /** Why a record's counts cannot be right, or null when they can. */
 export function countProblem(record: TypingRecord): string | null {
     if (record.dailyCount < 0 || record.hourlyCounts.some((n) => n < 0)) return "a negative count";
-    if (record.dailyCount > maxPerDay || record.hourlyCounts.some((n) => n > maxPerHour)) return "an impossibly large count";
+    if (record.dailyCount > maxPerDay || record.hourlyCounts.some((n) => n > maxPerHour))
+        return "an impossibly large count";
     return null;
 }

@@ -18,7 +18,13 @@ import {
     weekdayHourTotals,
 } from "./series";
 
-function record(deviceId: string, name: string, dateKey: string, hourly: Record<number, number>, length = 24): TypingRecord {
+function record(
+    deviceId: string,
+    name: string,
+    dateKey: string,
+    hourly: Record<number, number>,
+    length = 24,
+): TypingRecord {
     const hourlyCounts = Array.from({ length }, (_, h) => hourly[h] ?? 0);
     return {
         deviceId,
@@ -68,7 +74,11 @@ describe("data shaping", () => {
         expect(laptopHours[11]).toBe(200);
         expect(laptopHours.slice(12)).toEqual(new Array(12).fill(0));
         expect(hoursOfDay([long], "2024-05-05", devicesOf([long]))[0]).toEqual([...new Array(23).fill(0), 4]);
-        expect(weekdayHourTotals([long]).flat().reduce((a, b) => a + b, 0)).toBe(4);
+        expect(
+            weekdayHourTotals([long])
+                .flat()
+                .reduce((a, b) => a + b, 0),
+        ).toBe(4);
     });
 
     it("gives a device without a record for the day 24 zeros", () => {
@@ -127,7 +137,9 @@ describe("recordsCsv", () => {
         const short = record("a", "Laptop", "2024-05-07", { 1: 4 }, 2);
         const older = record("c", "Old", "2024-05-06", {});
         const lines = recordsCsv([named, short, older]).split("\r\n");
-        expect(lines[0]).toBe(`date,deviceId,deviceName,dailyCount,${Array.from({ length: 24 }, (_, h) => `h${String(h).padStart(2, "0")}`).join(",")}`);
+        expect(lines[0]).toBe(
+            `date,deviceId,deviceName,dailyCount,${Array.from({ length: 24 }, (_, h) => `h${String(h).padStart(2, "0")}`).join(",")}`,
+        );
         expect(lines[1]).toBe(`2024-05-06,c,Old,0,${new Array(24).fill(0).join(",")}`);
         expect(lines[2]).toBe(`2024-05-07,a,Laptop,4,0,4,${new Array(22).fill(0).join(",")}`);
         expect(lines[3]).toBe(`2024-05-07,b,"Anna's ""big"", PC",5,1,${new Array(22).fill(0).join(",")},2`);
@@ -150,7 +162,9 @@ describe("recordsCsv", () => {
 
 describe("streaksOf", () => {
     // Typing on 1-3 May, 5-9 May, 11 May; nothing on 4 and 10 May.
-    const days = new Set(keysBetween("2024-05-01", "2024-05-11").filter((k) => k !== "2024-05-04" && k !== "2024-05-10"));
+    const days = new Set(
+        keysBetween("2024-05-01", "2024-05-11").filter((k) => k !== "2024-05-04" && k !== "2024-05-10"),
+    );
 
     it.each([
         ["2024-05-11", 1, "2024-05-11"],

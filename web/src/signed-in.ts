@@ -28,14 +28,18 @@ function statusOf(state: FeedState): string {
     if (state.kind === "live") return "Live: updates appear as your devices sync.";
     if (state.kind === "offline")
         return `The connection was lost at ${formatTime(state.since)}; the figures are as of then and update once it is back.`;
-    return navigator.onLine
-        ? "Reading your records…"
-        : "Offline: your records appear once the connection is back.";
+    return navigator.onLine ? "Reading your records…" : "Offline: your records appear once the connection is back.";
 }
 
-export function startSignedIn(app: FirebaseApp, emulators: EmulatorHosts | null, setStatus: (text: string) => void): SignedInView {
+export function startSignedIn(
+    app: FirebaseApp,
+    emulators: EmulatorHosts | null,
+    setStatus: (text: string) => void,
+): SignedInView {
     // The persistent cache lets the next visit read only the documents that changed since.
-    const db = initializeFirestore(app, { localCache: persistentLocalCache({ tabManager: persistentMultipleTabManager() }) });
+    const db = initializeFirestore(app, {
+        localCache: persistentLocalCache({ tabManager: persistentMultipleTabManager() }),
+    });
     if (emulators) connectFirestoreEmulator(db, emulators.firestore.host, emulators.firestore.port);
 
     const dashboard = new Dashboard(readViewState(window.location.search), (view) => {

@@ -8,12 +8,13 @@
 #include "cloud/firestore/RestError.h"
 #include "cloud/firestore/RestValue.h"
 #include "cloud/firestore/RestWrite.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
+#include "cloud/network/TokenScrubber.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -45,9 +46,8 @@ DocumentStoreError withoutToken(
 {
     if (!token || token->isEmpty() || !error.localizedDescription().contains(*token))
         return error;
-    QString description = error.localizedDescription();
-    description.replace(*token, u"[token]"_s);
-    return DocumentStoreError(error.domain(), error.code(), description);
+    return DocumentStoreError(
+        error.domain(), error.code(), scrubTokens(error.localizedDescription(), { *token }));
 }
 
 void checkWritable(const FieldMap& data)
@@ -149,15 +149,12 @@ void WriteBatch::remove(const QString& path)
 
 DocumentStore::DocumentStore(std::optional<QString> projectId, QObject* parent)
     : QObject(parent)
-    , m_network(new QNetworkAccessManager(this))
     , m_projectId(std::move(projectId))
 {
     const QString emulator = qEnvironmentVariable("FIRESTORE_EMULATOR_HOST").trimmed();
     m_emulator = !emulator.isEmpty();
     m_base = m_emulator ? QUrl(u"http://"_s + emulator + u"/v1/"_s)
                         : QUrl(u"https://firestore.googleapis.com/v1/"_s);
-    // A redirect would carry the credential elsewhere; the API never sends one.
-    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
 }
 
 DocumentStore::~DocumentStore() = default;
@@ -286,10 +283,15 @@ QCoro::Task<DocumentStore::Response> DocumentStore::sendOnce(
         request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
 
     const RequestLimits limits = m_limits;
+    BoundedReply::setLimits(request, limits);
+    // Requests end with the store; a redirect, which would carry the
+    // credential elsewhere, is not followed (the API never sends one).
+    request.setOriginatingObject(this);
+    BoundedNetworkAccessManager& network = BoundedNetworkAccessManager::current();
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        method == Method::get ? m_network->get(request) : m_network->post(request, body));
+        method == Method::get ? network.get(request) : network.post(request, body));
     QNetworkReply* raw = reply.get();
-    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(raw, limits);
+    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(raw);
     switch (outcome) {
     case BoundedReply::Outcome::finished:
         break;

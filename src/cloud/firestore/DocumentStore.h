@@ -16,7 +16,6 @@
 #include <optional>
 
 class AccessTokenProvider;
-class QNetworkAccessManager;
 
 /// One document as read: whether it exists and its fields.
 struct DocumentSnapshot {
@@ -133,7 +132,6 @@ private:
     QCoro::Task<Response> sendOnce(
         Method method, QString resource, QByteArray body, std::optional<QString> token);
 
-    QNetworkAccessManager* m_network;
     std::optional<QString> m_projectId;
     QUrl m_base;
     bool m_emulator = false;

@@ -3,12 +3,12 @@
 
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/signin/GrantRevocation.h"
 #include "cloud/signin/SignInNotice.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <cstdio>
@@ -131,8 +131,7 @@ struct IdentityClientFlows {
 FirebaseIdentityClient::FirebaseIdentityClient(
     const BackendOptions& options, SessionKeychain keychain, QObject* parent)
     : IdentityClient(parent)
-    , m_network(new QNetworkAccessManager(this))
-    , m_toolkit(options.apiKey, m_network)
+    , m_toolkit(options.apiKey, &BoundedNetworkAccessManager::current())
     , m_keychain(std::move(keychain))
     , m_revocationEndpoint(options.oauthRevocationEndpoint)
 {
@@ -168,7 +167,8 @@ std::optional<IdentityError> FirebaseIdentityClient::signOut()
 {
     // The grant is revoked in the background: signing out never waits for it.
     if (m_session && !m_session->grantToken.isEmpty())
-        GrantRevocation::revoke(m_network, m_revocationEndpoint, m_session->grantToken);
+        GrantRevocation::revoke(
+            &BoundedNetworkAccessManager::current(), m_revocationEndpoint, m_session->grantToken);
     if (m_session || currentUser())
         endSession();
     return std::nullopt;

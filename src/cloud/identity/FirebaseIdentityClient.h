@@ -12,7 +12,6 @@
 #include <memory>
 
 class AccessTokenProvider;
-class QNetworkAccessManager;
 struct BackendOptions;
 
 // The identity client of a configured backend: Google credentials become a
@@ -71,7 +70,6 @@ private:
     QCoro::Task<std::optional<QString>> refreshNow();
     std::optional<QString> currentIdToken() const;
 
-    QNetworkAccessManager* m_network;
     IdentityToolkit m_toolkit;
     SessionKeychain m_keychain;
     QUrl m_revocationEndpoint;

@@ -2,8 +2,8 @@
 #include "cloud/identity/IdentityToolkit.h"
 
 #include "cloud/network/BoundedReply.h"
+#include "cloud/network/TokenScrubber.h"
 
-#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,11 +21,6 @@ namespace {
 const auto errorDomain = u"IdentityToolkit"_s;
 constexpr qint64 maximumAnswerSize = 1024 * 1024;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("IdentityToolkit", text);
-}
-
 // Only the leading code of the service's message (e.g. "INVALID_REFRESH_TOKEN"):
 // what follows it may quote what was sent.
 QString serviceCode(const QJsonObject& answer)
@@ -41,12 +36,12 @@ QString describeRefusal(const QString& code)
     static const QStringList sessionEnded { u"TOKEN_EXPIRED"_s, u"INVALID_REFRESH_TOKEN"_s,
         u"USER_DISABLED"_s, u"USER_NOT_FOUND"_s, u"INVALID_GRANT_TYPE"_s };
     if (sessionEnded.contains(code))
-        return tr("The session is no longer valid (%1).").arg(code);
+        return IdentityToolkit::tr("The session is no longer valid (%1).").arg(code);
     if (code == u"INVALID_IDP_RESPONSE")
-        return tr("The Google sign-in was not accepted (%1).").arg(code);
+        return IdentityToolkit::tr("The Google sign-in was not accepted (%1).").arg(code);
     if (code.isEmpty())
-        return tr("The authentication service refused the request.");
-    return tr("The authentication service refused the request (%1).").arg(code);
+        return IdentityToolkit::tr("The authentication service refused the request.");
+    return IdentityToolkit::tr("The authentication service refused the request (%1).").arg(code);
 }
 
 QDateTime expiryIn(const QJsonValue& seconds)
@@ -127,8 +122,9 @@ FirebaseSession refreshed(FirebaseSession session, const QJsonObject& json)
     const QString idToken = json.value(u"id_token").toString();
     const QString uid = json.value(u"user_id").toString();
     if (idToken.isEmpty() || (!uid.isEmpty() && uid != session.user.uid))
-        throw IdentityFailure(IdentityError { errorDomain, 0,
-                                  tr("The authentication service sent no usable token.") },
+        throw IdentityFailure(
+            IdentityError { errorDomain, 0,
+                IdentityToolkit::tr("The authentication service sent no usable token.") },
             IdentityFailure::Kind::unreachable);
     session.idToken = idToken;
     if (const QString renewed = json.value(u"refresh_token").toString(); !renewed.isEmpty())
@@ -141,19 +137,16 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
     const QJsonObject& json, const QStringList& secrets)
 {
     if (status >= 400 && status < 500 && json.contains(u"error")) {
-        QString description = describeRefusal(serviceCode(json));
-        for (const QString& secret : secrets) {
-            if (!secret.isEmpty())
-                description.replace(secret, u"[token]"_s);
-        }
+        const QString description = scrubTokens(describeRefusal(serviceCode(json)), secrets);
         return IdentityFailure(
             IdentityError { errorDomain, status, description }, IdentityFailure::Kind::rejected);
     }
-    const QString detail
-        = status ? tr("HTTP status %1").arg(status) : tr("network error %1").arg(int(networkError));
+    const QString detail = status ? IdentityToolkit::tr("HTTP status %1").arg(status)
+                                  : IdentityToolkit::tr("network error %1").arg(int(networkError));
     return IdentityFailure(
         IdentityError { errorDomain, status,
-            tr("The authentication service could not be reached (%1).").arg(detail) },
+            IdentityToolkit::tr("The authentication service could not be reached (%1).")
+                .arg(detail) },
         IdentityFailure::Kind::unreachable);
 }
 
@@ -203,10 +196,10 @@ QCoro::Task<IdentityToolkit::Answer> IdentityToolkit::post(
     // A redirect would carry the credential to another host.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    BoundedReply::setLimits(request, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->post(request, body));
     QNetworkReply* raw = reply.get();
-    co_await BoundedReply::finish(
-        raw, RequestLimits { m_timeout, 2 * m_timeout, maximumAnswerSize });
+    co_await BoundedReply::finish(raw);
 
     const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QJsonObject json = QJsonDocument::fromJson(raw->readAll()).object();

@@ -10,6 +10,8 @@ namespace BoundedReply {
 namespace {
 
 constexpr const char* outcomeProperty = "tallyra.boundedReply.outcome";
+constexpr const char* boundProperty = "tallyra.boundedReply.bound";
+constexpr auto limitsAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
 QTimer* singleShot(QNetworkReply* reply, std::chrono::milliseconds interval)
 {
@@ -21,8 +23,22 @@ QTimer* singleShot(QNetworkReply* reply, std::chrono::milliseconds interval)
 
 } // namespace
 
+void setLimits(QNetworkRequest& request, RequestLimits limits)
+{
+    request.setAttribute(limitsAttribute, QVariant::fromValue(limits));
+}
+
+std::optional<RequestLimits> limitsOf(const QNetworkRequest& request)
+{
+    const QVariant limits = request.attribute(limitsAttribute);
+    if (!limits.canConvert<RequestLimits>())
+        return std::nullopt;
+    return limits.value<RequestLimits>();
+}
+
 void bound(QNetworkReply* reply, RequestLimits limits)
 {
+    reply->setProperty(boundProperty, true);
     if (reply->isFinished())
         return;
     const auto stop = [reply](Outcome why) {
@@ -65,9 +81,10 @@ Outcome outcomeOf(const QNetworkReply* reply)
     return why.isValid() ? Outcome(why.toInt()) : Outcome::finished;
 }
 
-QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits)
+QCoro::Task<Outcome> finish(QNetworkReply* reply)
 {
-    bound(reply, limits);
+    if (!reply->property(boundProperty).toBool())
+        bound(reply, limitsOf(reply->request()).value_or(RequestLimits {}));
     if (!reply->isFinished())
         co_await reply;
     co_return outcomeOf(reply);

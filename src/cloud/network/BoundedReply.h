@@ -5,8 +5,10 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 
 class QNetworkReply;
+class QNetworkRequest;
 
 // The bounds every HTTP request of this program runs under, so that no
 // server can keep a request pending or fill memory.
@@ -28,13 +30,20 @@ enum class Outcome {
     tooLarge, // aborted: the response is larger than the limit
 };
 
+// The limits `request` is to run under; BoundedNetworkAccessManager bounds
+// its reply by them.
+void setLimits(QNetworkRequest& request, RequestLimits limits);
+// The limits set on `request`; none when it carries none of its own.
+std::optional<RequestLimits> limitsOf(const QNetworkRequest& request);
+
 // Aborts a reply just sent as soon as its declared length or the bytes
 // received exceed the limit, nothing moves for the idle timeout, or the
 // deadline passes. The caller keeps the reply.
 void bound(QNetworkReply* reply, RequestLimits limits);
 // Why a bounded reply ended: finished unless bound() aborted it.
 Outcome outcomeOf(const QNetworkReply* reply);
-// bound(), then waits until the reply has finished.
-QCoro::Task<Outcome> finish(QNetworkReply* reply, RequestLimits limits);
+// Waits until the reply has finished; one not bounded yet is bounded first,
+// by its request's limits or the defaults.
+QCoro::Task<Outcome> finish(QNetworkReply* reply);
 
 } // namespace BoundedReply

@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("AuthorizationFlow", source);
-}
-
 // base64url without padding of `bytes` random bytes from the system's source.
 QByteArray randomToken(int bytes)
 {
@@ -39,32 +34,37 @@ void logRefusal(const char* what)
 
 LoopbackPage wrongStatePage()
 {
-    return { 400, text("Not this sign-in"),
-        text("This answer does not belong to the sign-in Tallyra is waiting for. "
-             "Tallyra is still waiting for its own.") };
+    return { 400, AuthorizationFlow::tr("Not this sign-in"),
+        AuthorizationFlow::tr("This answer does not belong to the sign-in Tallyra is waiting for. "
+                              "Tallyra is still waiting for its own.") };
 }
 
 // What the browser is shown for the way the sign-in ended.
 LoopbackPage pageFor(const std::optional<IdentityError>& error)
 {
     if (!error)
-        return { 200, text("Signed in"),
-            text("You are signed in with Google. You can close this tab and return to Tallyra.") };
+        return { 200, AuthorizationFlow::tr("Signed in"),
+            AuthorizationFlow::tr(
+                "You are signed in with Google. You can close this tab and return to Tallyra.") };
     if (SignInError::is(*error, SignInError::cancelled))
-        return { 200, text("Sign-in cancelled"),
-            text("You cancelled the sign-in. To sign in, choose \u201cSign In with Google\u201d in "
-                 "Tallyra's menu again.") };
+        return { 200, AuthorizationFlow::tr("Sign-in cancelled"),
+            AuthorizationFlow::tr(
+                "You cancelled the sign-in. To sign in, choose \u201cSign In with Google\u201d in "
+                "Tallyra's menu again.") };
     if (SignInError::is(*error, SignInError::expired))
-        return { 400, text("Sign-in expired"),
-            text("The sign-in answer was no longer valid. Start the sign-in again from Tallyra's "
-                 "menu; if this keeps happening, check that the computer's clock is right.") };
+        return { 400, AuthorizationFlow::tr("Sign-in expired"),
+            AuthorizationFlow::tr(
+                "The sign-in answer was no longer valid. Start the sign-in again from Tallyra's "
+                "menu; if this keeps happening, check that the computer's clock is right.") };
     if (SignInError::is(*error, SignInError::tokenRequestTimedOut))
-        return { 504, text("Sign-in not completed"),
-            text("The account server did not answer in time. Start the sign-in again from "
-                 "Tallyra's menu.") };
-    return { 400, text("Sign-in refused"),
-        text("The account server refused the sign-in: %1 Start the sign-in again from Tallyra's "
-             "menu.")
+        return { 504, AuthorizationFlow::tr("Sign-in not completed"),
+            AuthorizationFlow::tr(
+                "The account server did not answer in time. Start the sign-in again from "
+                "Tallyra's menu.") };
+    return { 400, AuthorizationFlow::tr("Sign-in refused"),
+        AuthorizationFlow::tr(
+            "The account server refused the sign-in: %1 Start the sign-in again from Tallyra's "
+            "menu.")
             .arg(error->localizedDescription) };
 }
 
@@ -73,7 +73,7 @@ LoopbackPage pageFor(const std::optional<IdentityError>& error)
 AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* parent)
     : QObject(parent)
     , m_request(std::move(request))
-    , m_network(new BoundedNetworkAccessManager(m_request.tokenLimits, this))
+    , m_network(&BoundedNetworkAccessManager::current())
     , m_handler(new LoopbackReplyHandler(this))
     , m_flow(new QOAuth2AuthorizationCodeFlow(m_network, this))
     , m_state(QString::fromLatin1(randomToken(32))) // 256 bits
@@ -84,6 +84,8 @@ AuthorizationFlow::AuthorizationFlow(AuthorizationRequest request, QObject* pare
     connect(m_handler, &LoopbackReplyHandler::tokenRequestFailed, this,
         [this](const IdentityError& error) { end(std::nullopt, error); });
 
+    // The library's token request: bounded, and gone with this flow.
+    m_network->limitEndpoint(m_request.tokenEndpoint, m_request.tokenLimits, this);
     m_flow->setReplyHandler(m_handler);
     m_flow->setClientIdentifier(m_request.clientId);
     m_flow->setAuthorizationUrl(m_request.authorizationEndpoint);

@@ -13,8 +13,8 @@
 
 #include <chrono>
 
+class BoundedNetworkAccessManager;
 class LoopbackReplyHandler;
-class QNetworkAccessManager;
 class QOAuth2AuthorizationCodeFlow;
 class QTcpSocket;
 
@@ -63,7 +63,7 @@ private:
     void end(std::optional<SignInResult> result, std::optional<IdentityError> error);
 
     AuthorizationRequest m_request;
-    QNetworkAccessManager* m_network;
+    BoundedNetworkAccessManager* m_network;
     LoopbackReplyHandler* m_handler;
     QOAuth2AuthorizationCodeFlow* m_flow;
     QTimer m_timeout;

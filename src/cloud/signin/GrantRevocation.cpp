@@ -46,8 +46,9 @@ QCoro::Task<bool> revoke(QNetworkAccessManager* network, QUrl endpoint, QString 
     // The token goes to the configured endpoint only.
     request.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    BoundedReply::setLimits(request, limits);
     const std::unique_ptr<QNetworkReply, DeleteLater> reply(network->post(request, form(token)));
-    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(reply.get(), limits);
+    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(reply.get());
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (outcome == BoundedReply::Outcome::finished && status >= 200 && status < 300)
         co_return true;

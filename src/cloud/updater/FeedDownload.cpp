@@ -28,10 +28,14 @@ struct Body {
 
 QCoro::Task<Body> download(QNetworkAccessManager& network, const QUrl& url)
 {
-    const QNetworkRequest request(url);
+    QNetworkRequest request(url);
+    // The feed carries no credential: it may have moved.
+    request.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    BoundedReply::setLimits(request, feedLimits);
     const std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
         network.get(request), [](QNetworkReply* r) { r->deleteLater(); });
-    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(reply.get(), feedLimits);
+    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(reply.get());
     switch (outcome) {
     case BoundedReply::Outcome::tooLarge:
         co_return Body { std::nullopt, u"it is larger than %1 bytes"_s.arg(maximumSize) };

@@ -2,12 +2,12 @@
 #include "cloud/updater/UpdaterController.h"
 
 #include "base/Console.h"
+#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/updater/Appcast.h"
 #include "cloud/updater/FeedDownload.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifier/UpdateNotifier.h"
 
-#include <QNetworkAccessManager>
 #include <QPointer>
 
 #include <chrono>
@@ -82,11 +82,10 @@ void UpdaterController::checkForUpdates()
 QCoro::Task<> UpdaterController::check()
 {
     m_checking = true;
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
     const QUrl feedURL = m_settings.feedURL;
     QPointer self(this);
-    const FeedDownload::Result result = co_await FeedDownload::fetch(*m_network, feedURL);
+    const FeedDownload::Result result
+        = co_await FeedDownload::fetch(BoundedNetworkAccessManager::current(), feedURL);
     if (!self)
         co_return;
     // A network error is not the feed's fault: stay silent and try again next time.

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <QVersionNumber>
 
-class QNetworkAccessManager;
 class UpdateNotifier;
 struct Appcast;
 
@@ -53,7 +52,6 @@ private:
     UpdaterSettings m_settings;
     QVersionNumber m_runningVersion;
     QTimer m_schedule;
-    QNetworkAccessManager* m_network = nullptr; // made at the first check
     UpdateNotifier* m_notifier = nullptr;
     bool m_checking = false;
 };

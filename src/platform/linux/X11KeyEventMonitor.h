@@ -45,9 +45,10 @@ private:
     std::unique_ptr<X11RecordSession> m_session;
     QSocketNotifier* m_dataNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
-    // Restarted by every burst; when it ends, the server is made to send what it still holds.
-    // Started at a burst's first read and never moved by the reads after it:
-    // when it fires early it waits on for the rest of the quiet spell.
+    // When a spell of typing has ended, the server is made to send what it
+    // still holds. Started at a spell's first read and never moved by the
+    // reads after it: when it fires early it waits on for the rest of the
+    // quiet spell.
     QTimer m_burstEnd;
     QElapsedTimer m_lastRead;
     std::vector<unsigned char> m_pressed;

@@ -88,6 +88,13 @@ void deleteAccount(const QString& idToken)
     QCOMPARE(response.status, 200);
 }
 
+// The uid of the session kept in the Secret Service; none while none is kept.
+std::optional<QString> keptUid()
+{
+    const std::optional<SessionKeychain::Stored> kept = awaitTask(SessionKeychain().load()).session;
+    return kept ? std::optional(kept->user.uid) : std::nullopt;
+}
+
 QString freshSubject()
 {
     return u"kept-"_s + QUuid::createUuid().toString(QUuid::Id128);
@@ -119,7 +126,7 @@ private Q_SLOTS:
             QVERIFY(token && !token->isEmpty());
             // Handing the token out keeps it: every request gets the same one.
             QCOMPARE(awaitTask(first.idToken()), token);
-            QTest::qWait(500); // the keychain write
+            QTRY_COMPARE(keptUid(), signedIn.uid);
         }
         FirebaseIdentityClient restarted(backend());
         const auto listener = listenTo(restarted);
@@ -131,11 +138,11 @@ private Q_SLOTS:
         QCOMPARE(restarted.signOut(), std::nullopt);
         QTRY_COMPARE(listener->reports.last(), std::nullopt);
         QCOMPARE(awaitTask(restarted.idToken()), std::nullopt);
-        QTest::qWait(500);
+        QTRY_COMPARE(keptUid(), std::nullopt);
         FirebaseIdentityClient again(backend());
         const auto later = listenTo(again);
         restore(again);
-        QTest::qWait(100);
+        QTest::qWait(100); // no report follows the first
         QCOMPARE(later->reports, Reports { std::nullopt });
     }
 
@@ -193,11 +200,11 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(client.refreshedIdToken(token)), std::nullopt);
         QTRY_COMPARE(listener->reports.last(), std::nullopt);
         QCOMPARE(client.currentUser(), std::nullopt);
-        QTest::qWait(500);
+        QTRY_COMPARE(keptUid(), std::nullopt);
         FirebaseIdentityClient restarted(backend());
         const auto later = listenTo(restarted);
         restore(restarted);
-        QTest::qWait(100);
+        QTest::qWait(100); // no report follows the first
         QCOMPARE(later->reports, Reports { std::nullopt });
     }
 
@@ -205,14 +212,15 @@ private Q_SLOTS:
     {
         {
             FirebaseIdentityClient first(backend());
-            QVERIFY(!signIn(first, googleCredential(freshSubject())).error);
+            const SignInOutcome outcome = signIn(first, googleCredential(freshSubject()));
+            QVERIFY(outcome.user);
             deleteAccount(*awaitTask(first.idToken()));
-            QTest::qWait(500);
+            QTRY_COMPARE(keptUid(), outcome.user->uid);
         }
         FirebaseIdentityClient restarted(backend());
         const auto listener = listenTo(restarted);
         restore(restarted);
-        QTest::qWait(100);
+        QTest::qWait(100); // no report follows the first
         QCOMPARE(listener->reports, Reports { std::nullopt });
     }
 
@@ -229,7 +237,7 @@ private Q_SLOTS:
         QVERIFY2(!outcome.error->localizedDescription.contains(u"SECRET"_s),
             qPrintable(outcome.error->localizedDescription));
         QVERIFY(!errors.lines().join(u'\n').contains(u"SECRET"_s));
-        QTest::qWait(100);
+        QTest::qWait(100); // no report follows the first
         QCOMPARE(listener->reports, Reports { std::nullopt });
     }
 };

@@ -43,10 +43,9 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(unavailable.size() == 1, 30000);
             idToken = *awaitTask(client.idToken());
             QCOMPARE(client.currentUser(), user);
-            QTest::qWait(200);
+            QTRY_COMPARE(notifications.notices.size(), 1);
             const QStringList lines = errors.lines();
             QCOMPARE(lines.filter(u"the session lasts for this run only"_s).size(), 1);
-            QCOMPARE(notifications.notices.size(), 1);
             QCOMPARE(notifications.notices[0].summary,
                 u"Your Tallyra sign-in lasts for this run only"_s);
             const QString everything = lines.join(u'\n') + output.lines().join(u'\n');

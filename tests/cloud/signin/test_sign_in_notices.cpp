@@ -68,7 +68,7 @@ private Q_SLOTS:
         else
             signIn.finish(std::nullopt, error);
         if (summary.isEmpty()) {
-            QTest::qWait(300);
+            QTest::qWait(300); // no notice comes
             QCOMPARE(server.notices.size(), 0);
             return;
         }
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QVERIFY2(server.notices[0].body.contains(u"What went wrong."_s)
                 && server.notices[0].body.contains(advice),
             qPrintable(server.notices[0].body));
-        QTest::qWait(300);
+        QTest::qWait(300); // no second notice follows
         QCOMPARE(server.notices.size(), 1);
     }
 
