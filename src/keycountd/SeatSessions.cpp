@@ -137,6 +137,8 @@ void SeatSessions::refresh(const QString& seat)
     } else {
         m_unanswered.remove(seat);
     }
+    if (now != before)
+        Q_EMIT activeUserChanging(seat);
     m_activeUsers.insert(seat, now);
     if (now == before)
         return;

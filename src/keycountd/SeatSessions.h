@@ -30,6 +30,9 @@ public:
     void askAgain();
 
 Q_SIGNALS:
+    // Before the new user is taken, so that what is still unread is the
+    // previous user's.
+    void activeUserChanging(const QString& seat);
     void activeUserChanged(const QString& seat);
 
 private Q_SLOTS:
