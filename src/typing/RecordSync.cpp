@@ -367,8 +367,9 @@ void RecordSync::clearWritten(const QString& uid, const QList<Written>& written)
 }
 
 void RecordSync::commitEnded(const QString& uid, const QList<Written>& written,
-    const std::optional<FirestoreError>& failure, bool regular)
+    const std::optional<FirestoreError>& failure, Commit commit)
 {
+    const bool regular = commit == Commit::regular;
     m_inFlight = false;
     if (regular || std::exchange(m_mergeReports, false)) {
         setStatus(failure ? SyncStatus::failed : SyncStatus::completed);
@@ -487,7 +488,7 @@ QCoro::Task<void> RecordSync::writeRecords(std::shared_ptr<FirestoreService> ser
         finalPending->remove(uid, keys);
     }
     post(reporter, [uid, records, failure](RecordSync& sync) {
-        sync.commitEnded(uid, records, failure, true);
+        sync.commitEnded(uid, records, failure, Commit::regular);
     });
 }
 
@@ -504,8 +505,9 @@ QCoro::Task<void> RecordSync::mergeWithCloud(std::shared_ptr<FirestoreService> s
     } catch (const std::exception& error) {
         failure = asFirestoreError(error);
     }
-    post(reporter,
-        [uid, local, failure](RecordSync& sync) { sync.commitEnded(uid, local, failure, false); });
+    post(reporter, [uid, local, failure](RecordSync& sync) {
+        sync.commitEnded(uid, local, failure, Commit::merge);
+    });
 }
 
 QCoro::Task<QMap<QString, TypingRecord>> RecordSync::fetchCloudRecords(

@@ -107,8 +107,10 @@ private:
     QList<Written> pendingBatch(const QString& uid);
     void startNext();
     void mergeRecent(const AuthUser& user);
+    // A regular commit of pending records, or the merge with the cloud's copies.
+    enum class Commit { regular, merge };
     void commitEnded(const QString& uid, const QList<Written>& written,
-        const std::optional<FirestoreError>& failure, bool regular);
+        const std::optional<FirestoreError>& failure, Commit commit);
     void clearWritten(const QString& uid, const QList<Written>& written);
     void setState(SyncState::Phase phase, SyncState::Failure failure = SyncState::Failure::none);
 
