@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
         qFatal("DejaVu Sans Bold is not installed (fonts-dejavu-core)");
     const QFontMetricsF metrics(font);
     QTextStream out(stdout);
-    out << "// SPDX-License-Identifier: GPL-3.0-or-later\n"
+    out << "// SPDX-License-Identifier: Bitstream-Vera\n"
            "// Written by scripts/count_glyphs.cpp: the outlines of DejaVu Sans Bold's\n"
            "// characters (Bitstream Vera licence) at 100 px, baseline at 0.\n"
            "#include \"app/panel/CountGlyphOutlines.h\"\n\n"

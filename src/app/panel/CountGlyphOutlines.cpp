@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-License-Identifier: Bitstream-Vera
 // Written by scripts/count_glyphs.cpp: the outlines of DejaVu Sans Bold's
 // characters (Bitstream Vera licence) at 100 px, baseline at 0.
 #include "app/panel/CountGlyphOutlines.h"
