@@ -196,8 +196,12 @@ double treeCpuSeconds(qint64 pid)
 }
 
 // The items the session's watcher lists.
-QStringList registeredItems()
+// The fake watcher answers on this thread, so it is asked directly: a call
+// over the bus from here would wait for itself.
+QStringList registeredItems(const std::optional<FakeStatusNotifierWatcher>& fake)
 {
+    if (fake)
+        return fake->items();
     QDBusInterface watcher(u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s,
         u"org.kde.StatusNotifierWatcher"_s);
     return watcher.property("RegisteredStatusNotifierItems").toStringList();
@@ -442,7 +446,7 @@ int main(int argc, char** argv)
         QString service;
         spinUntil(
             [&] {
-                for (const QString& entry : registeredItems()) {
+                for (const QString& entry : registeredItems(watcher)) {
                     if (ownedBy(entry, pid))
                         service = entry.section(u'/', 0, 0);
                 }
