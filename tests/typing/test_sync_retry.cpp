@@ -258,7 +258,10 @@ private Q_SLOTS:
         m_identity->report(user);
         const auto monitor = makeMonitor();
         QTRY_COMPARE(monitor->recordSync().syncState().phase, SyncState::Phase::synced);
-        QTest::qWait(200);
+        if (written)
+            QTRY_VERIFY(monitor->recordSync().pendingRecords().keys(alice.uid).isEmpty());
+        else
+            QTest::qWait(200); // nothing goes to another account
         bool sent = false;
         for (const FakeHttpServer::Request& request : m_server->requests())
             sent = sent || committed(request).contains(u"Studio_2024-03-01"_s);
