@@ -11,9 +11,9 @@
 // Run:   build/default/bench/bench_app_keys [--keys N] [--burst N] [--human N]
 #include "BareRecordClient.h"
 #include "FloorStore.h"
+#include "ItemHostProxy.h"
 #include "ProcessCpu.h"
 #include "app/panel/DBusTypes.h"
-#include "itemhostproxy.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "typing/DeviceInfo.h"
 #include "typing/KeyboardMonitor.h"

@@ -16,9 +16,8 @@ namespace {
 
 // Key-downs are fed by calling recordKeystroke directly.
 class SilentKeyEventMonitor final : public KeyEventMonitor {
-public:
-    std::optional<Token> install(Handler) override { return 1; }
-    void remove(Token) override { }
+    bool startDelivering() override { return true; }
+    void stopDelivering() override { }
 };
 
 void recordKeystroke(benchmark::State& state, int storedRecords)

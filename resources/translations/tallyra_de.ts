@@ -113,12 +113,95 @@
         <source>The sign-in answer held no authorization code.</source>
         <translation>Die Antwort der Anmeldung enthielt keinen Autorisierungscode.</translation>
     </message>
+    <message>
+        <source>Not this sign-in</source>
+        <translation>Nicht diese Anmeldung</translation>
+    </message>
+    <message>
+        <source>This answer does not belong to the sign-in Tallyra is waiting for. Tallyra is still waiting for its own.</source>
+        <translation>Diese Antwort gehört nicht zu der Anmeldung, auf die Tallyra wartet. Tallyra wartet weiter auf die eigene.</translation>
+    </message>
+    <message>
+        <source>Signed in</source>
+        <translation>Angemeldet</translation>
+    </message>
+    <message>
+        <source>You are signed in with Google. You can close this tab and return to Tallyra.</source>
+        <translation>Sie sind mit Google angemeldet. Sie können diesen Tab schließen und zu Tallyra zurückkehren.</translation>
+    </message>
+    <message>
+        <source>Sign-in cancelled</source>
+        <translation>Anmeldung abgebrochen</translation>
+    </message>
+    <message>
+        <source>You cancelled the sign-in. To sign in, choose “Sign In with Google” in Tallyra&apos;s menu again.</source>
+        <translation>Sie haben die Anmeldung abgebrochen. Um sich anzumelden, wählen Sie erneut „Mit Google anmelden“ im Menü von Tallyra.</translation>
+    </message>
+    <message>
+        <source>Sign-in expired</source>
+        <translation>Anmeldung abgelaufen</translation>
+    </message>
+    <message>
+        <source>The sign-in answer was no longer valid. Start the sign-in again from Tallyra&apos;s menu; if this keeps happening, check that the computer&apos;s clock is right.</source>
+        <translation>Die Antwort der Anmeldung war nicht mehr gültig. Starten Sie die Anmeldung erneut über das Menü von Tallyra; wenn das immer wieder geschieht, prüfen Sie, ob die Uhr des Computers richtig geht.</translation>
+    </message>
+    <message>
+        <source>Sign-in not completed</source>
+        <translation>Anmeldung nicht abgeschlossen</translation>
+    </message>
+    <message>
+        <source>The account server did not answer in time. Start the sign-in again from Tallyra&apos;s menu.</source>
+        <translation>Der Kontoserver hat nicht rechtzeitig geantwortet. Starten Sie die Anmeldung erneut über das Menü von Tallyra.</translation>
+    </message>
+    <message>
+        <source>Sign-in refused</source>
+        <translation>Anmeldung abgelehnt</translation>
+    </message>
+    <message>
+        <source>The account server refused the sign-in: %1 Start the sign-in again from Tallyra&apos;s menu.</source>
+        <translation>Der Kontoserver hat die Anmeldung abgelehnt: %1 Starten Sie die Anmeldung erneut über das Menü von Tallyra.</translation>
+    </message>
 </context>
 <context>
     <name>IdentityClient</name>
     <message>
         <source>The hosted backend is not configured.</source>
         <translation>Der gehostete Dienst ist nicht eingerichtet.</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityToolkit</name>
+    <message>
+        <source>The session is no longer valid (%1).</source>
+        <translation>Die Sitzung ist nicht mehr gültig (%1).</translation>
+    </message>
+    <message>
+        <source>The Google sign-in was not accepted (%1).</source>
+        <translation>Die Google-Anmeldung wurde nicht angenommen (%1).</translation>
+    </message>
+    <message>
+        <source>The authentication service refused the request.</source>
+        <translation>Der Authentifizierungsdienst hat die Anfrage abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The authentication service refused the request (%1).</source>
+        <translation>Der Authentifizierungsdienst hat die Anfrage abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>The authentication service sent no usable token.</source>
+        <translation>Der Authentifizierungsdienst hat kein brauchbares Token gesendet.</translation>
+    </message>
+    <message>
+        <source>HTTP status %1</source>
+        <translation>HTTP-Status %1</translation>
+    </message>
+    <message>
+        <source>network error %1</source>
+        <translation>Netzwerkfehler %1</translation>
+    </message>
+    <message>
+        <source>The authentication service could not be reached (%1).</source>
+        <translation>Der Authentifizierungsdienst war nicht erreichbar (%1).</translation>
     </message>
 </context>
 <context>
@@ -253,6 +336,17 @@
     </message>
 </context>
 <context>
+    <name>OAuthSignInClient</name>
+    <message>
+        <source>A new sign-in was started.</source>
+        <translation>Eine neue Anmeldung wurde gestartet.</translation>
+    </message>
+    <message>
+        <source>Google sign-in is not configured.</source>
+        <translation>Die Google-Anmeldung ist nicht eingerichtet.</translation>
+    </message>
+</context>
+<context>
     <name>PanelItem</name>
     <message>
         <source>%1: %2 key-downs today</source>
@@ -336,6 +430,45 @@ Ihre Zählungen bleiben auf diesem Computer und gelangen in die Cloud, sobald Si
     <message>
         <source>Settings</source>
         <translation>Einstellungen</translation>
+    </message>
+</context>
+<context>
+    <name>SignInNotice</name>
+    <message>
+        <source>Choose “Sign In with Google” in Tallyra&apos;s menu to try again.</source>
+        <translation>Wählen Sie „Mit Google anmelden“ im Menü von Tallyra, um es erneut zu versuchen.</translation>
+    </message>
+    <message>
+        <source>If it keeps happening, check that the computer&apos;s clock is right.</source>
+        <translation>Wenn das immer wieder geschieht, prüfen Sie, ob die Uhr des Computers richtig geht.</translation>
+    </message>
+    <message>
+        <source>Tallyra sign-in cancelled</source>
+        <translation>Tallyra-Anmeldung abgebrochen</translation>
+    </message>
+    <message>
+        <source>Tallyra sign-in timed out</source>
+        <translation>Tallyra-Anmeldung: Zeit abgelaufen</translation>
+    </message>
+    <message>
+        <source>Tallyra could not sign you in</source>
+        <translation>Tallyra konnte Sie nicht anmelden</translation>
+    </message>
+    <message>
+        <source>Sign-in is not available in this build</source>
+        <translation>Anmelden ist in dieser Version nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>This build of Tallyra has no hosted project configured. Put the project&apos;s settings into %1 (see “Signing in” in the README).</source>
+        <translation>In dieser Version von Tallyra ist kein gehostetes Projekt eingerichtet. Legen Sie die Einstellungen des Projekts in %1 ab (siehe „Signing in“ in der README).</translation>
+    </message>
+    <message>
+        <source>Your Tallyra sign-in lasts for this run only</source>
+        <translation>Ihre Tallyra-Anmeldung gilt nur, bis Tallyra beendet wird</translation>
+    </message>
+    <message>
+        <source>No Secret Service (such as GNOME Keyring or KWallet) could be used (%1), so the session cannot be kept: sign in again after Tallyra restarts, or start a Secret Service.</source>
+        <translation>Kein Secret Service (etwa GNOME Keyring oder KWallet) war nutzbar (%1), daher kann die Sitzung nicht gespeichert werden: Melden Sie sich nach einem Neustart von Tallyra erneut an oder starten Sie einen Secret Service.</translation>
     </message>
 </context>
 <context>

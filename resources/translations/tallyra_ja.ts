@@ -113,12 +113,95 @@
         <source>The sign-in answer held no authorization code.</source>
         <translation>サインインの応答に認可コードがありませんでした。</translation>
     </message>
+    <message>
+        <source>Not this sign-in</source>
+        <translation>このサインインではありません</translation>
+    </message>
+    <message>
+        <source>This answer does not belong to the sign-in Tallyra is waiting for. Tallyra is still waiting for its own.</source>
+        <translation>この応答は Tallyra が待っているサインインのものではありません。Tallyra は引き続き自身のサインインを待っています。</translation>
+    </message>
+    <message>
+        <source>Signed in</source>
+        <translation>サインインしました</translation>
+    </message>
+    <message>
+        <source>You are signed in with Google. You can close this tab and return to Tallyra.</source>
+        <translation>Google でサインインしました。このタブを閉じて Tallyra に戻ってください。</translation>
+    </message>
+    <message>
+        <source>Sign-in cancelled</source>
+        <translation>サインインはキャンセルされました</translation>
+    </message>
+    <message>
+        <source>You cancelled the sign-in. To sign in, choose “Sign In with Google” in Tallyra&apos;s menu again.</source>
+        <translation>サインインをキャンセルしました。サインインするには、Tallyra のメニューで「Google でサインイン」をもう一度選んでください。</translation>
+    </message>
+    <message>
+        <source>Sign-in expired</source>
+        <translation>サインインの有効期限切れ</translation>
+    </message>
+    <message>
+        <source>The sign-in answer was no longer valid. Start the sign-in again from Tallyra&apos;s menu; if this keeps happening, check that the computer&apos;s clock is right.</source>
+        <translation>サインインの応答はもう有効ではありませんでした。Tallyra のメニューからもう一度サインインしてください。繰り返し起こる場合は、コンピューターの時計が正しいか確認してください。</translation>
+    </message>
+    <message>
+        <source>Sign-in not completed</source>
+        <translation>サインインは完了しませんでした</translation>
+    </message>
+    <message>
+        <source>The account server did not answer in time. Start the sign-in again from Tallyra&apos;s menu.</source>
+        <translation>アカウントサーバーが時間内に応答しませんでした。Tallyra のメニューからもう一度サインインしてください。</translation>
+    </message>
+    <message>
+        <source>Sign-in refused</source>
+        <translation>サインインが拒否されました</translation>
+    </message>
+    <message>
+        <source>The account server refused the sign-in: %1 Start the sign-in again from Tallyra&apos;s menu.</source>
+        <translation>アカウントサーバーがサインインを拒否しました: %1 Tallyra のメニューからもう一度サインインしてください。</translation>
+    </message>
 </context>
 <context>
     <name>IdentityClient</name>
     <message>
         <source>The hosted backend is not configured.</source>
         <translation>ホスト型バックエンドが設定されていません。</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityToolkit</name>
+    <message>
+        <source>The session is no longer valid (%1).</source>
+        <translation>セッションはもう有効ではありません（%1）。</translation>
+    </message>
+    <message>
+        <source>The Google sign-in was not accepted (%1).</source>
+        <translation>Google のサインインは受け付けられませんでした（%1）。</translation>
+    </message>
+    <message>
+        <source>The authentication service refused the request.</source>
+        <translation>認証サービスがリクエストを拒否しました。</translation>
+    </message>
+    <message>
+        <source>The authentication service refused the request (%1).</source>
+        <translation>認証サービスがリクエストを拒否しました（%1）。</translation>
+    </message>
+    <message>
+        <source>The authentication service sent no usable token.</source>
+        <translation>認証サービスから使えるトークンが届きませんでした。</translation>
+    </message>
+    <message>
+        <source>HTTP status %1</source>
+        <translation>HTTP ステータス %1</translation>
+    </message>
+    <message>
+        <source>network error %1</source>
+        <translation>ネットワークエラー %1</translation>
+    </message>
+    <message>
+        <source>The authentication service could not be reached (%1).</source>
+        <translation>認証サービスに接続できませんでした（%1）。</translation>
     </message>
 </context>
 <context>
@@ -253,6 +336,17 @@
     </message>
 </context>
 <context>
+    <name>OAuthSignInClient</name>
+    <message>
+        <source>A new sign-in was started.</source>
+        <translation>新しいサインインが開始されました。</translation>
+    </message>
+    <message>
+        <source>Google sign-in is not configured.</source>
+        <translation>Google サインインは設定されていません。</translation>
+    </message>
+</context>
+<context>
     <name>PanelItem</name>
     <message>
         <source>%1: %2 key-downs today</source>
@@ -336,6 +430,45 @@ Your counts are kept on this computer and reach the cloud when you sign in again
     <message>
         <source>Settings</source>
         <translation>設定</translation>
+    </message>
+</context>
+<context>
+    <name>SignInNotice</name>
+    <message>
+        <source>Choose “Sign In with Google” in Tallyra&apos;s menu to try again.</source>
+        <translation>もう一度試すには、Tallyra のメニューで「Google でサインイン」を選んでください。</translation>
+    </message>
+    <message>
+        <source>If it keeps happening, check that the computer&apos;s clock is right.</source>
+        <translation>繰り返し起こる場合は、コンピューターの時計が正しいか確認してください。</translation>
+    </message>
+    <message>
+        <source>Tallyra sign-in cancelled</source>
+        <translation>Tallyra のサインインはキャンセルされました</translation>
+    </message>
+    <message>
+        <source>Tallyra sign-in timed out</source>
+        <translation>Tallyra のサインインがタイムアウトしました</translation>
+    </message>
+    <message>
+        <source>Tallyra could not sign you in</source>
+        <translation>Tallyra はサインインできませんでした</translation>
+    </message>
+    <message>
+        <source>Sign-in is not available in this build</source>
+        <translation>このビルドではサインインを使えません</translation>
+    </message>
+    <message>
+        <source>This build of Tallyra has no hosted project configured. Put the project&apos;s settings into %1 (see “Signing in” in the README).</source>
+        <translation>この Tallyra のビルドにはホストされたプロジェクトが設定されていません。プロジェクトの設定を %1 に置いてください（README の「Signing in」を参照）。</translation>
+    </message>
+    <message>
+        <source>Your Tallyra sign-in lasts for this run only</source>
+        <translation>Tallyra のサインインは今回の起動中だけ有効です</translation>
+    </message>
+    <message>
+        <source>No Secret Service (such as GNOME Keyring or KWallet) could be used (%1), so the session cannot be kept: sign in again after Tallyra restarts, or start a Secret Service.</source>
+        <translation>Secret Service（GNOME Keyring や KWallet など）を使えなかったため（%1）、セッションを保存できません。Tallyra の再起動後にもう一度サインインするか、Secret Service を起動してください。</translation>
     </message>
 </context>
 <context>

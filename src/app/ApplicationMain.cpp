@@ -12,9 +12,10 @@
 #include "app/cli/CommandOutput.h"
 #include "app/panel/PanelItem.h"
 #include "base/ApplicationProperties.h"
+#include "cloud/updater/UpdaterController.h"
 #include "platform/defaults/UserDefaults.h"
-#include "platform/notifier/UpdateNotifier.h"
 #include "typing/FinalWrites.h"
+#include "ui/PaintThreads.h"
 #include "ui/Translations.h"
 #include "ui/WidgetApplication.h"
 
@@ -48,6 +49,7 @@ int runApplication(int argc, char* argv[])
     Translations::install(QLocale::system());
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
+    PaintThreads::endSoonAfterPainting();
 
     const QStringList arguments = QApplication::arguments().mid(1);
     SingleInstance instance;
@@ -75,7 +77,8 @@ int runApplication(int argc, char* argv[])
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();
     const StoreNotice storeNotice(UserDefaults::current());
-    UpdateNotifier::setCurrent(tallyra.menuBarExtra()->panelItem());
+    // In a tray without desktop notices, the panel item shows the update notice.
+    tallyra.updaterController()->setNotifier(tallyra.menuBarExtra()->panelItem());
     AccountCommand::Responder accountRequests;
     instance.setRequestHandler(
         [&accountRequests](const QStringList& handed) { return accountRequests.answer(handed); });
@@ -92,7 +95,7 @@ int runApplication(int argc, char* argv[])
 
     QApplication::exec();
     instance.setRequestHandler({});
-    UpdateNotifier::setCurrent(nullptr);
+    tallyra.updaterController()->setNotifier(nullptr);
     // The monitors store their counts and start their last cloud writes as
     // they go; those get a bounded time with the event loop running.
     app.reset();

@@ -6,8 +6,6 @@
 #include "cloud/firestore/DocumentStore.h"
 #include "cloud/identity/FirebaseIdentityClient.h"
 
-#include <QCoreApplication>
-
 #include <cstdio>
 
 namespace {
@@ -16,14 +14,11 @@ bool configured = false; // read and written on the main thread only
 
 // Before any scene builds its monitors, so every listener registers with the
 // real client and every write carries the user's token.
-void installIdentityClient()
+void startIdentityClient()
 {
-    const std::optional<BackendOptions> backend = BackendConfiguration::current();
-    if (!backend)
+    FirebaseIdentityClient* client = FirebaseIdentityClient::ofConfiguredBackend();
+    if (!client)
         return;
-    auto* client
-        = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
-    IdentityClient::setConfiguredInstance(client);
     SessionEndNotice::follow(*client);
     DocumentStore::current().setAccessTokenProvider(client->accessTokenProvider());
     client->restoreSession();
@@ -42,7 +37,7 @@ void FirebaseBootstrapper::configureIfNeeded()
         return;
     // Without a backend.json the backend stays off; counting works all the same.
     BackendConfiguration::configure();
-    installIdentityClient();
+    startIdentityClient();
     configured = true;
     std::fputs("Firebase initialized in FirebaseBootstrapper\n", stdout);
     std::fflush(stdout);

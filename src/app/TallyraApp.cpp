@@ -18,7 +18,7 @@ TallyraApp::TallyraApp(QObject* parent)
     , m_appDelegate(new AppDelegate(this))
 {
     FirebaseBootstrapper::configureIfNeeded();
-    m_updaterController = new UpdaterController(true, this);
+    m_updaterController = new UpdaterController(UpdaterController::Start::now, this);
 }
 
 TallyraApp::~TallyraApp()

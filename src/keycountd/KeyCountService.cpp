@@ -33,7 +33,6 @@ KeyCountService::KeyCountService(QDBusConnection bus, Keyboards* keyboards, Seat
     connect(m_keyboards, &Keyboards::keyDowns, this, &KeyCountService::count);
     connect(m_keyboards, &Keyboards::seatAdded, m_seats, &SeatSessions::watch);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &KeyCountService::forget);
-    updateIdleTimer();
 }
 
 KeyCountService::~KeyCountService()
@@ -57,7 +56,10 @@ QString KeyCountService::refusal(uint uid) const
 
 bool KeyCountService::CanSubscribe(QString& reason)
 {
-    reason = refusal(m_bus.interface()->serviceUid(message().service()));
+    const uint uid = m_bus.interface()->serviceUid(message().service());
+    if (!m_seats->isActiveAnywhere(uid))
+        m_seats->askAgain();
+    reason = refusal(uid);
     return reason.isEmpty();
 }
 
@@ -65,6 +67,8 @@ QDBusUnixFileDescriptor KeyCountService::Subscribe()
 {
     const QString name = message().service();
     const QDBusReply<uint> uid = m_bus.interface()->serviceUid(name);
+    if (uid.isValid() && !m_seats->isActiveAnywhere(uid.value()))
+        m_seats->askAgain(); // logind may not have answered at start
     const QString refused
         = uid.isValid() ? refusal(uid.value()) : u"The caller's user is not known"_s;
     if (!refused.isEmpty()) {
@@ -90,6 +94,11 @@ QDBusUnixFileDescriptor KeyCountService::Subscribe()
     updateIdleTimer();
     QDBusUnixFileDescriptor handed(fd); // a copy
     return handed;
+}
+
+void KeyCountService::awaitSubscribers()
+{
+    updateIdleTimer();
 }
 
 void KeyCountService::count(const QString& seat, quint64 keyDowns)

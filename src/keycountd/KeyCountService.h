@@ -31,6 +31,10 @@ public:
         std::chrono::milliseconds idleExit, QObject* parent = nullptr);
     ~KeyCountService() override;
 
+    // Starts the wait for subscribers, after which idle() says none came.
+    // Once start-up is done: a slow logind must not use up the wait of the
+    // caller that started the service.
+    void awaitSubscribers();
     // Writes what is still pending; for a clean exit.
     void flush();
 

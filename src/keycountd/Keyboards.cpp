@@ -4,6 +4,7 @@
 #include "keycountd/ServiceLog.h"
 #include "platform/linux/EvdevKeyDecoder.h"
 #include "platform/linux/EvdevKeyboardDevice.h"
+#include "platform/linux/UdevInputWatcher.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,11 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <libevdev/libevdev.h>
-#include <libudev.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString defaultSeat = u"seat0"_s;
 
 // One raw input_event from a stream keyboard, answered as libevdev would.
 int nextStreamEvent(int fd, input_event& event)
@@ -33,12 +31,6 @@ int nextStreamEvent(int fd, input_event& event)
     if (n == 0)
         return -ENODEV;
     return n < 0 ? -errno : -EIO;
-}
-
-QString seatOf(udev_device* device)
-{
-    const char* seat = udev_device_get_property_value(device, "ID_SEAT");
-    return seat && *seat ? QString::fromUtf8(seat) : defaultSeat;
 }
 
 } // namespace
@@ -74,8 +66,6 @@ Keyboards::Keyboards(QString streamDirectory, QObject* parent)
 Keyboards::~Keyboards()
 {
     m_keyboards.clear();
-    udev_monitor_unref(m_hotplug);
-    udev_unref(m_udev);
 }
 
 void Keyboards::start()
@@ -100,64 +90,22 @@ QStringList Keyboards::seats() const
 
 void Keyboards::startUdev()
 {
+    const auto add = [this](const QString& path, const QString& seat) {
+        auto keyboard = std::make_unique<Keyboard>();
+        keyboard->path = path;
+        keyboard->seat = seat;
+        addKeyboard(std::move(keyboard));
+    };
+    m_hotplug = new UdevInputWatcher(u"/dev/input"_s, this);
+    connect(m_hotplug, &UdevInputWatcher::nodeAdded, this, add);
+    connect(m_hotplug, &UdevInputWatcher::nodeRemoved, this, &Keyboards::drop);
     // Hot-plug first, so that nothing plugged in while we scan is missed.
-    m_udev = udev_new();
-    if (m_udev)
-        m_hotplug = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_hotplug
-        && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
-        && udev_monitor_enable_receiving(m_hotplug) >= 0) {
-        m_hotplugNotifier
-            = new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
-        connect(m_hotplugNotifier, &QSocketNotifier::activated, this, &Keyboards::readHotplug);
-    } else {
+    if (!m_hotplug->start())
         qCWarning(lcKeyCount, "No udev monitor: keyboards plugged in later will not be counted");
-    }
-    if (m_udev)
-        scanUdev();
+    for (const UdevInputWatcher::Node& node : m_hotplug->present())
+        add(node.path, node.seat);
     if (m_keyboards.empty())
         qCInfo(lcKeyCount, "No keyboard yet");
-}
-
-void Keyboards::scanUdev()
-{
-    udev_enumerate* enumerate = udev_enumerate_new(m_udev);
-    udev_enumerate_add_match_subsystem(enumerate, "input");
-    udev_enumerate_scan_devices(enumerate);
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate))
-    {
-        udev_device* device = udev_device_new_from_syspath(m_udev, udev_list_entry_get_name(entry));
-        const char* node = device ? udev_device_get_devnode(device) : nullptr;
-        if (node && qstrncmp(node, "/dev/input/event", 16) == 0) {
-            auto keyboard = std::make_unique<Keyboard>();
-            keyboard->path = QString::fromLocal8Bit(node);
-            keyboard->seat = seatOf(device);
-            addKeyboard(std::move(keyboard));
-        }
-        udev_device_unref(device);
-    }
-    udev_enumerate_unref(enumerate);
-}
-
-void Keyboards::readHotplug()
-{
-    while (udev_device* device = udev_monitor_receive_device(m_hotplug)) {
-        const char* action = udev_device_get_action(device);
-        const char* node = udev_device_get_devnode(device);
-        if (node && action && qstrncmp(node, "/dev/input/event", 16) == 0) {
-            const QString path = QString::fromLocal8Bit(node);
-            if (qstrcmp(action, "add") == 0 || qstrcmp(action, "change") == 0) {
-                auto keyboard = std::make_unique<Keyboard>();
-                keyboard->path = path;
-                keyboard->seat = seatOf(device);
-                addKeyboard(std::move(keyboard));
-            } else if (qstrcmp(action, "remove") == 0) {
-                drop(path);
-            }
-        }
-        udev_device_unref(device);
-    }
 }
 
 void Keyboards::scanStreams()

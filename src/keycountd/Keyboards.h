@@ -9,8 +9,7 @@
 
 class QFileSystemWatcher;
 class QSocketNotifier;
-struct udev;
-struct udev_monitor;
+class UdevInputWatcher;
 
 // Every keyboard of the machine with the seat it belongs to, read with the
 // same decoder as the evdev backend. Keyboards plugged in later are picked
@@ -39,8 +38,6 @@ private:
     struct Keyboard;
 
     void startUdev();
-    void scanUdev();
-    void readHotplug();
     void scanStreams();
     void addKeyboard(std::unique_ptr<Keyboard> keyboard);
     void drop(const QString& path);
@@ -48,8 +45,6 @@ private:
 
     const QString m_streamDirectory;
     std::vector<std::unique_ptr<Keyboard>> m_keyboards;
-    udev* m_udev = nullptr;
-    udev_monitor* m_hotplug = nullptr;
-    QSocketNotifier* m_hotplugNotifier = nullptr;
+    UdevInputWatcher* m_hotplug = nullptr;
     QFileSystemWatcher* m_streamWatcher = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 
 #include <chrono>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -57,6 +58,7 @@ void SeatSessions::watch(const QString& seat)
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
         qCWarning(lcKeyCount, "logind knows no seat %s: %s", qPrintable(seat),
             qPrintable(reply.errorMessage()));
+        m_unanswered.insert(seat);
         return;
     }
     const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
@@ -78,6 +80,17 @@ bool SeatSessions::isActiveAnywhere(uint uid) const
             return true;
     }
     return false;
+}
+
+void SeatSessions::askAgain()
+{
+    const QSet<QString> seats = std::exchange(m_unanswered, {});
+    for (const QString& seat : seats) {
+        if (m_seatPaths.contains(seat))
+            refresh(seat);
+        else
+            watch(seat);
+    }
 }
 
 void SeatSessions::seatChanged(const QString& interface, const QVariantMap& changed,
@@ -117,9 +130,13 @@ void SeatSessions::refresh(const QString& seat)
             now = uid;
         }
     }
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         qCWarning(
             lcKeyCount, "logind did not say who is on %s: %s", qPrintable(seat), qPrintable(error));
+        m_unanswered.insert(seat);
+    } else {
+        m_unanswered.remove(seat);
+    }
     m_activeUsers.insert(seat, now);
     if (now == before)
         return;

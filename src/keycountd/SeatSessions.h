@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 
 #include <optional>
 
@@ -25,6 +26,8 @@ public:
     std::optional<uint> activeUser(const QString& seat) const;
     // Whether uid is the active user of any watched seat.
     bool isActiveAnywhere(uint uid) const;
+    // Asks logind again about the seats it did not answer for.
+    void askAgain();
 
 Q_SIGNALS:
     void activeUserChanged(const QString& seat);
@@ -39,4 +42,5 @@ private:
     QDBusConnection m_bus;
     QHash<QString, QString> m_seatPaths; // seat id to object path
     QHash<QString, std::optional<uint>> m_activeUsers;
+    QSet<QString> m_unanswered;
 };

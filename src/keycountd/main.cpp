@@ -62,8 +62,10 @@ int main(int argc, char* argv[])
     SeatSessions seats(bus);
     KeyCountService service(bus, &keyboards, &seats, std::chrono::seconds(idleSeconds));
     keyboards.start();
-    seats.watch(u"seat0"_s);
-    for (const QString& seat : keyboards.seats())
+    QStringList watched = keyboards.seats();
+    if (!watched.contains(u"seat0"_s))
+        watched.append(u"seat0"_s);
+    for (const QString& seat : std::as_const(watched))
         seats.watch(seat);
 
     bus.registerObject(KeyCountNames::path, &service, QDBusConnection::ExportAllSlots);
@@ -75,6 +77,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     qCInfo(lcKeyCount, "Serving key counts as %s", qPrintable(QString(KeyCountNames::service)));
+    service.awaitSubscribers();
 
     const auto stop = [&service] {
         service.flush();

@@ -7,7 +7,6 @@
 #include "cloud/firestore/DocumentPath.h"
 #include "platform/network/NetworkReachability.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/NotificationNames.h"
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
 #include "typing/PendingRecords.h"
@@ -118,13 +117,11 @@ RecordSync::~RecordSync() = default;
 void RecordSync::observeSystem()
 {
     // Wake and unlock: the network may be back, and what waited goes up now.
-    const auto retry = [sync = QPointer(this)] {
-        if (sync)
-            sync->retryNow();
-    };
-    // Both observers go with this object.
-    NotificationCenter::workspace().addObserver(NotificationName::workspaceDidWake, this, retry);
-    NotificationCenter::distributed().addObserver(NotificationName::screenIsUnlocked, this, retry);
+    // Both connections go with this object.
+    connect(&NotificationCenter::workspace(), &NotificationCenter::workspaceDidWake, this,
+        &RecordSync::retryNow);
+    connect(&NotificationCenter::distributed(), &NotificationCenter::screenIsUnlocked, this,
+        &RecordSync::retryNow);
 }
 
 void RecordSync::setAccount(const std::optional<AuthUser>& user)

@@ -2,9 +2,10 @@
 #include "typing/SystemActivity.h"
 
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/NotificationNames.h"
 #include "platform/notifications/SleepInhibitor.h"
 #include "typing/RecordSync.h"
+
+#include <QPointer>
 
 SystemActivity::SystemActivity(RecordSync& sync, QObject* parent)
     : QObject(parent)
@@ -20,31 +21,22 @@ SystemActivity::~SystemActivity()
 
 void SystemActivity::registerObservers()
 {
-    m_workspaceCenter = &NotificationCenter::workspace();
-    m_distributedCenter = &NotificationCenter::distributed();
-    const auto observe = [this](NotificationCenter* center, QLatin1StringView name, auto handler) {
-        m_observers.append(center->addObserver(name, this, [activity = QPointer(this), handler] {
-            if (activity)
-                (activity->*handler)();
-        }));
+    const NotificationCenter& workspace = NotificationCenter::workspace();
+    const NotificationCenter& distributed = NotificationCenter::distributed();
+    m_observers = {
+        connect(
+            &workspace, &NotificationCenter::workspaceWillSleep, this, &SystemActivity::willSleep),
+        connect(&workspace, &NotificationCenter::workspaceDidWake, this, &SystemActivity::didWake),
+        connect(&distributed, &NotificationCenter::screenIsLocked, this, &SystemActivity::suspend),
+        connect(&distributed, &NotificationCenter::screenIsUnlocked, this, &SystemActivity::resume),
     };
-    observe(m_workspaceCenter, NotificationName::workspaceWillSleep, &SystemActivity::willSleep);
-    observe(m_workspaceCenter, NotificationName::workspaceDidWake, &SystemActivity::didWake);
-    observe(m_distributedCenter, NotificationName::screenIsLocked, &SystemActivity::suspend);
-    observe(m_distributedCenter, NotificationName::screenIsUnlocked, &SystemActivity::resume);
     m_inhibitor->acquire();
 }
 
 void SystemActivity::removeObservers()
 {
-    // Each center ignores the tokens of the other.
-    for (const quint64 token : std::as_const(m_observers)) {
-        for (NotificationCenter* center :
-            { m_workspaceCenter.data(), m_distributedCenter.data() }) {
-            if (center)
-                center->removeObserver(token);
-        }
-    }
+    for (const QMetaObject::Connection& observer : std::as_const(m_observers))
+        disconnect(observer);
     m_observers.clear();
     m_inhibitor->release();
 }

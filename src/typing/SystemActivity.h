@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
-#include <QPointer>
 
-class NotificationCenter;
 class RecordSync;
 class SleepInhibitor;
 
@@ -25,9 +24,8 @@ public:
     // Observes will-sleep, did-wake, screen locked and unlocked, in that
     // order, and takes the sleep delay lock.
     void registerObservers();
-    // Removes every observer from both centers and lets go of the lock.
+    // Disconnects every observer from both centers and lets go of the lock.
     void removeObservers();
-    const QList<quint64>& observers() const { return m_observers; }
 
 Q_SIGNALS:
     void suspend();
@@ -39,7 +37,5 @@ private:
 
     RecordSync& m_sync;
     SleepInhibitor* m_inhibitor;
-    QList<quint64> m_observers;
-    QPointer<NotificationCenter> m_workspaceCenter;
-    QPointer<NotificationCenter> m_distributedCenter;
+    QList<QMetaObject::Connection> m_observers;
 };

@@ -9,6 +9,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
@@ -21,7 +22,6 @@
 #include <QDBusConnectionInterface>
 #include <QMenu>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
@@ -175,8 +175,7 @@ private Q_SLOTS:
         world.keys.setSeesKeyDowns(false);
         FakeIdentityClient identity;
         RecordingApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         BackendConfiguration::configure(
             BackendOptions { u"demo-tallyra"_s, u"key"_s, u"id"_s, {} });
         QMenu menu;

@@ -12,6 +12,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/FakeKeyEventMonitor.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/ReplacedDefault.h"
 #include "support/ScriptedAlerts.h"
 #include "support/TestEnvironment.h"
 #include "support/Xdotool.h"
@@ -143,14 +144,10 @@ class TestMenuEndToEnd final : public QObject {
 
 private:
     WidgetApplication m_application;
+    ReplacedDefault<Application> m_installed { Application::processDefault(), m_application };
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        registerPanelDBusTypes();
-        Application::setCurrent(&m_application);
-    }
-    void cleanupTestCase() { Application::setCurrent(nullptr); }
+    void initTestCase() { registerPanelDBusTypes(); }
 
     void hostReadsTheMenuAndFollowsTheAccount()
     {

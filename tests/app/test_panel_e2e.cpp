@@ -266,8 +266,10 @@ private Q_SLOTS:
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
 
-        const QImage before = windowShot(window, u"xembed-0.png"_s);
-        QVERIFY2(drawnPixels(before) > 20, "the docked icon is blank");
+        // Docked first, drawn a moment later: under load the first shot can precede the paint.
+        QImage before;
+        QTRY_VERIFY2_WITH_TIMEOUT(drawnPixels(before = windowShot(window, u"xembed-0.png"_s)) > 20,
+            "the docked icon is blank", launchTimeout);
         typeKeys(7);
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 7, launchTimeout);
         // The icon is redrawn with the new number.

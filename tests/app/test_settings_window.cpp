@@ -6,24 +6,26 @@
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
 #include "ui/AboutPanel.h"
 #include "ui/ListScrollArea.h"
 #include "ui/MenuContentView.h"
+#include "ui/PaintThreads.h"
 #include "ui/SettingsView.h"
 #include "ui/WidgetApplication.h"
 #include "ui/WindowKeys.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -123,6 +125,18 @@ QStringList stackingOrder()
     return ids;
 }
 
+// Threads of this process that belong to a QThreadPool, by the name Qt gives them.
+int pooledThreads()
+{
+    int count = 0;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + u"/comm"_s));
+        count += name.open(QIODevice::ReadOnly) && name.readAll().startsWith("Thread (pooled)");
+    }
+    return count;
+}
+
 } // namespace
 
 class TestSettingsWindow final : public QObject {
@@ -179,14 +193,31 @@ private Q_SLOTS:
         QCOMPARE(reddishPixels(shot) > 20, user.has_value());
     }
 
+    // Painting the tall window fills on the thread pool's threads; they are
+    // gone once it has closed, not half a minute later.
+    void paintingThreadsEndAfterTheWindowCloses()
+    {
+        PaintThreads::endSoonAfterPainting();
+        TemporaryStore store;
+        storeDays(store.store(), 3650);
+        FakeIdentityClient identity(std::nullopt);
+        SettingsScene scene;
+        scene.setContentFactory([] { return new SettingsView; });
+        scene.open();
+        QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        if (QThread::idealThreadCount() > 1)
+            QTRY_VERIFY(pooledThreads() > 0);
+        scene.window()->close();
+        QTRY_COMPARE(pooledThreads(), 0);
+    }
+
     // About, opened over the floating settings window, comes up above it.
     void aboutShowsAboveTheFloatingWindow()
     {
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity;
         SettingsScene scene;
@@ -276,8 +307,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         RecordingApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         const WindowKeys::QuitKey quitKey;
         TemporaryStore store;
         FakeIdentityClient identity;
@@ -315,8 +345,7 @@ private Q_SLOTS:
         WindowManager wm;
         QVERIFY2(wm.start(), "openbox did not start (package openbox)");
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         TemporaryStore store;
         FakeIdentityClient identity(AuthUser { u"uid"_s, u"Ada"_s, u"ada@example.com"_s });
         SettingsScene scene;

@@ -7,6 +7,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "support/TestEnvironment.h"
 #include "typing/TypingRecord.h"
 #include "ui/MenuContentView.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -147,8 +147,7 @@ private Q_SLOTS:
         storeDays(world.store.store());
         FakeIdentityClient identity;
         RecordingApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
 
         SettingsScene scene;
         scene.setContentFactory([] { return new SettingsView; });

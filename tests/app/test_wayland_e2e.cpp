@@ -93,9 +93,21 @@ private Q_SLOTS:
         keyboard.type(5);
         QTRY_COMPARE_WITH_TIMEOUT(RunningTallyra::storedCount(), 5, appearTimeout);
 
-        // Settings from the menu, as a panel host asks for it.
+        // The item clicked, as a host without menus of its own asks: Tallyra's
+        // own menu pops up.
         const QString item = watcher.firstItemService();
         const QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString desktop = TestEnvironment::artifactPath(u"wayland-desktop.png"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(screenshot(desktop), appearTimeout);
+        callAndWait(bus,
+            QDBusMessage::createMethodCall(
+                item, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s, u"Activate"_s)
+                << 0 << 0);
+        const QString menu = TestEnvironment::artifactPath(u"wayland-menu.png"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screenshot(menu) && !sameBelowPanel(QImage(menu), QImage(desktop)), appearTimeout);
+
+        // Settings from the menu, as a panel host asks for it.
         auto menuCall = [&](const QString& method, const QVariantList& arguments) {
             auto message = QDBusMessage::createMethodCall(
                 item, u"/MenuBar"_s, u"com.canonical.dbusmenu"_s, method);
@@ -147,6 +159,17 @@ private:
         QFile::remove(path);
         QFile::copy(dir + u'/' + shots.constFirst(), path);
         return !image.isNull();
+    }
+
+    // Whether two pictures of the output agree below weston's panel, whose
+    // clock may have moved on.
+    static bool sameBelowPanel(const QImage& a, const QImage& b)
+    {
+        constexpr int panelHeight = 40;
+        if (a.size() != b.size())
+            return false;
+        const QRect below(0, panelHeight, a.width(), a.height() - panelHeight);
+        return a.copy(below) == b.copy(below);
     }
 
     QProcess m_weston;

@@ -5,6 +5,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/FirestoreEmulator.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,8 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -67,6 +70,7 @@ private:
     FirestoreEmulator m_emulator { u"demo-test-firestore-service"_s };
     std::unique_ptr<FakeHttpServer> m_fake;
     std::unique_ptr<DocumentStore> m_fakeStore;
+    std::optional<ReplacedDefault<DocumentStore>> m_fakeInstalled;
 
     void useFakeServer(
         std::function<FakeHttpServer::Response(const FakeHttpServer::Request&)> handler);
@@ -80,7 +84,7 @@ void TestFirestoreService::init()
 
 void TestFirestoreService::cleanup()
 {
-    DocumentStore::setCurrent(nullptr);
+    m_fakeInstalled.reset();
     m_fakeStore.reset();
     m_fake.reset();
 }
@@ -91,7 +95,7 @@ void TestFirestoreService::useFakeServer(
     m_fake = std::make_unique<FakeHttpServer>();
     m_fake->respondWith(std::move(handler));
     m_fakeStore = FirestoreEmulator::storeAt(m_fake->hostAndPort(), u"demo-fake"_s);
-    DocumentStore::setCurrent(m_fakeStore.get());
+    m_fakeInstalled.emplace(DocumentStore::processDefault(), *m_fakeStore);
 }
 
 void TestFirestoreService::equalityQueryReturnsMatchingFieldsOnly()
@@ -210,7 +214,7 @@ void TestFirestoreService::failuresAreMapped()
         port = probe.serverPort();
     }
     const auto unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:%1"_s.arg(port), u"demo-x"_s);
-    DocumentStore::setCurrent(unreachable.get());
+    const ReplacedDefault<DocumentStore> swapped(DocumentStore::processDefault(), *unreachable);
     FirestoreService service;
     const std::optional<FirestoreError> offline
         = failure(service.setDocument({ { u"a"_s, 1 } }, records + u"/r"_s, true));

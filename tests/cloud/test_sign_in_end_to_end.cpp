@@ -13,6 +13,7 @@
 #include "support/MonitorStandIns.h"
 #include "support/OAuthTestServer.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 #include "support/TestEnvironment.h"
 #include "typing/KeyboardMonitor.h"
 
@@ -103,10 +104,12 @@ private Q_SLOTS:
         QStringList secrets;
         {
             FirebaseIdentityClient identity(options);
-            IdentityClient::setCurrent(&identity);
+            const ReplacedDefault<IdentityClient> identityInstalled(
+                IdentityClient::processDefault(), identity);
             DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
             OAuthSignInClient google;
-            SignInClient::setCurrent(&google);
+            const ReplacedDefault<SignInClient> googleInstalled(
+                SignInClient::processDefault(), google);
             HeadlessBrowser browser;
             browser.subject = u"e2e-"_s + QUuid::createUuid().toString(QUuid::Id128);
             browser.name = u"-"_s;
@@ -142,14 +145,13 @@ private Q_SLOTS:
             QVERIFY(kept.session);
             secrets << kept.session->refreshToken;
             monitor.reset();
-            SignInClient::setCurrent(nullptr);
-            IdentityClient::setCurrent(nullptr);
         }
 
         // A restart: the session comes back through the listener only.
         {
             FirebaseIdentityClient identity(options);
-            IdentityClient::setCurrent(&identity);
+            const ReplacedDefault<IdentityClient> identityInstalled(
+                IdentityClient::processDefault(), identity);
             DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
             AuthManager menu;
             QSignalSpy restored(&identity, &FirebaseIdentityClient::restoreFinished);
@@ -167,7 +169,6 @@ private Q_SLOTS:
             QTRY_COMPARE(OAuthTestServer::revokedTokens().size(), revoked + 1);
             secrets << OAuthTestServer::revokedTokens().last();
             QTRY_VERIFY(!awaitTask(SessionKeychain().load()).session);
-            IdentityClient::setCurrent(nullptr);
         }
         QCOMPARE(awaitTask(SessionKeychain().load()).session.has_value(), false);
         DocumentStore::current().setAccessTokenProvider(nullptr);

@@ -45,6 +45,14 @@ bool serviceRuns(const QString& address)
     return owned;
 }
 
+uint servicePid(const QString& address)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(address, u"keycount-probe"_s);
+    const QDBusReply<uint> pid = bus.interface()->servicePid(u"app.tallyra.KeyCount1"_s);
+    QDBusConnection::disconnectFromBus(u"keycount-probe"_s);
+    return pid.isValid() ? pid.value() : 0;
+}
+
 } // namespace
 
 class TestKeycountd final : public QObject {
@@ -54,12 +62,7 @@ private Q_SLOTS:
     void init()
     {
         m_streams = std::make_unique<QTemporaryDir>();
-        m_bus = std::make_unique<KeyCountBus>(
-            QStringList { u"--stream-directory"_s, m_streams->path(), u"--idle-exit"_s, u"1"_s });
-        m_logind = std::make_unique<FakeLogind>(QMap<QString, QString>(), QString());
-        m_logind->addSession(u"1"_s, RootUid);
-        m_logind->addSession(u"2"_s, OtherUid);
-        m_logind->setActiveSession(u"seat0"_s, u"1"_s);
+        startSystem(u"1"_s);
     }
 
     void cleanup()
@@ -140,6 +143,36 @@ private Q_SLOTS:
         QCOMPARE(again.subscribe(), QString());
         keyboard.type(2);
         QTRY_COMPARE(again.received(), quint64(2));
+    }
+
+    // A logind slow to answer at start does not use up the wait for the
+    // first subscriber: the caller that started the service is served.
+    void slowLogindAtStart()
+    {
+        m_logind->setSeatLookupDelay(std::chrono::milliseconds(2500)); // beyond --idle-exit
+        StreamKeyboard keyboard(m_streams->path(), u"seat0"_s, u"event0"_s);
+        CountClient client(m_bus->address());
+        QCOMPARE(client.subscribe(), QString());
+        keyboard.type(2);
+        QTRY_COMPARE(client.received(), quint64(2));
+    }
+
+    // One who was refused because logind did not answer in time is served
+    // once it does.
+    void logindSilentAtStart()
+    {
+        startSystem(u"60"_s); // the service stays between the two callers
+        m_logind->setSeatLookupDelay(std::chrono::seconds(6)); // beyond the service's wait
+        StreamKeyboard keyboard(m_streams->path(), u"seat0"_s, u"event0"_s);
+        CountClient refused(m_bus->address());
+        QCOMPARE(refused.subscribe(), u"org.freedesktop.DBus.Error.AccessDenied"_s);
+        m_logind->setSeatLookupDelay({});
+        const uint pid = servicePid(m_bus->address());
+        CountClient client(m_bus->address());
+        QCOMPARE(client.subscribe(), QString());
+        QCOMPARE(servicePid(m_bus->address()), pid);
+        keyboard.type(2);
+        QTRY_COMPARE(client.received(), quint64(2));
     }
 
     void refusesOtherUsers()
@@ -245,6 +278,18 @@ private Q_SLOTS:
     }
 
 private:
+    // A bus whose service exits after idleExit seconds without a subscriber.
+    void startSystem(const QString& idleExit)
+    {
+        m_logind.reset();
+        m_bus = std::make_unique<KeyCountBus>(
+            QStringList { u"--stream-directory"_s, m_streams->path(), u"--idle-exit"_s, idleExit });
+        m_logind = std::make_unique<FakeLogind>(QMap<QString, QString>(), QString());
+        m_logind->addSession(u"1"_s, RootUid);
+        m_logind->addSession(u"2"_s, OtherUid);
+        m_logind->setActiveSession(u"seat0"_s, u"1"_s);
+    }
+
     std::unique_ptr<QTemporaryDir> m_streams;
     std::unique_ptr<KeyCountBus> m_bus;
     std::unique_ptr<FakeLogind> m_logind;

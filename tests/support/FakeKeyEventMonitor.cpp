@@ -3,23 +3,20 @@
 
 #include <algorithm>
 
-std::optional<KeyEventMonitor::Token> FakeKeyEventMonitor::install(Handler handler)
+bool FakeKeyEventMonitor::startDelivering()
 {
     ++m_installCalls;
-    if (m_refusing)
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return !m_refusing;
 }
 
-void FakeKeyEventMonitor::remove(Token token)
+void FakeKeyEventMonitor::stopDelivering()
 {
     ++m_removeCalls;
-    m_handlers.remove(token);
 }
 
 void FakeKeyEventMonitor::press(int times)
 {
-    m_handlers.dispatch(quint64(std::max(times, 0)));
+    deliver(quint64(std::max(times, 0)));
 }
 
 bool FakeKeyEventMonitor::canSeeKeyDowns() const

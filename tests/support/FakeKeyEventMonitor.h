@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/input/KeyEventMonitor.h"
-#include "platform/input/KeyHandlerRegistry.h"
 #include "support/ReplacedDefault.h"
 
 // A key source the test presses by hand; installed as the global key
@@ -12,12 +11,9 @@ public:
     FakeKeyEventMonitor() = default;
     Q_DISABLE_COPY_MOVE(FakeKeyEventMonitor)
 
-    std::optional<Token> install(Handler handler) override;
-    void remove(Token token) override;
-
     // One key-down, delivered to every installed handler in install order.
     void press(int times = 1);
-    qsizetype handlerCount() const { return m_handlers.size(); }
+    // How often install() was called, and how often the last handler went.
     int installCalls() const { return m_installCalls; }
     int removeCalls() const { return m_removeCalls; }
     // Makes later installs fail (return none), as a system without access does.
@@ -29,7 +25,9 @@ public:
     int accessChecks() const { return m_accessChecks; }
 
 private:
-    KeyHandlerRegistry m_handlers;
+    bool startDelivering() override;
+    void stopDelivering() override;
+
     int m_installCalls = 0;
     int m_removeCalls = 0;
     bool m_refusing = false;

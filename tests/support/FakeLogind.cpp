@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QHash>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -188,6 +189,14 @@ QDBusObjectPath FakeLogind::GetSeat(const QString& id)
     m_calls.append(u"GetSeat "_s + id);
     if (!m_seats->activeSessions.contains(id)) {
         sendErrorReply(u"org.freedesktop.login1.NoSuchSeat"_s, u"No seat '%1' known"_s.arg(id));
+        return {};
+    }
+    if (m_seatLookupDelay.count() > 0) {
+        setDelayedReply(true);
+        QTimer::singleShot(m_seatLookupDelay, this,
+            [bus = connection(),
+                reply = message().createReply(
+                    QVariant::fromValue(QDBusObjectPath(seatPrefix + id)))] { bus.send(reply); });
         return {};
     }
     return QDBusObjectPath(seatPrefix + id);

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
+
 class FakeLogindSeats;
 
 // logind as far as we use it, on the private system bus: the manager with
@@ -38,6 +40,9 @@ public:
     // of seat, which exists from then on, and says so as logind does.
     void setActiveSession(const QString& seat, const QString& id);
 
+    // GetSeat answers after delay from now on, as a logind busy elsewhere.
+    void setSeatLookupDelay(std::chrono::milliseconds delay) { m_seatLookupDelay = delay; }
+
     // The lookups asked of the manager so far, e.g. "GetSession 7" or
     // "Inhibit sleep delay".
     QStringList calls() const { return m_calls; }
@@ -57,6 +62,7 @@ private:
     QMap<QString, QString> m_sessions;
     QString m_sessionOfThisProcess;
     QStringList m_calls;
+    std::chrono::milliseconds m_seatLookupDelay { 0 };
     // Our ends of the inhibitor pipes; the lock is gone when they hang up.
     QList<int> m_inhibitors;
     FakeLogindSeats* m_seats; // a child, so that it moves along to another thread

@@ -3,6 +3,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QSignalSpy>
@@ -284,8 +285,8 @@ private Q_SLOTS:
             hours, DeviceInfo { u"Studio"_s, u"Studio"_s, u"os"_s });
         store(earlier);
         FailingReads failing(m_world->store.store());
-        UserDefaults::setCurrent(&failing);
         {
+            const ReplacedDefault<UserDefaults> swapped(UserDefaults::processDefault(), failing);
             const auto monitor = makeMonitor();
             const auto second = monitors == 2 ? makeMonitor() : nullptr;
             QCOMPARE(monitor->currentRecord().dailyCount(), 0);
@@ -295,7 +296,6 @@ private Q_SLOTS:
             if (second)
                 QCOMPARE(second->currentRecord().dailyCount(), 6);
         }
-        UserDefaults::setCurrent(&m_world->store.store());
         const auto saved = storedRecord(KeyboardMonitor::storageKey(earlier));
         QCOMPARE(saved->id(), u"E"_s);
         QCOMPARE(saved->dailyCount(), 6);

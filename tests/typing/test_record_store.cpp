@@ -5,6 +5,7 @@
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/MonitorStandIns.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordStore.h"
 
@@ -215,7 +216,7 @@ private Q_SLOTS:
             store.emplace(file);
         }
         QVERIFY(!store->isPersistent());
-        UserDefaults::setCurrent(&*store);
+        const ReplacedDefault<UserDefaults> swapped(UserDefaults::processDefault(), *store);
         auto monitor = makeMonitor();
         auto second = monitors == 2 ? makeMonitor() : nullptr;
         m_world->keys.press(3);
@@ -249,7 +250,6 @@ private Q_SLOTS:
         monitor.reset();
         second.reset();
         QCOMPARE(stored().dailyCount(), counted);
-        UserDefaults::setCurrent(&m_world->store.store());
     }
 };
 

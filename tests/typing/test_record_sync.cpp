@@ -8,6 +8,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "support/RequestCounter.h"
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
@@ -17,6 +18,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace SyncTest;
@@ -298,9 +301,10 @@ private Q_SLOTS:
         FakeHttpServer hanging;
         hanging.hang();
         std::unique_ptr<DocumentStore> hangingStore;
+        std::optional<ReplacedDefault<DocumentStore>> swapped;
         if (!serverAnswers) {
             hangingStore = FirestoreEmulator::storeAt(hanging.hostAndPort(), u"record-sync"_s);
-            DocumentStore::setCurrent(hangingStore.get());
+            swapped.emplace(DocumentStore::processDefault(), *hangingStore);
         }
         m_identity->report(alice);
         auto monitor = makeMonitor();
@@ -321,7 +325,6 @@ private Q_SLOTS:
                 qPrintable(QString::number(waited.elapsed())));
             QVERIFY(!hanging.requests().isEmpty());
         }
-        DocumentStore::setCurrent(nullptr);
     }
 
     void aComputerNameWithASlashStaysOneDocument()

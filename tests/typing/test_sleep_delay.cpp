@@ -10,6 +10,7 @@
 #include "support/FakeLogind.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
@@ -29,6 +30,7 @@ private:
     std::optional<FakeIdentityClient> m_identity;
     std::optional<FakeLogind> m_logind;
     std::unique_ptr<DocumentStore> m_unreachable;
+    std::optional<ReplacedDefault<DocumentStore>> m_installedStore;
 
     std::unique_ptr<KeyboardMonitor> makeMonitor()
     {
@@ -53,7 +55,7 @@ private Q_SLOTS:
         m_identity.reset();
         m_world.reset();
         m_logind.reset();
-        DocumentStore::setCurrent(nullptr);
+        m_installedStore.reset();
         m_unreachable.reset();
     }
 
@@ -76,7 +78,7 @@ private Q_SLOTS:
         // Each service takes the default store when it is made.
         if (!reachable) {
             m_unreachable = FirestoreEmulator::storeAt(u"127.0.0.1:1"_s, u"sleep-delay"_s);
-            DocumentStore::setCurrent(m_unreachable.get());
+            m_installedStore.emplace(DocumentStore::processDefault(), *m_unreachable);
         }
         m_identity.emplace(signedIn ? std::optional(alice) : std::nullopt);
         auto monitor = makeMonitor();

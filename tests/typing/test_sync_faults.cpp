@@ -10,6 +10,7 @@
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
@@ -66,10 +67,9 @@ private Q_SLOTS:
         const auto store = FirestoreEmulator::storeAt(server.hostAndPort(), u"demo-faults"_s);
         store->setTimeout(400ms);
         store->setDeadline(1500ms);
-        DocumentStore::setCurrent(store.get());
+        const ReplacedDefault<DocumentStore> restore(DocumentStore::processDefault(), *store);
         BackendConfiguration::configure(
             BackendOptions { u"demo-faults"_s, u"k"_s, u"i"_s, u"s"_s });
-        const auto restore = qScopeGuard([] { DocumentStore::setCurrent(nullptr); });
         MonitorStandIns world(
             QDateTime(QDate(2024, 5, 1), QTime(14, 20), QTimeZone::utc()), u"Studio"_s);
         FakeIdentityClient identity;

@@ -13,6 +13,7 @@
 #include "support/FakeNetworkReachability.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
@@ -62,6 +63,7 @@ class TestSyncRetry final : public QObject {
 private:
     std::optional<FakeHttpServer> m_server;
     std::unique_ptr<DocumentStore> m_store;
+    std::optional<ReplacedDefault<DocumentStore>> m_installedStore;
     std::optional<MonitorStandIns> m_world;
     std::optional<FakeNetworkReachability> m_network;
     std::optional<FakeIdentityClient> m_identity;
@@ -85,7 +87,7 @@ private Q_SLOTS:
         m_server.emplace();
         m_store = FirestoreEmulator::storeAt(m_server->hostAndPort(), u"demo-retry"_s);
         m_store->setTimeout(200ms);
-        DocumentStore::setCurrent(m_store.get());
+        m_installedStore.emplace(DocumentStore::processDefault(), *m_store);
         BackendConfiguration::configure(BackendOptions { u"demo-retry"_s, u"k"_s, u"i"_s, u"s"_s });
         m_world.emplace(QDateTime(QDate(2024, 5, 1), QTime(10, 0), QTimeZone::utc()), u"Studio"_s);
         m_world->useZone(QTimeZone::utc());
@@ -110,7 +112,7 @@ private Q_SLOTS:
         m_identity.reset();
         m_network.reset();
         m_world.reset();
-        DocumentStore::setCurrent(nullptr);
+        m_installedStore.reset();
         m_store.reset();
         m_server.reset();
     }

@@ -27,7 +27,7 @@ const QTimeZone tokyo("Asia/Tokyo");
 // it must cause.
 struct Step {
     const char* at;
-    QLatin1StringView notification;
+    NotificationName notification;
     int writes;
 };
 
@@ -36,7 +36,7 @@ constexpr auto didWake = NotificationName::workspaceDidWake;
 constexpr auto locked = NotificationName::screenIsLocked;
 constexpr auto unlocked = NotificationName::screenIsUnlocked;
 
-bool isSuspend(QLatin1StringView notification)
+bool isSuspend(NotificationName notification)
 {
     return notification == willSleep || notification == locked;
 }
@@ -67,7 +67,7 @@ private:
         return monitor;
     }
 
-    void post(QLatin1StringView notification)
+    void post(NotificationName notification)
     {
         NotificationCenter& center = notification == willSleep || notification == didWake
             ? m_world->centers.workspace

@@ -10,6 +10,7 @@
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
 #include "support/RecordingWorkspace.h"
+#include "support/ReplacedDefault.h"
 #include "support/ScriptedAlerts.h"
 #include "typing/KeyboardMonitor.h"
 #include "ui/AccessibilityService.h"
@@ -96,11 +97,11 @@ private Q_SLOTS:
         m_server.emplace();
         m_server->hang();
         m_store = FirestoreEmulator::storeAt(m_server->hostAndPort(), u"demo-tallyra"_s);
-        DocumentStore::setCurrent(m_store.get());
+        m_installedStore.emplace(DocumentStore::processDefault(), *m_store);
     }
     void cleanup()
     {
-        DocumentStore::setCurrent(nullptr);
+        m_installedStore.reset();
         m_store.reset();
         m_server.reset();
         m_workspace.reset();
@@ -447,6 +448,7 @@ private:
     std::unique_ptr<RecordingWorkspace> m_workspace;
     std::optional<FakeHttpServer> m_server;
     std::unique_ptr<DocumentStore> m_store;
+    std::optional<ReplacedDefault<DocumentStore>> m_installedStore;
 };
 
 QTEST_MAIN(TestMenuContentView)

@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QtTest>
 
@@ -171,8 +170,7 @@ private Q_SLOTS:
         FakeIdentityClient identity;
         FakeSignInClient signIn;
         WidgetApplication application;
-        Application::setCurrent(&application);
-        const auto restore = qScopeGuard([] { Application::setCurrent(nullptr); });
+        const ReplacedDefault<Application> restore(Application::processDefault(), application);
         BackendConfiguration::configure(BackendOptions { u"p"_s, u"k"_s, u"client"_s, u"s"_s });
         SettingsView view;
         view.show();

@@ -9,6 +9,7 @@
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/RecordingApplication.h"
+#include "support/ReplacedDefault.h"
 #include "typing/SyncState.h"
 #include "ui/MenuContentView.h"
 #include "ui/SettingsView.h"
@@ -86,8 +87,7 @@ private Q_SLOTS:
         FakeHttpServer server;
         server.hang();
         const auto store = FirestoreEmulator::storeAt(server.hostAndPort(), u"demo-state"_s);
-        DocumentStore::setCurrent(store.get());
-        const auto restore = qScopeGuard([] { DocumentStore::setCurrent(nullptr); });
+        const ReplacedDefault<DocumentStore> restore(DocumentStore::processDefault(), *store);
         BackendConfiguration::configure(BackendOptions { u"demo-state"_s, u"k"_s, u"i"_s, {} });
         RecordingApplication application;
         FakeIdentityClient identity(ada);

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelItem.h"
 
+#include "DBusPropertiesProxy.h"
+#include "StatusNotifierWatcherProxy.h"
 #include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelLog.h"
 #include "app/panel/StatusNotifierItem.h"
 #include "app/panel/UpdateThrottle.h"
-#include "app/panel/dbuspropertiesproxy.h"
-#include "app/panel/statusnotifierwatcherproxy.h"
 #include "base/ApplicationProperties.h"
 #include "platform/notifier/Notices.h"
 

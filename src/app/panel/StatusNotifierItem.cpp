@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/StatusNotifierItem.h"
 
+#include "StatusNotifierItemAdaptor.h"
 #include "app/panel/DBusMenuExporter.h"
 #include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
@@ -8,7 +9,6 @@
 #include "app/panel/PanelItem.h"
 #include "app/panel/PanelLog.h"
 #include "app/panel/UpdateThrottle.h"
-#include "app/panel/statusnotifieritemadaptor.h"
 #include "base/ApplicationProperties.h"
 
 #include <QCoreApplication>

@@ -7,6 +7,7 @@
 #include "cloud/signin/GrantRevocation.h"
 #include "cloud/signin/SignInNotice.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QPointer>
 
@@ -137,6 +138,19 @@ FirebaseIdentityClient::FirebaseIdentityClient(
 }
 
 FirebaseIdentityClient::~FirebaseIdentityClient() = default;
+
+FirebaseIdentityClient* FirebaseIdentityClient::ofConfiguredBackend()
+{
+    static QPointer<FirebaseIdentityClient> client;
+    if (!client) {
+        const std::optional<BackendOptions> backend = BackendConfiguration::current();
+        if (!backend)
+            return nullptr;
+        client
+            = new FirebaseIdentityClient(*backend, SessionKeychain(), QCoreApplication::instance());
+    }
+    return client;
+}
 
 void FirebaseIdentityClient::restoreSession()
 {

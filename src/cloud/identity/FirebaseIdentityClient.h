@@ -27,6 +27,11 @@ public:
         SessionKeychain keychain = SessionKeychain(), QObject* parent = nullptr);
     ~FirebaseIdentityClient() override;
 
+    // The client of the configured backend, made at the first call once the
+    // backend is configured and kept with the application; none while it is
+    // not. The built-in IdentityClient from then on.
+    static FirebaseIdentityClient* ofConfiguredBackend();
+
     // Reads the kept session; an account still valid is reported to every
     // listener, a revoked one is forgotten. restoreFinished() follows.
     void restoreSession();

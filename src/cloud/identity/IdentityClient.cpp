@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/identity/IdentityClient.h"
 
+#include "cloud/identity/FirebaseIdentityClient.h"
 #include "cloud/identity/SignedOutIdentityClient.h"
 
 #include <memory>
 
 namespace {
 
-QPointer<IdentityClient>& configured()
-{
-    static QPointer<IdentityClient> client;
-    return client;
-}
-
 IdentityClient& builtInClient()
 {
-    if (IdentityClient* client = configured())
+    if (IdentityClient* client = FirebaseIdentityClient::ofConfiguredBackend())
         return *client;
     static SignedOutIdentityClient signedOut;
     return signedOut;
@@ -34,11 +29,6 @@ ProcessDefault<IdentityClient>& IdentityClient::processDefault()
 {
     static ProcessDefault<IdentityClient> slot(&builtInClient);
     return slot;
-}
-
-void IdentityClient::setConfiguredInstance(IdentityClient* client)
-{
-    configured() = client;
 }
 
 IdentityClient::GoogleCredential IdentityClient::googleCredential(

@@ -36,15 +36,13 @@ public:
 
     ~IdentityClient() override;
 
-    // The process-wide client. Tests swap it with setDefaultInstance() for
-    // the length of one test; nullptr restores the built-in one, which is
-    // signed out until a real client is configured.
+    // The process-wide client: the configured backend's client from the
+    // moment the backend is configured (FirebaseIdentityClient::
+    // ofConfiguredBackend()), else one that stays signed out. Tests swap it
+    // with setCurrent() for the length of one test; nullptr restores it.
     static IdentityClient& current() { return processDefault().instance(); }
     static void setCurrent(IdentityClient* client) { processDefault().replace(client); }
     static ProcessDefault<IdentityClient>& processDefault();
-    // The client of the configured backend: the default from then on in
-    // place of the signed-out one, unless a test swaps in another.
-    static void setConfiguredInstance(IdentityClient* client);
 
     // The account signed in now, or none.
     std::optional<AuthUser> currentUser() const;

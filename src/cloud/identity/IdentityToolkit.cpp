@@ -4,7 +4,6 @@
 #include "cloud/network/BoundedReply.h"
 #include "cloud/network/TokenScrubber.h"
 
-#include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,11 +21,6 @@ namespace {
 const auto errorDomain = u"IdentityToolkit"_s;
 constexpr qint64 maximumAnswerSize = 1024 * 1024;
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("IdentityToolkit", text);
-}
-
 // Only the leading code of the service's message (e.g. "INVALID_REFRESH_TOKEN"):
 // what follows it may quote what was sent.
 QString serviceCode(const QJsonObject& answer)
@@ -42,12 +36,12 @@ QString describeRefusal(const QString& code)
     static const QStringList sessionEnded { u"TOKEN_EXPIRED"_s, u"INVALID_REFRESH_TOKEN"_s,
         u"USER_DISABLED"_s, u"USER_NOT_FOUND"_s, u"INVALID_GRANT_TYPE"_s };
     if (sessionEnded.contains(code))
-        return tr("The session is no longer valid (%1).").arg(code);
+        return IdentityToolkit::tr("The session is no longer valid (%1).").arg(code);
     if (code == u"INVALID_IDP_RESPONSE")
-        return tr("The Google sign-in was not accepted (%1).").arg(code);
+        return IdentityToolkit::tr("The Google sign-in was not accepted (%1).").arg(code);
     if (code.isEmpty())
-        return tr("The authentication service refused the request.");
-    return tr("The authentication service refused the request (%1).").arg(code);
+        return IdentityToolkit::tr("The authentication service refused the request.");
+    return IdentityToolkit::tr("The authentication service refused the request (%1).").arg(code);
 }
 
 QDateTime expiryIn(const QJsonValue& seconds)
@@ -128,8 +122,9 @@ FirebaseSession refreshed(FirebaseSession session, const QJsonObject& json)
     const QString idToken = json.value(u"id_token").toString();
     const QString uid = json.value(u"user_id").toString();
     if (idToken.isEmpty() || (!uid.isEmpty() && uid != session.user.uid))
-        throw IdentityFailure(IdentityError { errorDomain, 0,
-                                  tr("The authentication service sent no usable token.") },
+        throw IdentityFailure(
+            IdentityError { errorDomain, 0,
+                IdentityToolkit::tr("The authentication service sent no usable token.") },
             false);
     session.idToken = idToken;
     if (const QString renewed = json.value(u"refresh_token").toString(); !renewed.isEmpty())
@@ -145,11 +140,12 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
         const QString description = scrubTokens(describeRefusal(serviceCode(json)), secrets);
         return IdentityFailure(IdentityError { errorDomain, status, description }, true);
     }
-    const QString detail
-        = status ? tr("HTTP status %1").arg(status) : tr("network error %1").arg(int(networkError));
+    const QString detail = status ? IdentityToolkit::tr("HTTP status %1").arg(status)
+                                  : IdentityToolkit::tr("network error %1").arg(int(networkError));
     return IdentityFailure(
         IdentityError { errorDomain, status,
-            tr("The authentication service could not be reached (%1).").arg(detail) },
+            IdentityToolkit::tr("The authentication service could not be reached (%1).")
+                .arg(detail) },
         false);
 }
 

@@ -4,6 +4,7 @@
 #include "cloud/identity/FirebaseSession.h"
 #include "cloud/identity/IdentityClient.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QUrl>
 
@@ -17,6 +18,8 @@ class QNetworkAccessManager;
 // emulator over plain HTTP, as Firebase's own clients do. Failures are thrown
 // as IdentityFailure, whose descriptions never hold a token.
 class IdentityToolkit final {
+    Q_DECLARE_TR_FUNCTIONS(IdentityToolkit)
+
 public:
     IdentityToolkit(QString apiKey, QNetworkAccessManager* network);
 

@@ -18,11 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("AuthorizationFlow", source);
-}
-
 // base64url without padding of `bytes` random bytes from the system's source.
 QByteArray randomToken(int bytes)
 {
@@ -39,32 +34,37 @@ void logRefusal(const char* what)
 
 LoopbackPage wrongStatePage()
 {
-    return { 400, text("Not this sign-in"),
-        text("This answer does not belong to the sign-in Tallyra is waiting for. "
-             "Tallyra is still waiting for its own.") };
+    return { 400, AuthorizationFlow::tr("Not this sign-in"),
+        AuthorizationFlow::tr("This answer does not belong to the sign-in Tallyra is waiting for. "
+                              "Tallyra is still waiting for its own.") };
 }
 
 // What the browser is shown for the way the sign-in ended.
 LoopbackPage pageFor(const std::optional<IdentityError>& error)
 {
     if (!error)
-        return { 200, text("Signed in"),
-            text("You are signed in with Google. You can close this tab and return to Tallyra.") };
+        return { 200, AuthorizationFlow::tr("Signed in"),
+            AuthorizationFlow::tr(
+                "You are signed in with Google. You can close this tab and return to Tallyra.") };
     if (SignInError::is(*error, SignInError::cancelled))
-        return { 200, text("Sign-in cancelled"),
-            text("You cancelled the sign-in. To sign in, choose \u201cSign In with Google\u201d in "
-                 "Tallyra's menu again.") };
+        return { 200, AuthorizationFlow::tr("Sign-in cancelled"),
+            AuthorizationFlow::tr(
+                "You cancelled the sign-in. To sign in, choose \u201cSign In with Google\u201d in "
+                "Tallyra's menu again.") };
     if (SignInError::is(*error, SignInError::expired))
-        return { 400, text("Sign-in expired"),
-            text("The sign-in answer was no longer valid. Start the sign-in again from Tallyra's "
-                 "menu; if this keeps happening, check that the computer's clock is right.") };
+        return { 400, AuthorizationFlow::tr("Sign-in expired"),
+            AuthorizationFlow::tr(
+                "The sign-in answer was no longer valid. Start the sign-in again from Tallyra's "
+                "menu; if this keeps happening, check that the computer's clock is right.") };
     if (SignInError::is(*error, SignInError::tokenRequestTimedOut))
-        return { 504, text("Sign-in not completed"),
-            text("The account server did not answer in time. Start the sign-in again from "
-                 "Tallyra's menu.") };
-    return { 400, text("Sign-in refused"),
-        text("The account server refused the sign-in: %1 Start the sign-in again from Tallyra's "
-             "menu.")
+        return { 504, AuthorizationFlow::tr("Sign-in not completed"),
+            AuthorizationFlow::tr(
+                "The account server did not answer in time. Start the sign-in again from "
+                "Tallyra's menu.") };
+    return { 400, AuthorizationFlow::tr("Sign-in refused"),
+        AuthorizationFlow::tr(
+            "The account server refused the sign-in: %1 Start the sign-in again from Tallyra's "
+            "menu.")
             .arg(error->localizedDescription) };
 }
 

@@ -14,9 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-IdentityError signInError(SignInError::Code code, const char* text)
+IdentityError signInError(SignInError::Code code, const QString& text)
 {
-    return SignInError::make(code, QCoreApplication::translate("SignInClient", text));
+    return SignInError::make(code, text);
 }
 
 QLoggingCategory::CategoryFilter previousFilter = nullptr;
@@ -83,12 +83,14 @@ void OAuthSignInClient::signIn(QObject*, QObject* context, Completion completion
             Qt::QueuedConnection);
     };
     if (AuthorizationFlow* previous = m_pending.data(); previous && !previous->hasEnded())
-        previous->cancel(signInError(SignInError::superseded, "A new sign-in was started."));
+        previous->cancel(signInError(
+            SignInError::superseded, OAuthSignInClient::tr("A new sign-in was started.")));
 
     const std::optional<BackendOptions> backend = BackendConfiguration::current();
     if (!m_configuration || m_configuration->clientId.isEmpty() || !backend) {
         deliver(std::nullopt,
-            signInError(SignInError::notConfigured, "Google sign-in is not configured."));
+            signInError(SignInError::notConfigured,
+                OAuthSignInClient::tr("Google sign-in is not configured.")));
         return;
     }
     AuthorizationRequest request { m_configuration->clientId, backend->oauthClientSecret,

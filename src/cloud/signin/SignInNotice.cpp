@@ -10,20 +10,20 @@
 
 namespace {
 
-QString text(const char* source)
-{
-    return QCoreApplication::translate("SignInNotice", source);
-}
+// The context the texts are translated in (a namespace has no tr()).
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(SignInNotice)
+};
 
 QString whatToDo(const IdentityError& error)
 {
     const QString again
-        = text("Choose \u201cSign In with Google\u201d in Tallyra's menu to try again.");
+        = Texts::tr("Choose \u201cSign In with Google\u201d in Tallyra's menu to try again.");
     // A code or token judged expired is what a wrong clock looks like too.
     if (SignInError::is(error, SignInError::expired)
         || error.domain == QLatin1String("IdentityToolkit"))
         return again + u' '
-            + text("If it keeps happening, check that the computer's clock is right.");
+            + Texts::tr("If it keeps happening, check that the computer's clock is right.");
     return again;
 }
 
@@ -40,9 +40,10 @@ void failed(const IdentityError& error)
         return;
     }
     const QString summary = SignInError::is(error, SignInError::cancelled)
-        ? text("Tallyra sign-in cancelled")
-        : SignInError::is(error, SignInError::timedOut) ? text("Tallyra sign-in timed out")
-                                                        : text("Tallyra could not sign you in");
+        ? Texts::tr("Tallyra sign-in cancelled")
+        : SignInError::is(error, SignInError::timedOut)
+        ? Texts::tr("Tallyra sign-in timed out")
+        : Texts::tr("Tallyra could not sign you in");
     Notices::show(summary, error.localizedDescription + u' ' + whatToDo(error));
 }
 
@@ -51,18 +52,18 @@ void notConfigured()
     const QStringList paths = BackendConfiguration::searchPaths();
     const QString file = paths.isEmpty() ? QStringLiteral("backend.json")
                                          : QDir::toNativeSeparators(paths.first());
-    Notices::show(text("Sign-in is not available in this build"),
-        text("This build of Tallyra has no hosted project configured. Put the project's "
-             "settings into %1 (see \u201cSigning in\u201d in the README).")
+    Notices::show(Texts::tr("Sign-in is not available in this build"),
+        Texts::tr("This build of Tallyra has no hosted project configured. Put the project's "
+                  "settings into %1 (see \u201cSigning in\u201d in the README).")
             .arg(file));
 }
 
 void sessionNotKept(const QString& reason)
 {
-    Notices::show(text("Your Tallyra sign-in lasts for this run only"),
-        text("No Secret Service (such as GNOME Keyring or KWallet) could be used (%1), so the "
-             "session cannot be kept: sign in again after Tallyra restarts, or start a Secret "
-             "Service.")
+    Notices::show(Texts::tr("Your Tallyra sign-in lasts for this run only"),
+        Texts::tr("No Secret Service (such as GNOME Keyring or KWallet) could be used (%1), so the "
+                  "session cannot be kept: sign in again after Tallyra restarts, or start a Secret "
+                  "Service.")
             .arg(reason));
 }
 

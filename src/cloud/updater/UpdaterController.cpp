@@ -27,14 +27,14 @@ bool isSupportedFeed(const QUrl& url)
 
 } // namespace
 
-UpdaterController::UpdaterController(bool startUpdater, QObject* parent)
+UpdaterController::UpdaterController(Start start, QObject* parent)
     : UpdaterController(ApplicationProperties::bundled().updater,
-        QVersionNumber::fromString(ApplicationProperties::bundled().version), startUpdater, parent)
+        QVersionNumber::fromString(ApplicationProperties::bundled().version), start, parent)
 {
 }
 
 UpdaterController::UpdaterController(const UpdaterSettings& settings,
-    const QVersionNumber& runningVersion, bool startUpdater, QObject* parent)
+    const QVersionNumber& runningVersion, Start start, QObject* parent)
     : QObject(parent)
     , m_settings(settings)
     , m_runningVersion(runningVersion)
@@ -51,8 +51,8 @@ UpdaterController::UpdaterController(const UpdaterSettings& settings,
     m_schedule.setInterval(std::min<std::chrono::milliseconds>(interval, 24 * 24h));
     m_schedule.setTimerType(Qt::VeryCoarseTimer);
     connect(&m_schedule, &QTimer::timeout, this, &UpdaterController::checkForUpdates);
-    if (startUpdater)
-        this->startUpdater();
+    if (start == Start::now)
+        startUpdater();
 }
 
 UpdaterController::~UpdaterController() = default;
@@ -112,5 +112,6 @@ void UpdaterController::consider(const Appcast& feed)
     if (!announced.isNull() && newest->version <= announced)
         return;
     defaults.setValue(announcedVersionKey(), newest->version.toString());
-    UpdateNotifier::current().announce(newest->versionText, newest->downloadPage);
+    UpdateNotifier& notifier = m_notifier ? *m_notifier : UpdateNotifier::current();
+    notifier.announce(newest->versionText, newest->downloadPage);
 }

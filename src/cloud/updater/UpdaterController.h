@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVersionNumber>
 
+class UpdateNotifier;
 struct Appcast;
 
 // The self-update controller: reads the update feed at start and then on the
@@ -18,11 +19,19 @@ class UpdaterController final : public QObject {
     Q_DISABLE_COPY_MOVE(UpdaterController)
 
 public:
+    // Whether the constructor starts the schedule or leaves it to startUpdater().
+    enum class Start { now, later };
+
     // With the settings from the application's property file.
-    explicit UpdaterController(bool startUpdater, QObject* parent = nullptr);
+    explicit UpdaterController(Start start, QObject* parent = nullptr);
     UpdaterController(const UpdaterSettings& settings, const QVersionNumber& runningVersion,
-        bool startUpdater, QObject* parent = nullptr);
+        Start start, QObject* parent = nullptr);
     ~UpdaterController() override;
+
+    // Where a newer version is announced; none (the default) announces
+    // through the process-wide UpdateNotifier. The caller keeps ownership and
+    // sets none before the notifier goes.
+    void setNotifier(UpdateNotifier* notifier) { m_notifier = notifier; }
 
     // Starts the schedule (a check now, then one per interval when automatic).
     void startUpdater();
@@ -43,5 +52,6 @@ private:
     UpdaterSettings m_settings;
     QVersionNumber m_runningVersion;
     QTimer m_schedule;
+    UpdateNotifier* m_notifier = nullptr;
     bool m_checking = false;
 };

@@ -56,10 +56,10 @@ void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
 
 void DesktopNotifier::show(const QString& summary, const QString& body)
 {
-    auto call = QDBusMessage::createMethodCall(service, path, service, u"Notify"_s);
-    call << ApplicationProperties::bundled().name << 0u << u"tallyra"_s << summary << body
-         << QStringList() << QVariantMap() << -1;
-    QDBusConnection::sessionBus().call(call, QDBus::NoBlock);
+    // Nobody waits for the answer: the call is sent and its reply dropped.
+    NotificationsProxy server(service, path, QDBusConnection::sessionBus());
+    server.Notify(ApplicationProperties::bundled().name, 0u, u"tallyra"_s, summary, body,
+        QStringList(), QVariantMap(), -1);
 }
 
 void DesktopNotifier::onActionInvoked(uint id, const QString& action)

@@ -4,13 +4,13 @@
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/EvdevKeyboardDevice.h"
 #include "platform/linux/InputLog.h"
+#include "platform/linux/UdevInputWatcher.h"
 
 #include <QDir>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <libevdev/libevdev.h>
-#include <libudev.h>
 
 using namespace Qt::StringLiterals;
 
@@ -43,9 +43,13 @@ struct EvdevKeyEventMonitor::Keyboard {
 };
 
 EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObject* parent)
-    : QObject(parent)
+    : KeyEventMonitor(parent)
     , m_directory(deviceDirectory)
+    , m_hotplug(new UdevInputWatcher(m_directory, this))
 {
+    connect(m_hotplug, &UdevInputWatcher::nodeAdded, this,
+        [this](const QString& path) { openDevice(path); });
+    connect(m_hotplug, &UdevInputWatcher::nodeRemoved, this, &EvdevKeyEventMonitor::dropDevice);
 }
 
 QString EvdevKeyEventMonitor::defaultDeviceDirectory()
@@ -69,17 +73,14 @@ bool EvdevKeyEventMonitor::hasReadableKeyboard(const QString& deviceDirectory)
     });
 }
 
-std::optional<KeyEventMonitor::Token> EvdevKeyEventMonitor::install(Handler handler)
+bool EvdevKeyEventMonitor::startDelivering()
 {
-    if (!m_running && !start())
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return m_running || start();
 }
 
-void EvdevKeyEventMonitor::remove(Token token)
+void EvdevKeyEventMonitor::stopDelivering()
 {
-    if (m_handlers.remove(token) && m_handlers.isEmpty())
-        stop();
+    stop();
 }
 
 bool EvdevKeyEventMonitor::canSeeKeyDowns() const
@@ -90,19 +91,10 @@ bool EvdevKeyEventMonitor::canSeeKeyDowns() const
 bool EvdevKeyEventMonitor::start()
 {
     // Hot-plug first, so that nothing plugged in while we scan is missed.
-    m_udev = udev_new();
-    if (m_udev)
-        m_hotplug = udev_monitor_new_from_netlink(m_udev, "udev");
-    if (m_hotplug
-        && udev_monitor_filter_add_match_subsystem_devtype(m_hotplug, "input", nullptr) >= 0
-        && udev_monitor_enable_receiving(m_hotplug) >= 0) {
-        m_hotplugNotifier
-            = new QSocketNotifier(udev_monitor_get_fd(m_hotplug), QSocketNotifier::Read, this);
-        connect(m_hotplugNotifier, &QSocketNotifier::activated, this,
-            &EvdevKeyEventMonitor::readHotplug);
-    } else {
+    // A node that changed counts too: a keyboard that became readable (the
+    // udev rule applied by a trigger) is counted from then on.
+    if (!m_hotplug->start())
         qCWarning(lcInput, "No udev monitor: keyboards plugged in later will not be counted");
-    }
     m_running = true;
     for (const QString& path : deviceNodes(m_directory))
         openDevice(path);
@@ -112,7 +104,7 @@ bool EvdevKeyEventMonitor::start()
             "(reading keyboards usually takes membership in the \"input\" group)",
             qPrintable(m_directory));
     }
-    if (m_keyboards.empty() && !m_hotplugNotifier) {
+    if (m_keyboards.empty() && !m_hotplug->isWatching()) {
         stop();
         return false;
     }
@@ -123,13 +115,7 @@ void EvdevKeyEventMonitor::stop()
 {
     m_running = false;
     m_keyboards.clear();
-    if (m_hotplugNotifier) {
-        m_hotplugNotifier->setEnabled(false);
-        m_hotplugNotifier->deleteLater();
-        m_hotplugNotifier = nullptr;
-    }
-    m_hotplug = udev_monitor_unref(m_hotplug);
-    m_udev = udev_unref(m_udev);
+    m_hotplug->stop();
 }
 
 void EvdevKeyEventMonitor::openDevice(const QString& path)
@@ -165,22 +151,5 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
         dropDevice(keyboard->path); // keyboard is gone from here on
     }
     if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
-        m_handlers.dispatch(keyDowns);
-}
-
-void EvdevKeyEventMonitor::readHotplug()
-{
-    while (udev_device* device = udev_monitor_receive_device(m_hotplug)) {
-        const char* action = udev_device_get_action(device);
-        const QString node = QString::fromLocal8Bit(udev_device_get_devnode(device));
-        if (node.startsWith(m_directory + u"/event"_s) && action) {
-            // "change" too: a keyboard that became readable (the udev rule
-            // applied by a trigger) is counted from then on.
-            if (qstrcmp(action, "add") == 0 || qstrcmp(action, "change") == 0)
-                openDevice(node);
-            else if (qstrcmp(action, "remove") == 0)
-                dropDevice(node);
-        }
-        udev_device_unref(device);
-    }
+        deliver(keyDowns);
 }

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/LogindSleepInhibitor.h"
 
+#include "LogindManagerProxy.h"
 #include "platform/linux/LogindNames.h"
 
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
@@ -23,8 +23,9 @@ constexpr std::chrono::seconds inhibitTimeout(5);
 
 LogindSleepInhibitor::LogindSleepInhibitor(QDBusConnection systemBus, QObject* parent)
     : SleepInhibitor(parent)
-    , m_bus(std::move(systemBus))
+    , m_manager(new LogindManagerProxy(Logind::service, Logind::managerPath, systemBus, this))
 {
+    m_manager->setTimeout(int(std::chrono::milliseconds(inhibitTimeout).count()));
 }
 
 LogindSleepInhibitor::~LogindSleepInhibitor()
@@ -35,14 +36,13 @@ LogindSleepInhibitor::~LogindSleepInhibitor()
 void LogindSleepInhibitor::acquire()
 {
     m_releaseWhenGranted = false;
-    if (isHeld() || m_asking || !m_bus.isConnected())
+    if (isHeld() || m_asking || !m_manager->connection().isConnected())
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        Logind::service, Logind::managerPath, Logind::managerInterface, u"Inhibit"_s);
-    call << u"sleep"_s << u"Tallyra"_s << u"Saving the typing count before sleep"_s << u"delay"_s;
     m_asking = true;
-    auto* watcher = new QDBusPendingCallWatcher(
-        m_bus.asyncCall(call, int(std::chrono::milliseconds(inhibitTimeout).count())), this);
+    auto* watcher
+        = new QDBusPendingCallWatcher(m_manager->Inhibit(u"sleep"_s, u"Tallyra"_s,
+                                          u"Saving the typing count before sleep"_s, u"delay"_s),
+            this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         m_asking = false;

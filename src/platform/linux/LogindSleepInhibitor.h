@@ -5,6 +5,8 @@
 
 #include <QDBusConnection>
 
+class LogindManagerProxy;
+
 // logind's "delay" inhibitor lock on sleep (Inhibit "sleep", mode "delay"):
 // the lock lasts while a copy of the descriptor logind hands out is open.
 // Without logind or a system bus nothing is held and nothing fails.
@@ -24,7 +26,7 @@ public:
 private:
     void closeLock();
 
-    QDBusConnection m_bus;
+    LogindManagerProxy* m_manager;
     int m_fd = -1;
     bool m_asking = false;
     bool m_releaseWhenGranted = false;

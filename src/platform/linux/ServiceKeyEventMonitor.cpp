@@ -55,12 +55,12 @@ KeyServiceAccess failure(const QDBusConnection& bus, const QDBusMessage& reply)
 } // namespace
 
 ServiceKeyEventMonitor::ServiceKeyEventMonitor(QObject* parent)
-    : QObject(parent)
+    : KeyEventMonitor(parent)
 {
     m_retry.setInterval(RetryInterval);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, [this] {
-        if (!m_handlers.isEmpty() && m_fd < 0 && !subscribe())
+        if (handlerCount() > 0 && m_fd < 0 && !subscribe())
             m_retry.start();
     });
 }
@@ -89,17 +89,14 @@ KeyServiceAccess ServiceKeyEventMonitor::access()
     return answer;
 }
 
-std::optional<KeyEventMonitor::Token> ServiceKeyEventMonitor::install(Handler handler)
+bool ServiceKeyEventMonitor::startDelivering()
 {
-    if (m_fd < 0 && !subscribe())
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return m_fd >= 0 || subscribe();
 }
 
-void ServiceKeyEventMonitor::remove(Token token)
+void ServiceKeyEventMonitor::stopDelivering()
 {
-    if (m_handlers.remove(token) && m_handlers.isEmpty())
-        unsubscribe();
+    unsubscribe();
 }
 
 bool ServiceKeyEventMonitor::canSeeKeyDowns() const
@@ -153,7 +150,7 @@ void ServiceKeyEventMonitor::read()
     if (::read(m_fd, &keyDowns, sizeof keyDowns) != sizeof keyDowns || keyDowns == 0)
         return;
     if (!OwnWindowFocus::hasFocus())
-        m_handlers.dispatch(keyDowns);
+        deliver(keyDowns);
 }
 
 void ServiceKeyEventMonitor::serviceLeft()
@@ -164,7 +161,7 @@ void ServiceKeyEventMonitor::serviceLeft()
         this,
         [this] {
             unsubscribe();
-            if (!m_handlers.isEmpty() && !subscribe())
+            if (handlerCount() > 0 && !subscribe())
                 m_retry.start();
         },
         Qt::QueuedConnection);

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/input/KeyEventMonitor.h"
-#include "platform/input/KeyHandlerRegistry.h"
 
 #include <QDBusConnection>
 #include <QObject>
@@ -26,7 +25,7 @@ struct KeyServiceAccess {
 // the keyboards itself and hands the seat's active user counts only. The
 // subscription is a connection of its own, so that leaving it ends it; when
 // the service restarts, what it sent is read and the subscription made again.
-class ServiceKeyEventMonitor final : public QObject, public KeyEventMonitor {
+class ServiceKeyEventMonitor final : public KeyEventMonitor {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ServiceKeyEventMonitor)
 
@@ -37,17 +36,17 @@ public:
     // Asks the service (starting it when it is installed) without subscribing.
     static KeyServiceAccess access();
 
-    std::optional<Token> install(Handler handler) override;
-    void remove(Token token) override;
     bool canSeeKeyDowns() const override;
 
 private:
+    bool startDelivering() override;
+    void stopDelivering() override;
+
     bool subscribe();
     void unsubscribe();
     void read();
     void serviceLeft();
 
-    KeyHandlerRegistry m_handlers;
     QString m_connectionName;
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;

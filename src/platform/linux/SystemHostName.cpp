@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/SystemHostName.h"
 
+#include "PropertiesProxy.h"
 #include "base/RegularFile.h"
 
 #include <QDBusConnection>
-#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QSysInfo>
 
@@ -28,13 +29,14 @@ std::optional<QString> askHostnamed()
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected())
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.hostname1"_s,
-        u"/org/freedesktop/hostname1"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
-    call << u"org.freedesktop.hostname1"_s << u"PrettyHostname"_s;
-    const QDBusMessage reply = bus.call(call, QDBus::Block, int(hostnamedTimeout.count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+    PropertiesProxy hostnamed(u"org.freedesktop.hostname1"_s, u"/org/freedesktop/hostname1"_s, bus);
+    hostnamed.setTimeout(int(hostnamedTimeout.count()));
+    QDBusPendingReply<QDBusVariant> reply
+        = hostnamed.Get(u"org.freedesktop.hostname1"_s, u"PrettyHostname"_s);
+    reply.waitForFinished();
+    if (!reply.isValid())
         return std::nullopt;
-    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    const QVariant value = reply.value().variant();
     if (value.typeId() != QMetaType::QString)
         return std::nullopt;
     return value.toString();

@@ -28,8 +28,12 @@ bool hasRecord(Display* display)
 
 enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
 
-// Quiet this long after key-downs means a burst has ended.
-constexpr std::chrono::milliseconds burstEndDelay { 50 };
+// Quiet this long after key-downs means a spell of typing has ended. Long
+// enough that keys typed at the speed people type fall into one spell, so
+// the round trip at its end comes once per spell and not once per key-down;
+// short enough that a key-down the server still holds is counted no later
+// than the panel would show it anyway.
+constexpr std::chrono::milliseconds burstEndDelay { 500 };
 
 } // namespace
 
@@ -55,7 +59,7 @@ public:
 };
 
 X11KeyEventMonitor::X11KeyEventMonitor(QObject* parent)
-    : QObject(parent)
+    : KeyEventMonitor(parent)
 {
     m_burstEnd.setSingleShot(true);
     m_burstEnd.setInterval(burstEndDelay);
@@ -73,17 +77,14 @@ bool X11KeyEventMonitor::isAvailable()
     return display && hasRecord(display.get());
 }
 
-std::optional<KeyEventMonitor::Token> X11KeyEventMonitor::install(Handler handler)
+bool X11KeyEventMonitor::startDelivering()
 {
-    if (!m_session && !start())
-        return std::nullopt;
-    return m_handlers.add(std::move(handler));
+    return m_session || start();
 }
 
-void X11KeyEventMonitor::remove(Token token)
+void X11KeyEventMonitor::stopDelivering()
 {
-    if (m_handlers.remove(token) && m_handlers.isEmpty())
-        stop();
+    stop();
 }
 
 bool X11KeyEventMonitor::canSeeKeyDowns() const
@@ -184,13 +185,10 @@ void X11KeyEventMonitor::readRecordedEvents()
 {
     if (!m_session)
         return;
-    // One read may leave several replies in Xlib's buffer, and the socket
-    // will not wake us for those: go on until a round brings nothing new.
-    std::size_t seen = 0;
-    do {
-        seen = m_pressed.size();
-        XRecordProcessReplies(m_session->data.get());
-    } while (m_pressed.size() != seen);
+    // One round handles every complete reply that has arrived; the rest of
+    // one cut off by the read wakes the notifier when it comes. Whatever
+    // stays in Xlib's buffer all the same is taken at the end of the spell.
+    XRecordProcessReplies(m_session->data.get());
 
     const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
     if (pressed.empty())
@@ -206,7 +204,7 @@ void X11KeyEventMonitor::readRecordedEvents()
     quint64 keyDowns = 0;
     for (const unsigned char keycode : pressed)
         keyDowns += isModifierKeycode(keycode) ? 0 : 1;
-    m_handlers.dispatch(keyDowns);
+    deliver(keyDowns);
 }
 
 void X11KeyEventMonitor::collectHeldEvents()
@@ -224,6 +222,7 @@ void X11KeyEventMonitor::collectHeldEvents()
     XSync(control, False);
     if (XEventsQueued(control, QueuedAlready) > 0)
         readControlEvents();
+    readRecordedEvents();
 }
 
 void X11KeyEventMonitor::readControlEvents()

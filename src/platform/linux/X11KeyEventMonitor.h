@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/input/KeyEventMonitor.h"
-#include "platform/input/KeyHandlerRegistry.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -19,7 +18,7 @@ class X11RecordSession;
 // processes, the server's own auto-repeats included, whichever client has
 // the focus or a grab. The connections exist only while a handler is
 // installed; they are read on the main thread without polling.
-class X11KeyEventMonitor final : public QObject, public KeyEventMonitor {
+class X11KeyEventMonitor final : public KeyEventMonitor {
     Q_OBJECT
 
 public:
@@ -30,11 +29,12 @@ public:
     // Whether an X display with RECORD is reachable ($DISPLAY).
     static bool isAvailable();
 
-    std::optional<Token> install(Handler handler) override;
-    void remove(Token token) override;
     bool canSeeKeyDowns() const override;
 
 private:
+    bool startDelivering() override;
+    void stopDelivering() override;
+
     bool start();
     void stop();
     void readRecordedEvents();
@@ -42,13 +42,13 @@ private:
     void collectHeldEvents();
     bool isModifierKeycode(unsigned char keycode);
 
-    KeyHandlerRegistry m_handlers;
     std::unique_ptr<X11RecordSession> m_session;
     QSocketNotifier* m_dataNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
-    // Restarted by every burst; when it ends, the server is made to send what it still holds.
-    // Started at a burst's first read and never moved by the reads after it:
-    // when it fires early it waits on for the rest of the quiet spell.
+    // When a spell of typing has ended, the server is made to send what it
+    // still holds. Started at a spell's first read and never moved by the
+    // reads after it: when it fires early it waits on for the rest of the
+    // quiet spell.
     QTimer m_burstEnd;
     QElapsedTimer m_lastRead;
     std::vector<unsigned char> m_pressed;

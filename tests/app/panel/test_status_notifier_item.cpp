@@ -2,11 +2,11 @@
 // The panel item on a private session bus, read and called from a second
 // connection the way a panel host does: every property of its interface,
 // where the count goes, how many signals typing costs, and clicks.
+#include "ItemHostProxy.h"
 #include "app/panel/DBusTypes.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
 #include "app/panel/StatusNotifierItem.h"
-#include "itemhostproxy.h"
 
 #include <QApplication>
 #include <QCursor>

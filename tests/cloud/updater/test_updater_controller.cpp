@@ -4,6 +4,7 @@
 #include "platform/notifier/UpdateNotifier.h"
 #include "support/FakeHttpServer.h"
 #include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +46,7 @@ class TestUpdaterController final : public QObject {
 private:
     QTemporaryDir m_dir;
     RecordingNotifier m_notifier;
+    std::optional<ReplacedDefault<UpdateNotifier>> m_installed;
 
     QUrl writeFeed(const QByteArray& contents)
     {
@@ -66,11 +69,11 @@ private Q_SLOTS:
     void init()
     {
         m_notifier.notices.clear();
-        UpdateNotifier::setCurrent(&m_notifier);
+        m_installed.emplace(UpdateNotifier::processDefault(), m_notifier);
         UserDefaults::current().removeObject(UpdaterController::announcedVersionKey());
     }
 
-    void cleanup() { UpdateNotifier::setCurrent(nullptr); }
+    void cleanup() { m_installed.reset(); }
 
     void checkAtStart_data()
     {
@@ -91,7 +94,8 @@ private Q_SLOTS:
         QFETCH(bool, complaint);
 
         OutputCapture errors(OutputCapture::Stream::error);
-        UpdaterController updater(settingsFor(writeFeed(feed)), running, true);
+        UpdaterController updater(
+            settingsFor(writeFeed(feed)), running, UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait());
         const QStringList lines = errors.lines();
@@ -112,25 +116,38 @@ private Q_SLOTS:
     {
         const QUrl feed = writeFeed(feedOffering(u"1.5"_s));
         for (int run = 0; run < 2; ++run) {
-            UpdaterController updater(settingsFor(feed), running, true);
+            UpdaterController updater(settingsFor(feed), running, UpdaterController::Start::now);
             QSignalSpy finished(&updater, &UpdaterController::checkFinished);
             QVERIFY(finished.wait());
         }
         QCOMPARE(m_notifier.notices.size(), 1);
 
         writeFeed(feedOffering(u"1.6"_s));
-        UpdaterController updater(settingsFor(feed), running, true);
+        UpdaterController updater(settingsFor(feed), running, UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait());
         QCOMPARE(m_notifier.notices.size(), 2);
         QCOMPARE(m_notifier.notices.last().first, u"1.6"_s);
     }
 
+    void aNotifierGivenToTheControllerTakesTheAnnouncement()
+    {
+        RecordingNotifier own;
+        UpdaterController updater(settingsFor(writeFeed(feedOffering(u"1.5"_s))), running,
+            UpdaterController::Start::later);
+        updater.setNotifier(&own);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        updater.startUpdater();
+        QVERIFY(finished.wait());
+        QCOMPARE(own.notices.size(), 1);
+        QVERIFY(m_notifier.notices.isEmpty());
+    }
+
     void nextCheckGoesOnAfterAMalformedFeed()
     {
         OutputCapture errors(OutputCapture::Stream::error);
         const QUrl feed = writeFeed("not xml at all");
-        UpdaterController updater(settingsFor(feed, 1), running, true);
+        UpdaterController updater(settingsFor(feed, 1), running, UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait());
         QVERIFY(m_notifier.notices.isEmpty());
@@ -170,7 +187,7 @@ private Q_SLOTS:
             feed = QUrl::fromLocalFile(path);
         }
         OutputCapture errors(OutputCapture::Stream::error);
-        UpdaterController updater(settingsFor(feed), running, true);
+        UpdaterController updater(settingsFor(feed), running, UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait(5000));
         QVERIFY(m_notifier.notices.isEmpty());
@@ -196,7 +213,7 @@ private Q_SLOTS:
         OutputCapture errors(OutputCapture::Stream::error);
         UpdaterController updater(
             settingsFor(QUrl(u"http://127.0.0.1:%1/appcast.xml"_s.arg(server.serverPort()))),
-            running, true);
+            running, UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(finished.wait(10000));
         QVERIFY(m_notifier.notices.isEmpty());
@@ -216,7 +233,8 @@ private Q_SLOTS:
         QFETCH(QString, feed);
         QFETCH(int, complaints);
         OutputCapture errors(OutputCapture::Stream::error);
-        UpdaterController updater(settingsFor(feed.isEmpty() ? QUrl() : QUrl(feed)), running, true);
+        UpdaterController updater(settingsFor(feed.isEmpty() ? QUrl() : QUrl(feed)), running,
+            UpdaterController::Start::now);
         QSignalSpy finished(&updater, &UpdaterController::checkFinished);
         QVERIFY(!finished.wait(300));
         QCOMPARE(errors.lines().size(), complaints);

@@ -1,59 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "StoreTestSupport.h"
 #include "platform/linux/SqliteUserDefaults.h"
+#include "support/OutputCapture.h"
+#include "support/ReplacedDefault.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QtTest>
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// What this process writes to stderr while it is alive.
-class StderrCapture final {
-public:
-    StderrCapture()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        m_file.open();
-        ::dup2(m_file.handle(), STDERR_FILENO);
-    }
-    ~StderrCapture() { text(); }
-    Q_DISABLE_COPY_MOVE(StderrCapture)
-
-    QString text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-            m_file.seek(0);
-            m_text = QString::fromLocal8Bit(m_file.readAll());
-        }
-        return m_text;
-    }
-
-private:
-    QTemporaryFile m_file;
-    int m_saved = -1;
-    QString m_text;
-};
 
 mode_t modeOf(const QString& path)
 {
@@ -104,22 +70,6 @@ int runReader(const QString& path, int rounds)
             return 12;
     }
     return store.dataForKey(u"reader"_s) == QByteArray::number(rounds - 1) ? 0 : 13;
-}
-
-int runHolder(const QString& path, int milliseconds)
-{
-    auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
-    db.setDatabaseName(path);
-    if (!db.open())
-        return 20;
-    QSqlQuery query(db);
-    if (!query.exec(u"BEGIN IMMEDIATE"_s)
-        || !query.exec(u"INSERT OR REPLACE INTO defaults VALUES ('holder', 'bool', 1)"_s))
-        return 21;
-    std::printf("held\n");
-    std::fflush(stdout);
-    QThread::msleep(milliseconds);
-    return query.exec(u"COMMIT"_s) ? 0 : 22;
 }
 
 } // namespace
@@ -251,9 +201,9 @@ private Q_SLOTS:
         QVERIFY(seen);
 
         // A value of a type the store does not keep changes nothing.
-        StderrCapture capture;
+        OutputCapture capture(OutputCapture::Stream::error);
         store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2)));
-        QVERIFY(capture.text().contains(u"launchAtLogin"_s));
+        QVERIFY(capture.lines().join(u'\n').contains(u"launchAtLogin"_s));
         QCOMPARE(changed.size(), 5);
         QVERIFY(store.boolForKey(u"launchAtLogin"_s));
     }
@@ -296,9 +246,10 @@ private Q_SLOTS:
             SqliteUserDefaults(SqliteUserDefaults::standardPath()).boolForKey(u"launchAtLogin"_s));
 
         SqliteUserDefaults swapped(m_path);
-        UserDefaults::setCurrent(&swapped);
-        QCOMPARE(&UserDefaults::current(), &swapped);
-        UserDefaults::setCurrent(nullptr);
+        {
+            const ReplacedDefault<UserDefaults> swap(UserDefaults::processDefault(), swapped);
+            QCOMPARE(&UserDefaults::current(), &swapped);
+        }
         QVERIFY(UserDefaults::current().boolForKey(u"launchAtLogin"_s));
     }
 
@@ -321,9 +272,9 @@ private Q_SLOTS:
         if (withJournal)
             QVERIFY(writeFile(m_path + u"-wal"_s, journal));
 
-        StderrCapture capture;
+        OutputCapture capture(OutputCapture::Stream::error);
         SqliteUserDefaults store(m_path);
-        const QString message = capture.text();
+        const QString message = capture.lines().join(u'\n');
 
         QVERIFY(store.isPersistent());
         const QStringList moved = corruptCopies(QFileInfo(m_path).absolutePath());
@@ -365,9 +316,9 @@ private Q_SLOTS:
             bytes[page * pageSize + i] = char(0xa5);
         QVERIFY(writeFile(m_path, bytes));
 
-        StderrCapture capture;
+        OutputCapture capture(OutputCapture::Stream::error);
         SqliteUserDefaults store(m_path);
-        const QString message = capture.text();
+        const QString message = capture.lines().join(u'\n');
         const auto counts
             = QRegularExpression(u"copied (\\d+) .* (\\d+) could not be read"_s).match(message);
         QVERIFY2(counts.hasMatch(), qPrintable(message));
@@ -399,7 +350,7 @@ private Q_SLOTS:
         for (const QByteArray& garbage :
             { QByteArray("first garbage"), QByteArray("second garbage") }) {
             QVERIFY(writeFile(m_path, garbage.repeated(100)));
-            StderrCapture capture;
+            OutputCapture capture(OutputCapture::Stream::error);
             SqliteUserDefaults store(m_path);
         }
         const QStringList moved = corruptCopies(QFileInfo(m_path).absolutePath());
@@ -419,9 +370,9 @@ private Q_SLOTS:
         QVERIFY(writeFile(m_dir.filePath(u"blocker"_s), "x"));
         const QString path = m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s);
 
-        StderrCapture capture;
+        OutputCapture capture(OutputCapture::Stream::error);
         SqliteUserDefaults store(path);
-        const QString message = capture.text();
+        const QString message = capture.lines().join(u'\n');
         QVERIFY2(message.contains(m_dir.filePath(u"blocker"_s))
                 && message.contains(u"Not a directory"_s),
             qPrintable(message));
@@ -445,7 +396,7 @@ private Q_SLOTS:
         }
         // A store working in memory knows only what this session wrote.
         QVERIFY(writeFile(m_dir.filePath(u"blocker"_s), "x"));
-        StderrCapture capture;
+        OutputCapture capture(OutputCapture::Stream::error);
         SqliteUserDefaults store(m_dir.filePath(u"blocker/tallyra/defaults.sqlite3"_s));
         QVERIFY(store.read(u"launchAtLogin"_s).isFailed());
         QCOMPARE(store.value(u"launchAtLogin"_s), QVariant());
@@ -513,15 +464,12 @@ private Q_SLOTS:
     void lockedStoreIsWaitedFor()
     {
         SqliteUserDefaults store(m_path);
-        QProcess holder;
-        holder.start(QCoreApplication::applicationFilePath(), { u"--hold"_s, m_path, u"700"_s });
-        QVERIFY(holder.waitForReadyRead(30000));
-        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+        StoreTest::LockHolder holder;
+        QVERIFY(holder.start(m_path, 700));
 
         store.setData(u"record"_s, "{}"); // waits for the other process's transaction
         QVERIFY(store.lastWriteSucceeded());
-        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
-        QCOMPARE(holder.exitCode(), 0);
+        QVERIFY(holder.finishedCleanly());
         QVERIFY(store.boolForKey(u"holder"_s));
         QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));
     }
@@ -577,8 +525,8 @@ int main(int argc, char* argv[])
 {
     if (argc == 4 && std::strcmp(argv[1], "--reader") == 0)
         return runReader(QFile::decodeName(argv[2]), std::atoi(argv[3]));
-    if (argc == 4 && std::strcmp(argv[1], "--hold") == 0)
-        return runHolder(QFile::decodeName(argv[2]), std::atoi(argv[3]));
+    if (const std::optional<int> helped = StoreTest::runHelperMode(argc, argv))
+        return *helped;
     QCoreApplication app(argc, argv);
     TestSqliteUserDefaults test;
     return QTest::qExec(&test, argc, argv);

@@ -2,6 +2,7 @@
 // The store file in trouble while in use: locked by another process, on a
 // small or full file system, deleted or replaced, and a journal that must
 // stay small however many writes go through.
+#include "StoreTestSupport.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/OutputCapture.h"
 
@@ -15,33 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <cstdio>
-#include <cstring>
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Helper mode run as a second process: holds the store's write lock until a
-// line arrives on stdin.
-int runHolder(const QString& path)
-{
-    auto db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
-    db.setDatabaseName(path);
-    if (!db.open())
-        return 20;
-    QSqlQuery query(db);
-    if (!query.exec(u"BEGIN EXCLUSIVE"_s)
-        || !query.exec(u"INSERT OR REPLACE INTO defaults VALUES ('holder', 'bool', 1)"_s))
-        return 21;
-    std::printf("held\n");
-    std::fflush(stdout);
-    char line[8];
-    if (!std::fgets(line, sizeof line, stdin))
-        return 22;
-    return query.exec(u"COMMIT"_s) ? 0 : 23;
-}
 
 // A record's worth of bytes that differs with n.
 QByteArray record(int n)
@@ -128,10 +107,8 @@ private Q_SLOTS:
     {
         SqliteUserDefaults store(m_path, SqliteUserDefaults::Wait::briefly);
         store.setData(u"record"_s, record(0));
-        QProcess holder;
-        holder.start(QCoreApplication::applicationFilePath(), { u"--hold"_s, m_path });
-        QVERIFY(holder.waitForReadyRead(30000));
-        QCOMPARE(holder.readLine(), QByteArray("held\n"));
+        StoreTest::LockHolder holder;
+        QVERIFY(holder.start(m_path));
 
         QSignalSpy written(&store, &UserDefaults::written);
         OutputCapture lines(OutputCapture::Stream::error);
@@ -140,15 +117,14 @@ private Q_SLOTS:
         for (int n = 1; n <= 50; ++n)
             QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, record(n)));
         store.setBool(u"launchAtLogin"_s, true);
-        QCOMPARE(holder.state(), QProcess::Running);
+        QCOMPARE(holder.process.state(), QProcess::Running);
         QVERIFY(!store.lastWriteSucceeded());
         QCOMPARE(store.dataForKey(u"record"_s), record(50));
         QCOMPARE(store.saveProblem(), UserDefaults::SaveProblem::none);
         QCOMPARE(onDisk(m_path, u"record"_s), QVariant(record(0)));
 
-        holder.write("go\n");
-        QVERIFY(holder.waitForFinished(30000));
-        QCOMPARE(holder.exitCode(), 0);
+        holder.release();
+        QVERIFY(holder.finishedCleanly());
         // The holder's commit is an edit by another process: the checked
         // write gives way to it and its writer is told; the plain one lands.
         QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
@@ -169,17 +145,16 @@ private Q_SLOTS:
         // No edit by the holder this time: what waited goes in as it is.
         SqliteUserDefaults store(m_path, SqliteUserDefaults::Wait::briefly);
         store.setData(u"holder"_s, QVariant(true).toByteArray());
-        QProcess holder;
-        holder.start(QCoreApplication::applicationFilePath(), { u"--hold"_s, m_path });
-        QVERIFY(holder.waitForReadyRead(30000));
+        StoreTest::LockHolder holder;
+        QVERIFY(holder.start(m_path));
         QSignalSpy written(&store, &UserDefaults::written);
         OutputCapture lines(OutputCapture::Stream::error);
         for (int n = 1; n <= 20; ++n)
             store.setData(u"record"_s, record(n));
         store.removeObject(u"holder"_s);
         QVERIFY(!store.value(u"holder"_s).isValid());
-        holder.write("go\n");
-        QVERIFY(holder.waitForFinished(30000));
+        holder.release();
+        QVERIFY(holder.finishedCleanly());
         QTRY_COMPARE(written.size(), 2);
         QCOMPARE(onDisk(m_path, u"record"_s), QVariant(record(20)));
         QCOMPARE(lines.lines().size(), 2);
@@ -292,8 +267,8 @@ private:
 
 int main(int argc, char* argv[])
 {
-    if (argc == 3 && std::strcmp(argv[1], "--hold") == 0)
-        return runHolder(QFile::decodeName(argv[2]));
+    if (const std::optional<int> helped = StoreTest::runHelperMode(argc, argv))
+        return *helped;
     QCoreApplication app(argc, argv);
     TestStoreTroubles test;
     return QTest::qExec(&test, argc, argv);

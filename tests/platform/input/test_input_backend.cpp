@@ -3,6 +3,7 @@
 #include "platform/linux/EvdevKeyEventMonitor.h"
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "support/ReplacedDefault.h"
 
 #include <QtTest>
 
@@ -41,9 +42,11 @@ private:
 // Another process's monitor, as a test would swap in.
 class UntrustedMonitor final : public KeyEventMonitor {
 public:
-    std::optional<Token> install(Handler) override { return std::nullopt; }
-    void remove(Token) override { }
     bool canSeeKeyDowns() const override { return false; }
+
+private:
+    bool startDelivering() override { return false; }
+    void stopDelivering() override { }
 };
 
 } // namespace
@@ -181,11 +184,11 @@ private Q_SLOTS:
         QVERIFY(AccessibilityTrust::isTrusted());
 
         UntrustedMonitor swapped;
-        KeyEventMonitor::setCurrent(&swapped);
-        QCOMPARE(&KeyEventMonitor::current(), &swapped);
-        QVERIFY(!AccessibilityTrust::isTrusted());
-
-        KeyEventMonitor::setCurrent(nullptr);
+        {
+            const ReplacedDefault<KeyEventMonitor> swap(KeyEventMonitor::processDefault(), swapped);
+            QCOMPARE(&KeyEventMonitor::current(), &swapped);
+            QVERIFY(!AccessibilityTrust::isTrusted());
+        }
         QCOMPARE(&KeyEventMonitor::current(), &selected);
         QVERIFY(AccessibilityTrust::isTrusted());
     }

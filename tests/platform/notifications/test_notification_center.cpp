@@ -2,7 +2,6 @@
 #include "platform/linux/LogindSleepSource.h"
 #include "platform/linux/ScreenLockSource.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/NotificationNames.h"
 
 #include <QDBusConnection>
 #include <QtTest>
@@ -13,56 +12,56 @@ class TestNotificationCenter : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void postReachesObserversOfThatNameInOrder()
+    void postEmitsTheSignalOfThatNameToObserversInOrder()
     {
         NotificationCenter center;
         QObject context;
         QStringList seen;
-        center.addObserver(u"a"_s, &context, [&] { seen << u"a1"_s; });
-        center.addObserver(u"b"_s, &context, [&] { seen << u"b"_s; });
-        center.addObserver(u"a"_s, &context, [&] { seen << u"a2"_s; });
-        center.post(u"a"_s);
+        connect(&center, &NotificationCenter::screenIsLocked, &context, [&] { seen << u"a1"_s; });
+        connect(&center, &NotificationCenter::workspaceDidWake, &context, [&] { seen << u"b"_s; });
+        connect(&center, &NotificationCenter::screenIsLocked, &context, [&] { seen << u"a2"_s; });
+        center.post(NotificationName::screenIsLocked);
         QCOMPARE(seen, (QStringList { u"a1"_s, u"a2"_s }));
-        center.post(u"c"_s);
-        center.post(u"b"_s);
+        center.post(NotificationName::screenIsUnlocked);
+        center.post(NotificationName::workspaceDidWake);
         QCOMPARE(seen, (QStringList { u"a1"_s, u"a2"_s, u"b"_s }));
     }
 
-    void tokensAreRemovedOnlyFromTheirCenter()
+    void eachCenterDeliversOnlyItsOwnPosts()
     {
         NotificationCenter first, second;
         QObject context;
         int firstCalls = 0, secondCalls = 0;
-        const auto firstToken = first.addObserver(u"n"_s, &context, [&] { ++firstCalls; });
-        const auto secondToken = second.addObserver(u"n"_s, &context, [&] { ++secondCalls; });
-        QVERIFY(firstToken != secondToken);
-        // Every token handed to both centers, as the monitor does at teardown.
-        second.removeObserver(firstToken);
-        first.post(u"n"_s);
-        second.post(u"n"_s);
+        const auto firstObserver = connect(
+            &first, &NotificationCenter::workspaceDidWake, &context, [&] { ++firstCalls; });
+        connect(&second, &NotificationCenter::workspaceDidWake, &context, [&] { ++secondCalls; });
+        first.post(NotificationName::workspaceDidWake);
+        second.post(NotificationName::workspaceDidWake);
         QCOMPARE(firstCalls, 1);
         QCOMPARE(secondCalls, 1);
-        first.removeObserver(firstToken);
-        first.removeObserver(secondToken);
-        first.post(u"n"_s);
-        second.post(u"n"_s);
+        QVERIFY(disconnect(firstObserver));
+        first.post(NotificationName::workspaceDidWake);
+        second.post(NotificationName::workspaceDidWake);
         QCOMPARE(firstCalls, 1);
         QCOMPARE(secondCalls, 2);
     }
 
-    void removedOrGoneObserversAreNotCalled()
+    void disconnectedOrGoneObserversAreNotCalled()
     {
         NotificationCenter center;
         QObject context;
         auto goneContext = std::make_unique<QObject>();
         int removedCalls = 0, goneCalls = 0;
-        NotificationCenter::Token removed = 0;
-        center.addObserver(u"n"_s, &context, [&] { center.removeObserver(removed); });
-        removed = center.addObserver(u"n"_s, &context, [&] { ++removedCalls; });
-        center.addObserver(u"n"_s, goneContext.get(), [&] { ++goneCalls; });
+        QMetaObject::Connection removed;
+        connect(
+            &center, &NotificationCenter::screenIsUnlocked, &context, [&] { disconnect(removed); });
+        removed = connect(
+            &center, &NotificationCenter::screenIsUnlocked, &context, [&] { ++removedCalls; });
+        connect(&center, &NotificationCenter::screenIsUnlocked, goneContext.get(),
+            [&] { ++goneCalls; });
         goneContext.reset();
-        center.post(u"n"_s);
-        center.post(u"n"_s);
+        center.post(NotificationName::screenIsUnlocked);
+        center.post(NotificationName::screenIsUnlocked);
         QCOMPARE(removedCalls, 0);
         QCOMPARE(goneCalls, 0);
     }
@@ -72,8 +71,10 @@ private Q_SLOTS:
         NotificationCenter center;
         QObject context;
         QThread* deliveredIn = nullptr;
-        center.addObserver(u"n"_s, &context, [&] { deliveredIn = QThread::currentThread(); });
-        std::unique_ptr<QThread> poster(QThread::create([&] { center.post(u"n"_s); }));
+        connect(&center, &NotificationCenter::workspaceWillSleep, &context,
+            [&] { deliveredIn = QThread::currentThread(); });
+        std::unique_ptr<QThread> poster(
+            QThread::create([&] { center.post(NotificationName::workspaceWillSleep); }));
         poster->start();
         QVERIFY(poster->wait(5000));
         QTRY_COMPARE(deliveredIn, QThread::currentThread());
@@ -87,10 +88,10 @@ private Q_SLOTS:
         NotificationCenter center;
         QObject context;
         int posts = 0;
-        for (const auto name :
-            { NotificationName::workspaceWillSleep, NotificationName::workspaceDidWake,
-                NotificationName::screenIsLocked, NotificationName::screenIsUnlocked })
-            center.addObserver(name, &context, [&] { ++posts; });
+        for (const auto signal :
+            { &NotificationCenter::workspaceWillSleep, &NotificationCenter::workspaceDidWake,
+                &NotificationCenter::screenIsLocked, &NotificationCenter::screenIsUnlocked })
+            connect(&center, signal, &context, [&] { ++posts; });
         LogindSleepSource sleep(dead, &center);
         ScreenLockSource lock(dead, dead, &center);
         QTest::qWait(100);

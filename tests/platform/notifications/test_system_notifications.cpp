@@ -3,7 +3,6 @@
 #include "platform/linux/LogindSleepSource.h"
 #include "platform/linux/ScreenLockSource.h"
 #include "platform/notifications/NotificationCenter.h"
-#include "platform/notifications/NotificationNames.h"
 #include "support/FakeLogind.h"
 #include "support/FakeScreenSaver.h"
 
@@ -17,23 +16,30 @@ namespace {
 
 const QString ownSession = u"/org/freedesktop/login1/session/_32"_s;
 const QString otherSession = u"/org/freedesktop/login1/session/_37"_s;
-const QString locked = NotificationName::screenIsLocked;
-const QString unlocked = NotificationName::screenIsUnlocked;
-const QString willSleep = NotificationName::workspaceWillSleep;
-const QString didWake = NotificationName::workspaceDidWake;
+const QString locked = u"locked"_s;
+const QString unlocked = u"unlocked"_s;
+const QString willSleep = u"willSleep"_s;
+const QString didWake = u"didWake"_s;
 
 // Everything posted to a center, by name, in order.
 class Recorder final {
 public:
     explicit Recorder(NotificationCenter& center)
     {
-        for (const QString& name : { willSleep, didWake, locked, unlocked })
-            center.addObserver(name, &m_context, [this, name] { posted << name; });
+        record(center, &NotificationCenter::workspaceWillSleep, willSleep);
+        record(center, &NotificationCenter::workspaceDidWake, didWake);
+        record(center, &NotificationCenter::screenIsLocked, locked);
+        record(center, &NotificationCenter::screenIsUnlocked, unlocked);
     }
 
     QStringList posted;
 
 private:
+    void record(NotificationCenter& center, void (NotificationCenter::*signal)(), QString name)
+    {
+        QObject::connect(&center, signal, &m_context, [this, name] { posted << name; });
+    }
+
     QObject m_context;
 };
 
