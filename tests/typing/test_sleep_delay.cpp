@@ -119,7 +119,7 @@ private Q_SLOTS:
         auto monitor = makeMonitor();
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         m_world->centers.distributed.post(NotificationName::screenIsLocked);
-        QTest::qWait(300);
+        QTest::qWait(300); // the delay is not let go
         QCOMPARE(m_logind->heldInhibitors(), 1);
         monitor.reset();
         QCOMPARE(m_logind->heldInhibitors(), 0);
