@@ -32,7 +32,10 @@ function(tallyra_add_dbus_code xml class)
     list(GET arg_LINK 0 first)
     set(library ${first}_${class})
     add_library(${library} OBJECT ${generated})
-    target_link_libraries(${library} PRIVATE tallyra_options PUBLIC Qt6::DBus)
+    target_link_libraries(${library} PUBLIC Qt6::DBus)
+    if(TARGET tallyra_options) # not in the fuzz targets' project
+        target_link_libraries(${library} PRIVATE tallyra_options)
+    endif()
     target_include_directories(${library}
         PRIVATE ${CMAKE_CURRENT_BINARY_DIR} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/dbus)
     foreach(target IN LISTS arg_LINK)

@@ -25,13 +25,14 @@ KeyCountService::KeyCountService(QDBusConnection bus, Keyboards* keyboards, Seat
           new QDBusServiceWatcher({}, m_bus, QDBusServiceWatcher::WatchForUnregistration, this))
 {
     m_batch.setSingleShot(true);
-    m_batch.setInterval(BatchInterval);
+    m_batch.setTimerType(Qt::PreciseTimer);
     connect(&m_batch, &QTimer::timeout, this, &KeyCountService::flush);
     m_idleExit.setSingleShot(true);
     m_idleExit.setInterval(idleExit);
     connect(&m_idleExit, &QTimer::timeout, this, &KeyCountService::idle);
     connect(m_keyboards, &Keyboards::keyDowns, this, &KeyCountService::count);
     connect(m_keyboards, &Keyboards::seatAdded, m_seats, &SeatSessions::watch);
+    connect(m_seats, &SeatSessions::activeUserChanging, m_keyboards, &Keyboards::readAll);
     connect(m_watcher, &QDBusServiceWatcher::serviceUnregistered, this, &KeyCountService::forget);
 }
 
@@ -110,8 +111,19 @@ void KeyCountService::count(const QString& seat, quint64 keyDowns)
         if (subscriber.uid == *user)
             subscriber.pending += keyDowns;
     }
+    // Every report is read as it comes: a keyboard's kernel buffer holds only
+    // about ten keystrokes, fewer than a typing tool or a scanner sends in a tick.
     if (!m_batch.isActive())
-        m_batch.start();
+        startBatch();
+}
+
+void KeyCountService::startBatch()
+{
+    using namespace std::chrono;
+    // On the grid, the tick after next: a batch spans a whole tick, so the
+    // release and the keys that follow go out with it.
+    const auto now = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+    m_batch.start(2 * BatchInterval - now % BatchInterval);
 }
 
 void KeyCountService::flush()
@@ -127,7 +139,7 @@ void KeyCountService::flush()
             left = true; // full: the subscriber is not reading; try again later
     }
     if (left && !m_batch.isActive())
-        m_batch.start();
+        startBatch();
 }
 
 void KeyCountService::forget(const QString& name)

@@ -23,6 +23,8 @@ class KeyCountService final : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "app.tallyra.KeyCount1")
 
 public:
+    // Deliveries go out on ticks this far apart, so that a single key-down's
+    // moment is known outside only to within a tick.
     static constexpr std::chrono::milliseconds BatchInterval { 100 };
     static constexpr int MaxSubscribers = 64;
     static constexpr int MaxSubscribersPerUser = 8;
@@ -57,6 +59,7 @@ private:
 
     QString refusal(uint uid) const;
     void count(const QString& seat, quint64 keyDowns);
+    void startBatch();
     void forget(const QString& name);
     void updateIdleTimer();
 

@@ -88,6 +88,16 @@ QStringList Keyboards::seats() const
     return seats.values();
 }
 
+void Keyboards::readAll()
+{
+    // A keyboard read may drop itself, never another.
+    std::vector<Keyboard*> now;
+    for (const auto& keyboard : m_keyboards)
+        now.push_back(keyboard.get());
+    for (Keyboard* keyboard : now)
+        read(keyboard);
+}
+
 void Keyboards::startUdev()
 {
     const auto add = [this](const QString& path, const QString& seat) {

@@ -29,6 +29,8 @@ public:
     void start();
     // The seats that have a keyboard now.
     QStringList seats() const;
+    // Reads what every keyboard has now.
+    void readAll();
 
 Q_SIGNALS:
     void keyDowns(const QString& seat, quint64 count);

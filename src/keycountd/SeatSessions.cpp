@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keycountd/SeatSessions.h"
 
+#include "LogindManagerProxy.h"
+#include "PropertiesProxy.h"
 #include "keycountd/ServiceLog.h"
 #include "platform/linux/LogindNames.h"
 
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 #include <chrono>
@@ -19,23 +21,27 @@ namespace {
 
 constexpr auto LogindTimeout = 5s;
 const QString seatInterface = u"org.freedesktop.login1.Seat"_s;
-const QString propertiesInterface = u"org.freedesktop.DBus.Properties"_s;
+
+// A logind proxy whose calls wait for LogindTimeout at most.
+template <typename Proxy> void bounded(Proxy& proxy)
+{
+    proxy.setTimeout(int(std::chrono::milliseconds(LogindTimeout).count()));
+}
 
 // The object path inside a logind reference such as ActiveSession (so) or
 // User (uo); its first member is kept in first when given.
 QDBusArgument propertyOf(const QDBusConnection& bus, const QString& path, const QString& interface,
     const QString& name, QString* error)
 {
-    QDBusMessage call
-        = QDBusMessage::createMethodCall(Logind::service, path, propertiesInterface, u"Get"_s);
-    call << interface << name;
-    const QDBusMessage reply
-        = bus.call(call, QDBus::Block, int(std::chrono::milliseconds(LogindTimeout).count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
-        *error = reply.errorMessage();
+    PropertiesProxy object(Logind::service, path, bus);
+    bounded(object);
+    QDBusPendingReply<QDBusVariant> reply = object.Get(interface, name);
+    reply.waitForFinished();
+    if (!reply.isValid()) {
+        *error = reply.error().message();
         return {};
     }
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+    return reply.value().variant().value<QDBusArgument>();
 }
 
 } // namespace
@@ -50,21 +56,25 @@ void SeatSessions::watch(const QString& seat)
 {
     if (m_seatPaths.contains(seat))
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        Logind::service, Logind::managerPath, Logind::managerInterface, u"GetSeat"_s);
-    call << seat;
-    const QDBusMessage reply
-        = m_bus.call(call, QDBus::Block, int(std::chrono::milliseconds(LogindTimeout).count()));
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1) {
+    LogindManagerProxy manager(Logind::service, Logind::managerPath, m_bus);
+    bounded(manager);
+    QDBusPendingReply<QDBusObjectPath> reply = manager.GetSeat(seat);
+    reply.waitForFinished();
+    if (!reply.isValid()) {
         qCWarning(lcKeyCount, "logind knows no seat %s: %s", qPrintable(seat),
-            qPrintable(reply.errorMessage()));
+            qPrintable(reply.error().message()));
         m_unanswered.insert(seat);
         return;
     }
-    const QString path = reply.arguments().constFirst().value<QDBusObjectPath>().path();
+    const QString path = reply.value().path();
     m_seatPaths.insert(seat, path);
-    m_bus.connect(Logind::service, path, propertiesInterface, u"PropertiesChanged"_s, this,
-        SLOT(seatChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    // Named by logind's bus name, the proxy hears only the name's owner.
+    auto* object = new PropertiesProxy(Logind::service, path, m_bus, this);
+    connect(object, &PropertiesProxy::PropertiesChanged, this,
+        [this, seat](
+            const QString& interface, const QVariantMap& changed, const QStringList& invalidated) {
+            seatChanged(seat, interface, changed, invalidated);
+        });
     refresh(seat);
 }
 
@@ -93,15 +103,13 @@ void SeatSessions::askAgain()
     }
 }
 
-void SeatSessions::seatChanged(const QString& interface, const QVariantMap& changed,
-    const QStringList& invalidated, const QDBusMessage& message)
+void SeatSessions::seatChanged(const QString& seat, const QString& interface,
+    const QVariantMap& changed, const QStringList& invalidated)
 {
     if (interface != seatInterface
         || !(changed.contains(u"ActiveSession"_s) || invalidated.contains(u"ActiveSession"_s)))
         return;
-    const QString seat = m_seatPaths.key(message.path());
-    if (!seat.isEmpty())
-        refresh(seat);
+    refresh(seat);
 }
 
 void SeatSessions::refresh(const QString& seat)
@@ -137,6 +145,8 @@ void SeatSessions::refresh(const QString& seat)
     } else {
         m_unanswered.remove(seat);
     }
+    if (now != before)
+        Q_EMIT activeUserChanging(seat);
     m_activeUsers.insert(seat, now);
     if (now == before)
         return;

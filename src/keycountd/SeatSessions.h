@@ -8,8 +8,6 @@
 
 #include <optional>
 
-class QDBusMessage;
-
 // Who sits in front of each seat: the user of the seat's active session, as
 // logind says, kept current from logind's property changes.
 class SeatSessions final : public QObject {
@@ -30,13 +28,14 @@ public:
     void askAgain();
 
 Q_SIGNALS:
+    // Before the new user is taken, so that what is still unread is the
+    // previous user's.
+    void activeUserChanging(const QString& seat);
     void activeUserChanged(const QString& seat);
 
-private Q_SLOTS:
-    void seatChanged(const QString& interface, const QVariantMap& changed,
-        const QStringList& invalidated, const QDBusMessage& message);
-
 private:
+    void seatChanged(const QString& seat, const QString& interface, const QVariantMap& changed,
+        const QStringList& invalidated);
     void refresh(const QString& seat);
 
     QDBusConnection m_bus;

@@ -234,6 +234,21 @@ private Q_SLOTS:
         QTRY_COMPARE(client.received(), quint64(3));
     }
 
+    // Keys typed just before the seat changes hands are the previous user's,
+    // also those the service had not read yet.
+    void keysBeforeASwitchStayTheUsers()
+    {
+        StreamKeyboard keyboard(m_streams->path(), u"seat0"_s, u"event0"_s);
+        CountClient client(m_bus->address());
+        QCOMPARE(client.subscribe(), QString());
+        keyboard.type(1);
+        QTRY_COMPARE(keyboard.unread(), 0);
+        keyboard.type(1); // while the first waits for its delivery
+        m_logind->setActiveSession(u"seat0"_s, u"2"_s);
+        QTRY_VERIFY(!client.canSubscribe());
+        QTRY_COMPARE(client.received(), quint64(2));
+    }
+
     void otherSeatsKeysStayThere()
     {
         m_logind->addSession(u"3"_s, OtherUid);

@@ -3,7 +3,6 @@
 
 #include "BusDaemonProxy.h"
 
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -28,9 +27,11 @@ DBusNameOwner::DBusNameOwner(
 
 DBusNameOwner::~DBusNameOwner() = default;
 
-bool DBusNameOwner::sent(const QDBusMessage& message) const
+void DBusNameOwner::forEachOwner(OwnerBinding bind)
 {
-    return !m_owner.isEmpty() && message.service() == m_owner;
+    if (m_tenure)
+        bind(m_owner, m_tenure);
+    m_bindings.push_back(std::move(bind));
 }
 
 void DBusNameOwner::askOwner()
@@ -55,5 +56,12 @@ void DBusNameOwner::setOwner(const QString& owner)
     if (owner == m_owner)
         return;
     m_owner = owner;
+    delete m_tenure;
+    m_tenure = nullptr;
+    if (!m_owner.isEmpty()) {
+        m_tenure = new QObject(this);
+        for (const OwnerBinding& bind : m_bindings)
+            bind(m_owner, m_tenure);
+    }
     Q_EMIT ownerChanged(m_owner);
 }

@@ -5,7 +5,9 @@
 #include <QObject>
 #include <QString>
 
-class QDBusMessage;
+#include <functional>
+#include <vector>
+
 class QDBusServiceWatcher;
 
 // Follows which connection owns a well-known bus name, so that signals can
@@ -23,8 +25,15 @@ public:
     // The owner's unique name; empty while nobody owns the name (or before
     // the bus has answered).
     QString owner() const { return m_owner; }
-    // Whether message was sent by the current owner.
-    bool sent(const QDBusMessage& message) const;
+    QDBusConnection connection() const { return m_connection; }
+
+    // Calls bind for each owner the name has from now on (and at once for
+    // the one it has), with an object that lives while that owner holds the
+    // name. Proxies made for the owner's unique name as its children hear
+    // from that owner only, as the bus and QtDBus deliver a signal only to
+    // proxies of its sender's name, and they go when the name changes hands.
+    using OwnerBinding = std::function<void(const QString& owner, QObject* tenure)>;
+    void forEachOwner(OwnerBinding bind);
 
 Q_SIGNALS:
     void ownerChanged(const QString& owner);
@@ -38,4 +47,6 @@ private:
     QString m_owner;
     QDBusServiceWatcher* m_watcher;
     bool m_heardChange = false;
+    std::vector<OwnerBinding> m_bindings;
+    QObject* m_tenure = nullptr; // the current owner's, while there is one
 };

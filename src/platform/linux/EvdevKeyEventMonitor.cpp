@@ -47,6 +47,8 @@ EvdevKeyEventMonitor::EvdevKeyEventMonitor(const QString& deviceDirectory, QObje
     , m_directory(deviceDirectory)
     , m_hotplug(new UdevInputWatcher(m_directory, this))
 {
+    // A node that changed counts too: a keyboard that became readable (the
+    // udev rule applied by a trigger) is counted from then on.
     connect(m_hotplug, &UdevInputWatcher::nodeAdded, this,
         [this](const QString& path) { openDevice(path); });
     connect(m_hotplug, &UdevInputWatcher::nodeRemoved, this, &EvdevKeyEventMonitor::dropDevice);
@@ -91,8 +93,6 @@ bool EvdevKeyEventMonitor::canSeeKeyDowns() const
 bool EvdevKeyEventMonitor::start()
 {
     // Hot-plug first, so that nothing plugged in while we scan is missed.
-    // A node that changed counts too: a keyboard that became readable (the
-    // udev rule applied by a trigger) is counted from then on.
     if (!m_hotplug->start())
         qCWarning(lcInput, "No udev monitor: keyboards plugged in later will not be counted");
     m_running = true;

@@ -8,7 +8,6 @@ namespace Logind {
 
 inline constexpr QLatin1StringView service { "org.freedesktop.login1" };
 inline constexpr QLatin1StringView managerPath { "/org/freedesktop/login1" };
-inline constexpr QLatin1StringView managerInterface { "org.freedesktop.login1.Manager" };
 inline constexpr QLatin1StringView sessionInterface { "org.freedesktop.login1.Session" };
 
 } // namespace Logind

@@ -6,11 +6,10 @@
 
 class DBusNameOwner;
 class NotificationCenter;
-class QDBusMessage;
 
 // Posts the workspace will-sleep and did-wake notifications for logind's
-// PrepareForSleep signal on the system bus. Without a bus or logind it posts
-// nothing.
+// PrepareForSleep signal on the system bus, heard from whoever owns logind's
+// name now. Without a bus or logind it posts nothing.
 class LogindSleepSource final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LogindSleepSource)
@@ -20,10 +19,9 @@ public:
         const QDBusConnection& systemBus, NotificationCenter* center, QObject* parent = nullptr);
     ~LogindSleepSource() override;
 
-private Q_SLOTS:
-    void prepareForSleep(bool start, const QDBusMessage& message);
-
 private:
+    void prepareForSleep(bool start);
+
     NotificationCenter* m_center;
     DBusNameOwner* m_logind;
 };

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/ScreenLockSource.h"
 
+#include "FreedesktopScreenSaverProxy.h"
+#include "GnomeScreenSaverProxy.h"
 #include "LogindManagerProxy.h"
-#include "platform/linux/BusSignal.h"
+#include "LogindSessionProxy.h"
+#include "PropertiesProxy.h"
 #include "platform/linux/DBusNameOwner.h"
 #include "platform/linux/LogindNames.h"
 #include "platform/notifications/NotificationCenter.h"
@@ -11,7 +14,6 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroDBusPendingReply>
 #include <QCoro/QCoroTask>
-#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingReply>
 #include <QPointer>
@@ -22,7 +24,6 @@ namespace {
 
 constexpr QLatin1StringView freedesktopSaver { "org.freedesktop.ScreenSaver" };
 constexpr QLatin1StringView gnomeSaver { "org.gnome.ScreenSaver" };
-constexpr QLatin1StringView propertiesInterface { "org.freedesktop.DBus.Properties" };
 
 // This process's login session object: by the session id the login manager
 // gave us, else by our process id. Asked of logind's unique name, which the
@@ -52,19 +53,12 @@ ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
     , m_freedesktopSaver(new DBusNameOwner(sessionBus, freedesktopSaver, this))
     , m_gnomeSaver(new DBusNameOwner(sessionBus, gnomeSaver, this))
 {
-    // KDE publishes the freedesktop interface under both paths.
-    for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s }) {
-        const BusSignal activeChanged { freedesktopSaver, path, freedesktopSaver,
-            u"ActiveChanged"_s };
-        activeChanged.connect(sessionBus, this, SLOT(freedesktopActiveChanged(bool, QDBusMessage)));
-    }
-    const BusSignal gnomeActiveChanged { gnomeSaver, u"/org/gnome/ScreenSaver"_s, gnomeSaver,
-        u"ActiveChanged"_s };
-    gnomeActiveChanged.connect(sessionBus, this, SLOT(gnomeActiveChanged(bool, QDBusMessage)));
+    listenToScreenSavers();
 
     // The session object is known only once logind is there; a restarted
     // logind is asked again.
     connect(m_logind, &DBusNameOwner::ownerChanged, this, [this](const QString& owner) {
+        listenToSession();
         if (!owner.isEmpty())
             findSession();
     });
@@ -73,6 +67,25 @@ ScreenLockSource::ScreenLockSource(const QDBusConnection& systemBus,
 }
 
 ScreenLockSource::~ScreenLockSource() = default;
+
+void ScreenLockSource::listenToScreenSavers()
+{
+    m_freedesktopSaver->forEachOwner([this](const QString& owner, QObject* tenure) {
+        // KDE publishes the freedesktop interface under both paths.
+        for (const QString& path : { u"/org/freedesktop/ScreenSaver"_s, u"/ScreenSaver"_s }) {
+            auto* saver = new FreedesktopScreenSaverProxy(
+                owner, path, m_freedesktopSaver->connection(), tenure);
+            connect(saver, &FreedesktopScreenSaverProxy::ActiveChanged, this,
+                [this](bool active) { setLocked(m_freedesktopSaver, active); });
+        }
+    });
+    m_gnomeSaver->forEachOwner([this](const QString& owner, QObject* tenure) {
+        auto* saver = new GnomeScreenSaverProxy(
+            owner, u"/org/gnome/ScreenSaver"_s, m_gnomeSaver->connection(), tenure);
+        connect(saver, &GnomeScreenSaverProxy::ActiveChanged, this,
+            [this](bool active) { setLocked(m_gnomeSaver, active); });
+    });
+}
 
 void ScreenLockSource::findSession()
 {
@@ -87,61 +100,30 @@ void ScreenLockSource::followSession(const QString& path)
 {
     if (path == m_sessionPath)
         return;
-    if (!m_sessionPath.isEmpty())
-        listenToSession(m_sessionPath, false);
     m_sessionPath = path;
-    listenToSession(path, true);
+    listenToSession();
 }
 
-void ScreenLockSource::listenToSession(const QString& path, bool listen)
+void ScreenLockSource::listenToSession()
 {
-    const auto signal = [&](const QString& interface, const QString& name, const char* slot) {
-        const BusSignal bound { Logind::service, path, interface, name };
-        if (listen)
-            bound.connect(m_systemBus, this, slot);
-        else
-            bound.disconnect(m_systemBus, this, slot);
-    };
-    signal(Logind::sessionInterface, u"Lock"_s, SLOT(sessionLocked(QDBusMessage)));
-    signal(Logind::sessionInterface, u"Unlock"_s, SLOT(sessionUnlocked(QDBusMessage)));
-    signal(propertiesInterface, u"PropertiesChanged"_s,
-        SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList, QDBusMessage)));
+    delete m_sessionSignals;
+    const QString owner = m_logind->owner();
+    if (owner.isEmpty() || m_sessionPath.isEmpty())
+        return;
+    m_sessionSignals = new QObject(this);
+    auto* session = new LogindSessionProxy(owner, m_sessionPath, m_systemBus, m_sessionSignals);
+    connect(session, &LogindSessionProxy::Lock, this, [this] { setLocked(m_logind, true); });
+    connect(session, &LogindSessionProxy::Unlock, this, [this] { setLocked(m_logind, false); });
+    auto* properties = new PropertiesProxy(owner, m_sessionPath, m_systemBus, m_sessionSignals);
+    connect(properties, &PropertiesProxy::PropertiesChanged, this,
+        &ScreenLockSource::sessionPropertiesChanged);
 }
 
-bool ScreenLockSource::fromSession(const QDBusMessage& message) const
-{
-    return m_logind->sent(message) && message.path() == m_sessionPath;
-}
-
-void ScreenLockSource::freedesktopActiveChanged(bool active, const QDBusMessage& message)
-{
-    if (m_freedesktopSaver->sent(message))
-        setLocked(m_freedesktopSaver, active);
-}
-
-void ScreenLockSource::gnomeActiveChanged(bool active, const QDBusMessage& message)
-{
-    if (m_gnomeSaver->sent(message))
-        setLocked(m_gnomeSaver, active);
-}
-
-void ScreenLockSource::sessionLocked(const QDBusMessage& message)
-{
-    if (fromSession(message))
-        setLocked(m_logind, true);
-}
-
-void ScreenLockSource::sessionUnlocked(const QDBusMessage& message)
-{
-    if (fromSession(message))
-        setLocked(m_logind, false);
-}
-
-void ScreenLockSource::sessionPropertiesChanged(const QString& interface,
-    const QVariantMap& changed, const QStringList&, const QDBusMessage& message)
+void ScreenLockSource::sessionPropertiesChanged(
+    const QString& interface, const QVariantMap& changed)
 {
     const auto hint = changed.constFind(u"LockedHint"_s);
-    if (interface == Logind::sessionInterface && hint != changed.cend() && fromSession(message))
+    if (interface == Logind::sessionInterface && hint != changed.cend())
         setLocked(m_logind, hint->toBool());
 }
 

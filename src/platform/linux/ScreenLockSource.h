@@ -3,13 +3,13 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
 
 class DBusNameOwner;
 class NotificationCenter;
-class QDBusMessage;
 
 // Posts the screen-locked and screen-unlocked notifications. It listens to
 // this login session's logind object (Lock, Unlock, LockedHint) on the
@@ -17,7 +17,8 @@ class QDBusMessage;
 // on the session bus. Several of them report the same lock, so only a change
 // of the combined state is posted: the first lock while unlocked, the first
 // unlock while locked. A lock is also over once every source that reported it
-// has left its bus name (a screen saver that crashed while locked). Missing
+// has left its bus name (a screen saver that crashed while locked). Signals
+// count only from the connection that owns a source's name now. Missing
 // buses or services post nothing.
 class ScreenLockSource final : public QObject {
     Q_OBJECT
@@ -31,20 +32,13 @@ public:
     // This session's logind object; empty until logind has told it.
     QString sessionPath() const { return m_sessionPath; }
 
-private Q_SLOTS:
-    void freedesktopActiveChanged(bool active, const QDBusMessage& message);
-    void gnomeActiveChanged(bool active, const QDBusMessage& message);
-    void sessionLocked(const QDBusMessage& message);
-    void sessionUnlocked(const QDBusMessage& message);
-    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed,
-        const QStringList& invalidated, const QDBusMessage& message);
-
 private:
+    void listenToScreenSavers();
     void findSession();
     void followSession(const QString& path);
-    // Connects (or, with listen false, disconnects) the session's lock signals.
-    void listenToSession(const QString& path, bool listen);
-    bool fromSession(const QDBusMessage& message) const;
+    // Hears the session's lock signals from logind's current owner.
+    void listenToSession();
+    void sessionPropertiesChanged(const QString& interface, const QVariantMap& changed);
     void setLocked(const DBusNameOwner* source, bool locked);
     void sourceLeft(const DBusNameOwner* source);
 
@@ -54,6 +48,7 @@ private:
     DBusNameOwner* m_freedesktopSaver;
     DBusNameOwner* m_gnomeSaver;
     QString m_sessionPath;
+    QPointer<QObject> m_sessionSignals; // the session's proxies, for one owner and path
     // The sources that reported the current lock.
     QSet<const DBusNameOwner*> m_lockedBy;
     bool m_locked = false;

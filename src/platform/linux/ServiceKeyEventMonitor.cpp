@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/ServiceKeyEventMonitor.h"
 
+#include "KeyCountProxy.h"
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/InputLog.h"
 #include "platform/linux/KeyCountNames.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
+#include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
 #include <QSocketNotifier>
 
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -33,23 +35,31 @@ QDBusConnection connectSystemBus(const QString& name)
     return QDBusConnection::connectToBus(address, name);
 }
 
-QDBusMessage call(const QDBusConnection& bus, const QString& method)
+// The service on bus; a call waits for its answer for CallTimeout at most.
+std::unique_ptr<KeyCountProxy> keyCountService(const QDBusConnection& bus)
 {
-    const QDBusMessage message = QDBusMessage::createMethodCall(
-        KeyCountNames::service, KeyCountNames::path, KeyCountNames::interface, method);
-    return bus.call(message, QDBus::Block, int(std::chrono::milliseconds(CallTimeout).count()));
+    auto service
+        = std::make_unique<KeyCountProxy>(KeyCountNames::service, KeyCountNames::path, bus);
+    service->setTimeout(int(std::chrono::milliseconds(CallTimeout).count()));
+    return service;
 }
 
-KeyServiceAccess failure(const QDBusConnection& bus, const QDBusMessage& reply)
+template <typename Reply> Reply answered(Reply reply)
+{
+    reply.waitForFinished();
+    return reply;
+}
+
+KeyServiceAccess failure(const QDBusConnection& bus, const QDBusError& error)
 {
     if (!bus.isConnected())
         return { KeyServiceAccess::State::Absent, u"No system bus"_s };
-    if (reply.errorName() == u"org.freedesktop.DBus.Error.ServiceUnknown"_s)
+    if (error.name() == u"org.freedesktop.DBus.Error.ServiceUnknown"_s)
         return { KeyServiceAccess::State::Absent, u"The key count service is not installed"_s };
-    if (reply.errorName() == u"org.freedesktop.DBus.Error.AccessDenied"_s)
-        return { KeyServiceAccess::State::Refused, reply.errorMessage() };
+    if (error.name() == u"org.freedesktop.DBus.Error.AccessDenied"_s)
+        return { KeyServiceAccess::State::Refused, error.message() };
     return { KeyServiceAccess::State::Absent,
-        u"The key count service does not answer: "_s + reply.errorMessage() };
+        u"The key count service does not answer: "_s + error.message() };
 }
 
 } // namespace
@@ -77,13 +87,14 @@ KeyServiceAccess ServiceKeyEventMonitor::access()
     KeyServiceAccess answer;
     {
         const QDBusConnection bus = connectSystemBus(name);
-        const QDBusMessage reply = call(bus, u"CanSubscribe"_s);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
-            answer = failure(bus, reply);
-        else if (reply.arguments().at(0).toBool())
+        const QDBusPendingReply<bool, QString> reply
+            = answered(keyCountService(bus)->CanSubscribe());
+        if (!reply.isValid())
+            answer = failure(bus, reply.error());
+        else if (reply.argumentAt<0>())
             answer = { KeyServiceAccess::State::Granted, {} };
         else
-            answer = { KeyServiceAccess::State::Refused, reply.arguments().at(1).toString() };
+            answer = { KeyServiceAccess::State::Refused, reply.argumentAt<1>() };
     }
     QDBusConnection::disconnectFromBus(name);
     return answer;
@@ -109,11 +120,12 @@ bool ServiceKeyEventMonitor::subscribe()
     static int connections = 0;
     m_connectionName = u"tallyra-key-count-%1"_s.arg(++connections);
     QDBusConnection bus = connectSystemBus(m_connectionName);
-    const QDBusMessage reply = call(bus, u"Subscribe"_s);
-    const int handed = reply.arguments().value(0).value<QDBusUnixFileDescriptor>().fileDescriptor();
-    if (reply.type() != QDBusMessage::ReplyMessage || handed < 0) {
+    const QDBusPendingReply<QDBusUnixFileDescriptor> reply
+        = answered(keyCountService(bus)->Subscribe());
+    const int handed = reply.isValid() ? reply.value().fileDescriptor() : -1;
+    if (handed < 0) {
         qCWarning(lcInput, "The key count service gives no counts: %s",
-            qPrintable(failure(bus, reply).reason));
+            qPrintable(failure(bus, reply.error()).reason));
         QDBusConnection::disconnectFromBus(m_connectionName);
         return false;
     }

@@ -233,6 +233,24 @@ private Q_SLOTS:
         QTRY_COMPARE(recorder.posted, QStringList { locked });
     }
 
+    void aRestartedLogindIsHeard()
+    {
+        NotificationCenter center;
+        Recorder recorder(center);
+        ScreenLockSource lock(QDBusConnection::systemBus(), QDBusConnection::sessionBus(), &center);
+        LogindSleepSource sleep(QDBusConnection::systemBus(), &center);
+        QVERIFY(waitForReady(lock));
+
+        m_logind.reset();
+        m_logind = std::make_unique<FakeLogind>(QMap<QString, QString>(), ownSession);
+        QVERIFY(waitForOwners({ u"org.freedesktop.login1"_s }, {}));
+        QTRY_COMPARE(m_logind->calls().size(), 1); // the session looked up again
+        flushSharedConnection(QDBusConnection::SystemBus);
+        m_logind->prepareForSleep(true);
+        m_logind->lock(ownSession);
+        QTRY_COMPARE(recorder.posted, (QStringList { willSleep, locked }));
+    }
+
     void aLockEndsWhenItsSourcesLeaveTheBus_data()
     {
         QTest::addColumn<QList<Via>>("lockVia");
