@@ -6,9 +6,11 @@
 // same keys in the same run; the panel updates the item sends; at xdotool's
 // full speed and at the speed people type (150 ms apart), at a low count and
 // after 100,000 keys. Private Xvfb, session bus and home; the watcher is the
-// tests' fake, which hosts every item.
+// tests' fake, which hosts every item, or with --panel xfce4-panel a real
+// Xfce panel that draws the item (its CPU is measured too).
 //
 // Run:   build/default/bench/bench_app_keys [--keys N] [--burst N] [--human N]
+//        [--panel xfce4-panel]
 #include "BareRecordClient.h"
 #include "FloorStore.h"
 #include "ItemHostProxy.h"
@@ -20,6 +22,8 @@
 #include "typing/TypingRecord.h"
 
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -64,6 +68,14 @@ void spinUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
+// Whether the watcher's entry "name/path" is an item of process pid.
+bool ownedBy(const QString& entry, qint64 pid)
+{
+    const auto owner
+        = QDBusConnection::sessionBus().interface()->servicePid(entry.section(u'/', 0, 0));
+    return owner.isValid() && owner.value() == pid;
+}
+
 struct Tallyra {
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -106,6 +118,91 @@ struct Tallyra {
     }
 };
 
+// xfce4-panel with its item area alone, as a user's panel at the top: its
+// own settings in a home of its own, which the session bus must be started
+// with too (it starts the settings daemon); the session's display.
+struct XfcePanel {
+    QTemporaryDir home;
+    QProcess process;
+
+    XfcePanel()
+    {
+        const QString channel = home.path() + u"/config/xfce4/xfconf/xfce-perchannel-xml"_s;
+        QDir().mkpath(channel);
+        QFile settings(channel + u"/xfce4-panel.xml"_s);
+        if (!settings.open(QIODevice::WriteOnly) || settings.write(R"(<?xml version="1.0"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray"/>
+  </property>
+</channel>
+)") < 0)
+            qFatal("cannot write the panel's settings");
+    }
+    QProcessEnvironment environment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_CONFIG_HOME"_s, home.path() + u"/config"_s);
+        env.insert(u"XDG_CACHE_HOME"_s, home.path() + u"/cache"_s);
+        env.insert(u"NO_AT_BRIDGE"_s, u"1"_s);
+        return env;
+    }
+    void start()
+    {
+        process.setProcessEnvironment(environment());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(u"xfce4-panel"_s, {});
+        if (!process.waitForStarted())
+            qFatal("cannot start xfce4-panel");
+    }
+    ~XfcePanel()
+    {
+        process.terminate();
+        if (!process.waitForFinished(5000))
+            process.kill();
+    }
+};
+
+// CPU time of a process and of every process it started (xfce4-panel draws
+// some of its plugins in processes of their own).
+double treeCpuSeconds(qint64 pid)
+{
+    double total = processCpuSeconds(pid);
+    QFile children(u"/proc/%1/task/%1/children"_s.arg(pid));
+    if (children.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (!child.trimmed().isEmpty())
+                total += treeCpuSeconds(child.trimmed().toLongLong());
+        }
+    }
+    return total;
+}
+
+// The items the session's watcher lists.
+QStringList registeredItems()
+{
+    QDBusInterface watcher(u"org.kde.StatusNotifierWatcher"_s, u"/StatusNotifierWatcher"_s,
+        u"org.kde.StatusNotifierWatcher"_s);
+    return watcher.property("RegisteredStatusNotifierItems").toStringList();
+}
+
 struct Signals {
     int icons = 0;
     int toolTips = 0;
@@ -125,6 +222,8 @@ struct Run {
     Cost floor;
     Cost tallyra;
     double bus = 0;
+    bool withPanel = false;
+    double panel = 0;
     double spacingMs = 0;
     Signals sent;
 };
@@ -157,7 +256,8 @@ double monotonicMs()
 // Types keys (xdotool spaces key-downs by half of delayMs) while the bare
 // client and the floor program count them on threads of their own; waits
 // until tallyra has stored them all or stops moving.
-Run typeAndCount(Tallyra& tallyra, qint64 busPid, ItemHostProxy& item, long keys, int delayMs)
+Run typeAndCount(
+    Tallyra& tallyra, qint64 busPid, qint64 panelPid, ItemHostProxy& item, long keys, int delayMs)
 {
     Run run;
     run.typed = keys;
@@ -202,6 +302,7 @@ Run typeAndCount(Tallyra& tallyra, qint64 busPid, ItemHostProxy& item, long keys
     const qint64 pid = tallyra.process.processId();
     const double cpuBefore = processCpuSeconds(pid);
     const double busBefore = processCpuSeconds(busPid);
+    const double panelBefore = panelPid > 0 ? treeCpuSeconds(panelPid) : 0;
     const long wakeupsBefore = processWakeups(pid);
     QString text;
     for (long i = 0; i < keys; ++i)
@@ -220,6 +321,8 @@ Run typeAndCount(Tallyra& tallyra, qint64 busPid, ItemHostProxy& item, long keys
     run.tallyra.cpu = processCpuSeconds(pid) - cpuBefore;
     run.tallyra.wakeups = processWakeups(pid) - wakeupsBefore;
     run.bus = processCpuSeconds(busPid) - busBefore;
+    run.withPanel = panelPid > 0;
+    run.panel = run.withPanel ? treeCpuSeconds(panelPid) - panelBefore : 0;
     run.tallyra.counted = long(counted - before);
     bare.wait();
     floor.wait();
@@ -258,6 +361,12 @@ void report(const QString& what, const Run& run)
         << ratio(run.floor.cpu / qMax(run.floor.counted, 1L),
                run.bare.cpu / qMax(run.bare.counted, 1L))
         << Qt::endl
+        << (run.withPanel ? u"  panel "_s + perKey(run.panel, keys)
+                       + u" us per key-down; (tallyra + bus + panel) / floor "_s
+                       + ratio((run.tallyra.cpu + run.bus + run.panel) / keys,
+                           run.floor.cpu / qMax(run.floor.counted, 1L))
+                       + u'\n'
+                          : QString())
         << u"  wakeups per key-down: tallyra "_s << perKeyDown(run.tallyra.wakeups) << u", floor "_s
         << QString::number(double(run.floor.wakeups) / qMax(run.floor.counted, 1L), 'f', 2)
         << u", bare "_s
@@ -276,6 +385,7 @@ int main(int argc, char** argv)
     long keys = 10000;
     long burst = 100000;
     long human = 250;
+    QByteArray panelName;
     for (int i = 1; i + 1 < argc; i += 2) {
         const QByteArray option = argv[i];
         if (option == "--keys")
@@ -284,12 +394,21 @@ int main(int argc, char** argv)
             burst = atol(argv[i + 1]);
         else if (option == "--human")
             human = atol(argv[i + 1]);
+        else if (option == "--panel")
+            panelName = argv[i + 1];
     }
     QProcess xvfb;
     const QString display = startService(xvfb, u"Xvfb"_s,
         { u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x800x24"_s, u"-nolisten"_s, u"tcp"_s,
             u"-noreset"_s });
+    std::optional<XfcePanel> panel;
+    if (panelName == "xfce4-panel")
+        panel.emplace();
+    else if (!panelName.isEmpty())
+        qFatal("--panel knows only xfce4-panel");
     QProcess bus;
+    if (panel)
+        bus.setProcessEnvironment(panel->environment());
     const QString address = startService(bus, u"dbus-daemon"_s,
         { u"--session"_s, u"--nofork"_s, u"--nopidfile"_s, u"--print-address=1"_s });
     if (display.isEmpty() || address.isEmpty())
@@ -299,16 +418,32 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     registerPanelDBusTypes();
 
-    FakeStatusNotifierWatcher watcher;
-    for (const auto& [desktop, what] : { std::pair { u"XFCE"_s, u"count in the icon"_s },
-             std::pair { u"GNOME"_s, u"count in the label"_s } }) {
+    std::optional<FakeStatusNotifierWatcher> watcher;
+    QList<std::pair<QString, QString>> desktops { { u"XFCE"_s, u"count in the icon"_s },
+        { u"GNOME"_s, u"count in the label"_s } };
+    if (panel) {
+        panel->start();
+        desktops = { { u"XFCE"_s, u"count in the icon, xfce4-panel"_s } };
+        spinUntil(
+            [] {
+                return QDBusInterface(u"org.kde.StatusNotifierWatcher"_s,
+                    u"/StatusNotifierWatcher"_s, u"org.kde.StatusNotifierWatcher"_s)
+                    .property("IsStatusNotifierHostRegistered")
+                    .toBool();
+            },
+            20s);
+    } else {
+        watcher.emplace();
+    }
+    const qint64 panelPid = panel ? panel->process.processId() : 0;
+    for (const auto& [desktop, what] : std::as_const(desktops)) {
         Tallyra tallyra(desktop);
-        const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(tallyra.process.processId());
+        const qint64 pid = tallyra.process.processId();
         QString service;
         spinUntil(
             [&] {
-                for (const QString& entry : watcher.items()) {
-                    if (entry.startsWith(prefix))
+                for (const QString& entry : registeredItems()) {
+                    if (ownedBy(entry, pid))
                         service = entry.section(u'/', 0, 0);
                 }
                 return !service.isEmpty();
@@ -328,15 +463,15 @@ int main(int argc, char** argv)
             const QString label = u"%1 keys 150 ms apart from a count of %2, %3"_s.arg(human)
                                       .arg(tallyra.stored())
                                       .arg(what);
-            report(label, typeAndCount(tallyra, busPid, item, human, humanDelay));
+            report(label, typeAndCount(tallyra, busPid, panelPid, item, human, humanDelay));
         };
         if (human > 0)
             humanRun();
         report(u"%1 keys at xdotool speed, %2"_s.arg(keys).arg(what),
-            typeAndCount(tallyra, busPid, item, keys, 0));
+            typeAndCount(tallyra, busPid, panelPid, item, keys, 0));
         if (desktop == u"XFCE"_s && burst > 0) {
             report(u"%1 keys at xdotool speed, %2"_s.arg(burst).arg(what),
-                typeAndCount(tallyra, busPid, item, burst, 0));
+                typeAndCount(tallyra, busPid, panelPid, item, burst, 0));
             if (human > 0)
                 humanRun();
         }

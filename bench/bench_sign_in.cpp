@@ -19,6 +19,7 @@
 #include "support/FirestoreEmulator.h"
 #include "support/HeadlessBrowser.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "support/RequestCounter.h"
 #include "typing/KeyboardMonitor.h"
 
@@ -65,13 +66,14 @@ void signInToFirstSyncedWrite(benchmark::State& state)
 
     // The session is kept nowhere here (no Secret Service), as on a machine without one.
     FirebaseIdentityClient identity(options, SessionKeychain(u"tallyra-bench"_s));
-    IdentityClient::setCurrent(&identity);
+    const ReplacedDefault<IdentityClient> identityInstalled(
+        IdentityClient::processDefault(), identity);
     DocumentStore::current().setAccessTokenProvider(identity.accessTokenProvider());
     int identityRequests = 0;
     QObject::connect(identity.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished,
         &identity, [&] { ++identityRequests; });
     OAuthSignInClient google;
-    SignInClient::setCurrent(&google);
+    const ReplacedDefault<SignInClient> googleInstalled(SignInClient::processDefault(), google);
     HeadlessBrowser browser;
     FakeApplication application;
     QObject window;
@@ -111,8 +113,6 @@ void signInToFirstSyncedWrite(benchmark::State& state)
     state.counters["token_requests"] = tokenCalls / n;
     state.counters["identity_requests"] = identityCalls / n;
     state.counters["firestore_requests"] = firestoreCalls / n;
-    SignInClient::setCurrent(nullptr);
-    IdentityClient::setCurrent(nullptr);
     DocumentStore::current().setAccessTokenProvider(nullptr);
 }
 

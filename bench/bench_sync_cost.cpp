@@ -18,6 +18,7 @@
 #include "support/FakeNetworkReachability.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
+#include "support/ReplacedDefault.h"
 #include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -41,6 +43,7 @@ const AuthUser user { u"bench-user"_s, std::nullopt, std::nullopt };
 struct World {
     FakeHttpServer server;
     std::unique_ptr<DocumentStore> store;
+    std::optional<ReplacedDefault<DocumentStore>> storeInstalled;
     MonitorStandIns stand { QDateTime(QDate(2024, 5, 1), QTime(9, 0), QTimeZone::utc()),
         u"Bench"_s };
     FakeNetworkReachability network;
@@ -51,7 +54,7 @@ struct World {
     {
         server.respondWith(std::move(answer));
         store = FirestoreEmulator::storeAt(server.hostAndPort(), u"demo-bench"_s);
-        DocumentStore::setCurrent(store.get());
+        storeInstalled.emplace(DocumentStore::processDefault(), *store);
         BackendConfiguration::configure(BackendOptions { u"demo-bench"_s, u"k"_s, u"i"_s, {} });
         stand.useZone(QTimeZone::utc());
         identity.report(user);
@@ -61,7 +64,6 @@ struct World {
         monitor->recordSync().retrySchedule().setCheckInterval(1ms);
         QTest::qWait(200); // the sign-in merge
     }
-    ~World() { DocumentStore::setCurrent(nullptr); }
 
     // Simulated time passes: the clock, and real time at 1/50.
     void pass(qint64 simulatedMs)

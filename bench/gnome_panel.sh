@@ -14,69 +14,10 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 tallyra=${1:-$here/build/default/src/app/tallyra}
 out=${OUT:-$PWD/gnome-panel}
-extension=ubuntu-appindicators@ubuntu.com
-packages=(gnome-shell gnome-shell-extension-appindicator xvfb xdotool imagemagick dbus libglib2.0-bin)
+source "$here/bench/gnome_session.sh"
 
-missing=()
-for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "gnome_panel.sh: needs the Debian packages ${packages[*]}; missing: ${missing[*]}" >&2
-    echo "    sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-    exit 1
-fi
-[[ -x $tallyra ]] || { echo "gnome_panel.sh: no tallyra at $tallyra" >&2; exit 1; }
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-gnome.XXXXXX")
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    cp "$root/shell.log" "$root/tallyra.log" "$out/" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-rm -rf "$out"
-mkdir -p "$out" "$root/run"
-chmod 700 "$root/run"
-export HOME=$root XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config \
-    XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache XDG_CURRENT_DESKTOP=GNOME NO_AT_BRIDGE=1
-unset WAYLAND_DISPLAY SESSION_MANAGER
-
-bus() { # a private bus; its address in the variable named $1
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$root/$1" </dev/null >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [[ -s $root/$1 ]] && break; sleep 0.05; done
-    export "$1=$(head -n1 "$root/$1")"
-}
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $root/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$root/display")"
-bus DBUS_SESSION_BUS_ADDRESS
-# GNOME Shell wants a system bus (logind) and gives up without one.
-bus DBUS_SYSTEM_BUS_ADDRESS
-
-gsettings set org.gnome.shell disable-user-extensions false
-gsettings set org.gnome.shell enabled-extensions "['$extension']"
-# The extension logs its debug lines too, so a complaint about the item is seen.
-G_MESSAGES_DEBUG=Ubuntu-AppIndicators \
-    gnome-shell --x11 --replace --sm-disable >"$root/shell.log" 2>&1 &
-pids+=($!)
-
-watcher() {
-    gdbus call --session -d org.kde.StatusNotifierWatcher -o /StatusNotifierWatcher \
-        -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierWatcher "$1" 2>/dev/null
-}
-wait_for() { # seconds, command...
-    local seconds=$1; shift
-    for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-fail() { echo "FAIL: $*; logs in $out" >&2; exit 1; }
-registered() { watcher RegisteredStatusNotifierItems | grep -q "StatusNotifierItem-$tallyra_pid-"; }
-item_service() { watcher RegisteredStatusNotifierItems | grep -o "org.kde.StatusNotifierItem-$tallyra_pid-[A-Za-z0-9_-]*"; }
+registered() { [[ -n $(items_of "$tallyra_pid") ]]; }
+item_service() { items_of "$tallyra_pid" | head -n1 | sed 's/[@/].*//'; }
 item_property() {
     gdbus call --session -d "$service" -o /StatusNotifierItem \
         -m org.freedesktop.DBus.Properties.Get org.kde.StatusNotifierItem "$1" 2>/dev/null
@@ -142,22 +83,19 @@ wait_for 20 same_as gnome-restarted gnome-11 \
 zoom gnome-restarted
 echo "back as it was after the extension was switched off and on"
 
-# The extension may still drop the item a second after it registered (below).
+# A drop by the extension would show a second or so after the registration.
 sleep 2
 wait_for 10 same_as final gnome-11 || fail "the item is gone from the top bar"
 
-# Warnings and errors about the item, and the extension tearing the item down
-# because it was registered twice (it logs that at debug level).
-# Version 46 of the extension drops an item it reads while the item's name is
-# being announced ("Argument two may not be null"); Tallyra registers it again.
-race="While initalizing proxy for org.kde.StatusNotifierItem-$tallyra_pid-.*Argument two may not be null"
-complaints=$(grep -iE "tallyra|StatusNotifierItem-$tallyra_pid" "$root/shell.log" \
-    | grep -E -- "-(WARNING|CRITICAL|ERROR)|JS ERROR|re-register" | grep -vE "$race" || true)
+# Warnings and errors about the item (by its bus name, or its unique name
+# when it was offered by its path), the extension tearing the item down
+# because it was registered twice (it logs that at debug level), and its
+# failed reads of an item whose name it was looking up at the same time.
+item="tallyra|StatusNotifierItem-$tallyra_pid|${service//./\\.}[@/]"
+complaints=$(grep -iE "$item" "$root/shell.log" \
+    | grep -E -- "-(WARNING|CRITICAL|ERROR)|JS ERROR|re-register|While initalizing proxy" || true)
 [[ -z $complaints ]] || fail "the shell logged about the item:"$'\n'"$complaints"
 echo "the shell logged nothing about the item"
-if grep -qE "$race" "$root/shell.log"; then
-    echo "note: the extension dropped the item once (its own race); it was registered again"
-fi
 
 kill -TERM "$tallyra_pid"
 status=0

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 class HostName;
 class KeyEventMonitor;
@@ -21,8 +22,8 @@ class UserDefaults;
 namespace PlatformBackends {
 
 KeyEventMonitor& keyEventMonitor();
-// Empty when the display the GUI would use answers, else which ones do not.
-QString unreachableDisplay();
+// None when the display the GUI would use answers, else which ones do not.
+std::optional<QString> unreachableDisplay();
 UserDefaults& userDefaults();
 // A store of its own for one command, which waits as long as it takes for
 // another process's lock rather than keeping writes in memory.

@@ -179,18 +179,18 @@ void RecordStore::save()
         return;
     // An edit by another process refuses the checked write and rebases us on
     // it (storeChangedElsewhere); the rebased copy is then stored as it is.
-    if (!write(true))
-        write(false);
+    if (!write(Write::unlessChangedElsewhere))
+        write(Write::plain);
 }
 
-bool RecordStore::write(bool checked)
+bool RecordStore::write(Write write)
 {
     if (m_entryUnknown && !rebase())
         return true;
     const std::optional<QByteArray> json = m_record.toJson();
     if (!json)
         return true;
-    if (!checked)
+    if (write == Write::plain)
         m_defaults->setData(m_key, *json);
     else if (!m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
         return false;

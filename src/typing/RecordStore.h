@@ -63,9 +63,11 @@ private:
     // it could not be read.
     bool rebase();
     bool keepDamaged(const Stored& stored);
-    // Stores the current record, with a check for other processes' edits
-    // when checked; false only when such an edit refused the write.
-    bool write(bool checked);
+    // Whether a write first looks for other processes' edits.
+    enum class Write { plain, unlessChangedElsewhere };
+    // Stores the current record; false only when another process's edit
+    // refused a write unlessChangedElsewhere.
+    bool write(Write write);
     void storeChangedElsewhere();
     // Saves when something was counted that the entry does not hold yet.
     void saveIfAhead();

@@ -104,15 +104,24 @@ RecordSync::RecordSync(
 {
     connect(&m_records, &RecordStore::recordChanged, this, &RecordSync::recordChanged);
     connect(m_retry, &RetrySchedule::due, this, &RecordSync::startNext);
+    observeSystem();
+}
+
+RecordSync::~RecordSync() = default;
+
+void RecordSync::followNetwork()
+{
+    // Only a write that waits needs to hear of the network coming back; until
+    // then the system's network monitor (its library, its thread) stays unloaded.
+    if (m_followsNetwork)
+        return;
+    m_followsNetwork = true;
     connect(&NetworkReachability::current(), &NetworkReachability::onlineChanged, this,
         [this](bool online) {
             if (online)
                 retryNow();
         });
-    observeSystem();
 }
-
-RecordSync::~RecordSync() = default;
 
 void RecordSync::observeSystem()
 {
@@ -358,8 +367,9 @@ void RecordSync::clearWritten(const QString& uid, const QList<Written>& written)
 }
 
 void RecordSync::commitEnded(const QString& uid, const QList<Written>& written,
-    const std::optional<FirestoreError>& failure, bool regular)
+    const std::optional<FirestoreError>& failure, Commit commit)
 {
+    const bool regular = commit == Commit::regular;
     m_inFlight = false;
     if (regular || std::exchange(m_mergeReports, false)) {
         setStatus(failure ? SyncStatus::failed : SyncStatus::completed);
@@ -378,6 +388,7 @@ void RecordSync::commitEnded(const QString& uid, const QList<Written>& written,
         return;
     }
     if (failure) {
+        followNetwork();
         m_retry->failed();
         m_state.nextAttempt = m_retry->nextAttempt();
         setState(SyncState::Phase::waiting, failureOf(*failure));
@@ -477,7 +488,7 @@ QCoro::Task<void> RecordSync::writeRecords(std::shared_ptr<FirestoreService> ser
         finalPending->remove(uid, keys);
     }
     post(reporter, [uid, records, failure](RecordSync& sync) {
-        sync.commitEnded(uid, records, failure, true);
+        sync.commitEnded(uid, records, failure, Commit::regular);
     });
 }
 
@@ -494,8 +505,9 @@ QCoro::Task<void> RecordSync::mergeWithCloud(std::shared_ptr<FirestoreService> s
     } catch (const std::exception& error) {
         failure = asFirestoreError(error);
     }
-    post(reporter,
-        [uid, local, failure](RecordSync& sync) { sync.commitEnded(uid, local, failure, false); });
+    post(reporter, [uid, local, failure](RecordSync& sync) {
+        sync.commitEnded(uid, local, failure, Commit::merge);
+    });
 }
 
 QCoro::Task<QMap<QString, TypingRecord>> RecordSync::fetchCloudRecords(

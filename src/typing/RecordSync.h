@@ -100,14 +100,17 @@ private:
     void setError(const MonitorError& error);
     void settle();
     void observeSystem();
+    void followNetwork();
     void recordChanged();
     QString keyOf(const TypingRecord& record) const;
     std::optional<TypingRecord> currentContent(const QString& key) const;
     QList<Written> pendingBatch(const QString& uid);
     void startNext();
     void mergeRecent(const AuthUser& user);
+    // A regular commit of pending records, or the merge with the cloud's copies.
+    enum class Commit { regular, merge };
     void commitEnded(const QString& uid, const QList<Written>& written,
-        const std::optional<FirestoreError>& failure, bool regular);
+        const std::optional<FirestoreError>& failure, Commit commit);
     void clearWritten(const QString& uid, const QList<Written>& written);
     void setState(SyncState::Phase phase, SyncState::Failure failure = SyncState::Failure::none);
 
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<PendingRecords> m_pending;
     RetrySchedule* m_retry;
     bool m_inFlight = false;
+    bool m_followsNetwork = false;
     // A write was asked for while one was on its way.
     bool m_again = false;
     bool m_mergeOwed = false;

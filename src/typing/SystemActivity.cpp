@@ -23,13 +23,14 @@ void SystemActivity::registerObservers()
 {
     const NotificationCenter& workspace = NotificationCenter::workspace();
     const NotificationCenter& distributed = NotificationCenter::distributed();
-    m_observers = {
-        connect(
-            &workspace, &NotificationCenter::workspaceWillSleep, this, &SystemActivity::willSleep),
-        connect(&workspace, &NotificationCenter::workspaceDidWake, this, &SystemActivity::didWake),
-        connect(&distributed, &NotificationCenter::screenIsLocked, this, &SystemActivity::suspend),
-        connect(&distributed, &NotificationCenter::screenIsUnlocked, this, &SystemActivity::resume),
-    };
+    m_observers << connect(
+        &workspace, &NotificationCenter::workspaceWillSleep, this, &SystemActivity::willSleep);
+    m_observers << connect(
+        &workspace, &NotificationCenter::workspaceDidWake, this, &SystemActivity::didWake);
+    m_observers << connect(
+        &distributed, &NotificationCenter::screenIsLocked, this, &SystemActivity::suspend);
+    m_observers << connect(
+        &distributed, &NotificationCenter::screenIsUnlocked, this, &SystemActivity::resume);
     m_inhibitor->acquire();
 }
 

@@ -82,8 +82,8 @@ LocalDataView::LocalDataView(QWidget* parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(stackSpacing);
 
-    m_emptyText
-        = ViewStyle::makeLabel(tr("No typing records"), ViewStyle::TextStyle::caption, true, this);
+    m_emptyText = ViewStyle::makeLabel(tr("No typing records"), ViewStyle::TextStyle::caption,
+        ViewStyle::LabelColor::secondary, this);
     m_rows = new RecordRows(stackSpacing, this);
     m_rows->setAccessibleName(tr("Local Data"));
     m_divider = makeDivider(this);
@@ -99,11 +99,11 @@ LocalDataView::LocalDataView(QWidget* parent)
     gear->setPixmap(ViewStyle::symbolImage(ViewStyle::Symbol::gearshape,
         ViewStyle::secondaryLabelColor(palette()), caption, devicePixelRatioF()));
     status->addWidget(gear);
-    status->addWidget(ViewStyle::makeLabel(
-        tr("Launch at Login"), ViewStyle::TextStyle::caption, false, m_statusRow));
+    status->addWidget(ViewStyle::makeLabel(tr("Launch at Login"), ViewStyle::TextStyle::caption,
+        ViewStyle::LabelColor::primary, m_statusRow));
     status->addStretch();
-    m_statusValue
-        = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::caption, true, m_statusRow);
+    m_statusValue = ViewStyle::makeLabel(
+        QString(), ViewStyle::TextStyle::caption, ViewStyle::LabelColor::secondary, m_statusRow);
     status->addWidget(m_statusValue);
 
     stack->addWidget(m_emptyText, 0, Qt::AlignLeft);

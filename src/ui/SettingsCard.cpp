@@ -16,7 +16,8 @@ constexpr qreal cornerRadius = 8.0;
 
 SettingsCard::SettingsCard(const QString& title, QWidget* parent)
     : QWidget(parent)
-    , m_title(ViewStyle::makeLabel(title, ViewStyle::TextStyle::headline, true, this))
+    , m_title(ViewStyle::makeLabel(
+          title, ViewStyle::TextStyle::headline, ViewStyle::LabelColor::secondary, this))
     , m_content(new QVBoxLayout)
 {
     // A reader names the group by its title.

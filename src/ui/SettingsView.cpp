@@ -135,17 +135,19 @@ SettingsCard* SettingsView::makeAccountCard()
     m_signedIn = new QWidget(card);
     auto* signedIn = new QVBoxLayout(m_signedIn);
     signedIn->setContentsMargins(0, 0, 0, 0);
-    signedIn->addWidget(ViewStyle::makeLabel(
-        tr("Current Account:"), ViewStyle::TextStyle::body, false, m_signedIn));
+    signedIn->addWidget(ViewStyle::makeLabel(tr("Current Account:"), ViewStyle::TextStyle::body,
+        ViewStyle::LabelColor::primary, m_signedIn));
     auto* row = new QHBoxLayout;
-    m_email = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::subheadline, false, m_signedIn);
+    m_email = ViewStyle::makeLabel(
+        QString(), ViewStyle::TextStyle::subheadline, ViewStyle::LabelColor::primary, m_signedIn);
     m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_email, 0, Qt::AlignVCenter);
     row->addStretch();
     m_signOut = new DestructiveButton(tr("Sign Out"), m_signedIn);
     row->addWidget(m_signOut, 0, Qt::AlignVCenter);
     signedIn->addLayout(row);
-    m_syncState = ViewStyle::makeLabel(QString(), ViewStyle::TextStyle::body, true, m_signedIn);
+    m_syncState = ViewStyle::makeLabel(
+        QString(), ViewStyle::TextStyle::body, ViewStyle::LabelColor::secondary, m_signedIn);
     signedIn->addWidget(m_syncState);
     connect(&SyncStateBoard::current(), &SyncStateBoard::stateChanged, this,
         &SettingsView::showSyncState);

@@ -142,12 +142,12 @@ QIcon textColouredIcon(const QIcon& shape, const QPalette& palette)
     return icon;
 }
 
-QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent)
+QLabel* makeLabel(const QString& text, TextStyle style, LabelColor color, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font(style, label->font()));
-    if (secondary) {
+    if (color == LabelColor::secondary) {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, secondaryLabelColor(palette));
         label->setPalette(palette);

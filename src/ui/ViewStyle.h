@@ -36,7 +36,10 @@ QPixmap symbolImage(Symbol symbol, const QColor& color, const QFont& textFont, q
 // while its entry is selected (menu icons that follow the theme).
 QIcon textColouredIcon(const QIcon& shape, const QPalette& palette);
 
-// A label in the given style, optionally in the secondary colour.
-QLabel* makeLabel(const QString& text, TextStyle style, bool secondary, QWidget* parent);
+// Which of the palette's label colours a label is drawn in.
+enum class LabelColor { primary, secondary };
+
+// A label in the given style and colour.
+QLabel* makeLabel(const QString& text, TextStyle style, LabelColor color, QWidget* parent);
 
 } // namespace ViewStyle

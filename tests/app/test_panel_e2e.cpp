@@ -144,16 +144,29 @@ private Q_SLOTS:
         QCOMPARE(tallyra.stop(), 0);
     }
 
-    // A host that gives up on a live item (GNOME's extension does when it
-    // reads the item at the wrong moment) gets it offered again.
+    void registerAgainWhenTheWatcherDropsTheItem_data()
+    {
+        QTest::addColumn<bool>("nameAtPath");
+        QTest::newRow("name/path") << false;
+        QTest::newRow("name@path") << true;
+    }
+
+    // A host that gives up on a live item gets it offered again, and one
+    // that still lists it is not offered it twice, whichever way it keeps it.
     void registerAgainWhenTheWatcherDropsTheItem()
     {
+        QFETCH(bool, nameAtPath);
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
+        watcher.setNameAtPath(nameAtPath);
         TallyraProcess tallyra;
         tallyra.start();
         QString service;
         QTRY_VERIFY_WITH_TIMEOUT(!(service = watcher.firstItemService()).isEmpty(), launchTimeout);
+        // The panel item looks at the watcher again when a host leaves.
+        Q_EMIT watcher.StatusNotifierHostUnregistered();
+        QTest::qWait(settleTime);
+        QCOMPARE(watcher.registrationCalls(), 1);
         watcher.drop(watcher.items().first());
         QVERIFY(watcher.items().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(watcher.firstItemService(), service, launchTimeout);

@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -176,10 +177,13 @@ bool hostRegistered()
 // The watcher's entry for the item of the process pid, if it has one.
 QString registeredItemOf(qint64 pid)
 {
-    const QString prefix = u"org.kde.StatusNotifierItem-%1-"_s.arg(pid);
+    // The entry starts with the bus name, a path after it (or "@path", GNOME's).
+    static const QRegularExpression pathStart(u"[/@]"_s);
     const QStringList items = watcherProperty("RegisteredStatusNotifierItems").toStringList();
     for (const QString& item : items) {
-        if (item.startsWith(prefix))
+        const auto owner
+            = QDBusConnection::sessionBus().interface()->servicePid(item.section(pathStart, 0, 0));
+        if (owner.isValid() && owner.value() == pid)
             return item;
     }
     return {};

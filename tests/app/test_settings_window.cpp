@@ -205,8 +205,10 @@ private Q_SLOTS:
         scene.setContentFactory([] { return new SettingsView; });
         scene.open();
         QVERIFY(QTest::qWaitForWindowExposed(scene.window()));
+        // Painted through here: the pool's threads are there for a second after.
+        scene.window()->repaint();
         if (QThread::idealThreadCount() > 1)
-            QTRY_VERIFY(pooledThreads() > 0);
+            QVERIFY(pooledThreads() > 0);
         scene.window()->close();
         QTRY_COMPARE(pooledThreads(), 0);
     }

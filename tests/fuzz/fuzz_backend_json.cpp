@@ -9,13 +9,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto input
         = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
-    QString error;
-    const std::optional<BackendOptions> options = BackendConfiguration::parse(input, &error);
+    const ReadResult<BackendOptions> parsed = BackendConfiguration::parse(input);
+    const std::optional<BackendOptions>& options = parsed.toOptional();
     if (options
         && (options->projectId.contains(u'/') || options->projectId.contains(u'?')
             || options->projectId == QStringLiteral("..")))
         std::abort();
-    if (!options && error.isEmpty())
+    if (!options && (!parsed.isFailed() || parsed.error().isEmpty()))
         std::abort();
     return 0;
 }

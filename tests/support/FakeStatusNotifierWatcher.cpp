@@ -3,6 +3,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QRegularExpression>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -33,15 +34,17 @@ FakeStatusNotifierWatcher::~FakeStatusNotifierWatcher()
 
 QString FakeStatusNotifierWatcher::firstItemService() const
 {
-    return m_items.isEmpty() ? QString() : m_items.first().section(u'/', 0, 0);
+    static const QRegularExpression pathStart(u"[/@]"_s);
+    return m_items.isEmpty() ? QString() : m_items.first().section(pathStart, 0, 0);
 }
 
 void FakeStatusNotifierWatcher::RegisterStatusNotifierItem(const QString& serviceOrPath)
 {
     ++m_registrationCalls;
     // Like the panel hosts: a path means "this path on the caller's connection".
-    const QString item = serviceOrPath.startsWith(u'/') ? message().service() + serviceOrPath
-                                                        : serviceOrPath + u"/StatusNotifierItem"_s;
+    QString item = serviceOrPath + u"/StatusNotifierItem"_s;
+    if (serviceOrPath.startsWith(u'/'))
+        item = message().service() + (m_nameAtPath ? u"@"_s : QString()) + serviceOrPath;
     if (m_registrationDelay.count() == 0) {
         keep(item);
         return;

@@ -35,6 +35,8 @@ public:
     void drop(const QString& item);
     // Like hosts that look at an item before they list it and answer.
     void setRegistrationDelay(std::chrono::milliseconds delay) { m_registrationDelay = delay; }
+    // Keeps an item offered by its path as "name@path", as GNOME's extension does.
+    void setNameAtPath(bool nameAtPath) { m_nameAtPath = nameAtPath; }
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& serviceOrPath);
@@ -54,4 +56,5 @@ private:
     QStringList m_items;
     int m_registrationCalls = 0;
     std::chrono::milliseconds m_registrationDelay { 0 };
+    bool m_nameAtPath = false;
 };

@@ -165,10 +165,10 @@ bool hasGraphicalSession()
 std::optional<int> startApplication()
 {
     if (hasGraphicalSession()) {
-        const QString unreachable = PlatformBackends::unreachableDisplay();
-        if (unreachable.isEmpty())
+        const std::optional<QString> unreachable = PlatformBackends::unreachableDisplay();
+        if (!unreachable)
             return std::nullopt;
-        Console::tell(u"cannot reach the display ("_s + unreachable + u')');
+        Console::tell(u"cannot reach the display ("_s + *unreachable + u')');
         return 1;
     }
     Console::tell(u"needs a graphical session (neither DISPLAY nor WAYLAND_DISPLAY is set); the "

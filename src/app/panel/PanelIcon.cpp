@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/PanelIcon.h"
 
+#include "app/panel/CountGlyphOutlines.h"
 #include "base/ApplicationProperties.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
@@ -48,9 +47,6 @@ const QImage& tintedGlyph(int size)
     return *cache.insert(size, glyph);
 }
 
-// The characters a compact count is made of.
-const QString alphabet = u"0123456789.kMG"_s;
-
 // The pieces an icon of one size is put together from, drawn once: the key
 // cap, and each character of the compact form outlined and filled. Text is
 // laid out from the characters' advances; all share one baseline and height,
@@ -65,13 +61,23 @@ struct Face {
     qreal inkBottom = 0;
 };
 
-QFont countFont()
+QPainterPath outline(const CountGlyphOutlines::Glyph& glyph)
 {
-    QFont font(u"DejaVu Sans"_s);
-    font.setStyleHint(QFont::SansSerif);
-    font.setBold(true);
-    font.setPixelSize(100);
-    return font;
+    QPainterPath path;
+    const auto& steps = glyph.steps;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const auto& step = steps[i];
+        if (step.kind == 'm') {
+            path.moveTo(step.x, step.y);
+        } else if (step.kind == 'l') {
+            path.lineTo(step.x, step.y);
+        } else if (step.kind == 'c' && i + 2 < steps.size()) {
+            path.cubicTo(
+                step.x, step.y, steps[i + 1].x, steps[i + 1].y, steps[i + 2].x, steps[i + 2].y);
+            i += 2;
+        }
+    }
+    return path;
 }
 
 QImage glyphPiece(
@@ -94,15 +100,12 @@ QImage glyphPiece(
 Face makeFace(int size)
 {
     constexpr qreal heightShare = 0.62;
-    const QFont font = countFont();
-    const QFontMetricsF metrics(font);
     QRectF ink;
     QHash<QChar, QPainterPath> paths;
-    for (const QChar c : alphabet) {
-        QPainterPath path;
-        path.addText(0, 0, font, QString(c));
+    for (const auto& glyph : CountGlyphOutlines::glyphs) {
+        const QPainterPath path = outline(glyph);
         ink = ink.united(path.boundingRect());
-        paths.insert(c, path);
+        paths.insert(QChar(glyph.character), path);
     }
     const qreal scale = size * heightShare / ink.height();
     const QTransform scaling = QTransform::fromScale(scale, scale);
@@ -110,8 +113,9 @@ Face makeFace(int size)
     Face face;
     face.margin = outlineWidth(size) / 2 + 1;
     face.inkBottom = face.margin + scaledInk.height();
-    for (const QChar c : alphabet) {
-        const qreal advance = metrics.horizontalAdvance(c) * scale;
+    for (const auto& glyph : CountGlyphOutlines::glyphs) {
+        const QChar c(glyph.character);
+        const qreal advance = glyph.advance * scale;
         face.advances.insert(c, advance);
         face.glyphs.insert(
             c, glyphPiece(scaling.map(paths.value(c)), advance, scaledInk, face.margin, size));
@@ -231,6 +235,14 @@ QString compactText(qint64 count)
         return QString::number(whole) + u'.' + QString::number(tenths) + suffix;
     }
     return countText(count);
+}
+
+QList<int> countSizes(qreal pixelRatio)
+{
+    const int dense = qCeil(panelSize * qMax(1.0, pixelRatio));
+    if (dense == panelSize)
+        return { panelSize };
+    return { panelSize, dense };
 }
 
 QImage plain(int size)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 class QIcon;
@@ -18,8 +19,17 @@ QString countText(qint64 count);
 // "12k", "123k", "1.2M"... Never more than the count: 1999 is "1.9k".
 QString compactText(qint64 count);
 
-// The pixel sizes panels ask for.
+// The pixel sizes panels draw items at, for the plain asset, which never changes.
 inline constexpr int sizes[] = { 16, 22, 24, 32, 48 };
+
+// The size Xfce's, LXQt's and Plasma's panels draw an item at by default.
+inline constexpr int panelSize = 22;
+
+// The sizes a count's icon goes out at on a screen of that pixel ratio:
+// the panel's size, and its multiple on a high-density screen. Hosts scale
+// what they get; Xfce takes the largest, so more sizes would only cost every
+// update and blur its picture.
+QList<int> countSizes(qreal pixelRatio);
 
 // A size x size image of the asset alone.
 QImage plain(int size);

@@ -17,6 +17,7 @@
 #include <QDBusServiceWatcher>
 #include <QDesktopServices>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSystemTrayIcon>
 
 #include <chrono>
@@ -117,8 +118,12 @@ void PanelItem::registerItem()
     }
     if (m_item->serviceName().isEmpty())
         return;
+    // Offered by its path, which the watcher takes as on the caller's unique
+    // name: that name is settled from the connection's start. Offered by the
+    // item's own name, GNOME's extension looks that name up while it reads
+    // the item, and the answer arriving in between makes it drop the item.
     auto* pending = new QDBusPendingCallWatcher(
-        m_watcherProxy->RegisterStatusNotifierItem(m_item->serviceName()), this);
+        m_watcherProxy->RegisterStatusNotifierItem(StatusNotifierItem::objectPath()), this);
     ++m_pendingRegistrations;
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
@@ -166,10 +171,12 @@ bool PanelItem::isListed(const QStringList& items) const
 {
     if (!m_item || m_item->serviceName().isEmpty())
         return false;
-    // Watchers keep "service", "service/path", or the caller's unique name with the path.
+    // Watchers keep "service", "service/path", or the caller's unique name with
+    // the path, as "name/path" or (GNOME's) "name@path".
+    static const QRegularExpression pathStart(u"[/@]"_s);
     const QString unique = m_watcherProxy->connection().baseService();
     for (const QString& item : items) {
-        const QString service = item.section(u'/', 0, 0);
+        const QString service = item.left(item.indexOf(pathStart));
         if (service == m_item->serviceName() || service == unique)
             return true;
     }

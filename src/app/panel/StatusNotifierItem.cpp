@@ -13,8 +13,10 @@
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 
 #include <atomic>
 
@@ -62,6 +64,11 @@ StatusNotifierItem::StatusNotifierItem(
         m_serviceName = service;
 }
 
+QString StatusNotifierItem::objectPath()
+{
+    return itemPath;
+}
+
 StatusNotifierItem::~StatusNotifierItem()
 {
     if (!m_serviceName.isEmpty())
@@ -100,10 +107,14 @@ bool StatusNotifierItem::drawIcon()
         return false;
     m_iconText = text;
     m_pixmaps.clear();
-    for (const int size : PanelIcon::sizes) {
-        m_pixmaps << SniPixmap::fromImage(
-            withCount ? PanelIcon::render(text, size) : PanelIcon::plain(size));
+    if (!withCount) {
+        for (const int size : PanelIcon::sizes)
+            m_pixmaps << SniPixmap::fromImage(PanelIcon::plain(size));
+        return true;
     }
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    for (const int size : PanelIcon::countSizes(screen ? screen->devicePixelRatio() : 1.0))
+        m_pixmaps << SniPixmap::fromImage(PanelIcon::render(text, size));
     return true;
 }
 

@@ -62,6 +62,8 @@ public:
 
     // The bus name the item is published under; empty when it could not be.
     QString serviceName() const { return m_serviceName; }
+    // The item's object path on the connection it was made with.
+    static QString objectPath();
     PanelCountPlace place() const { return m_place; }
 
     void setCount(qint64 count);

@@ -53,12 +53,12 @@ bool BackendConfiguration::configure()
     for (const QString& path : searchPaths()) {
         if (!QFileInfo::exists(path))
             continue;
-        QString error;
-        options = read(path, &error);
-        if (!options) {
+        const ReadResult<BackendOptions> file = read(path);
+        options = file.toOptional();
+        if (file.isFailed()) {
             // The file the user placed wins; a broken one is not passed over.
             Console::tell(u"the backend configuration %1 is not usable: %2"_s.arg(
-                QDir::toNativeSeparators(path), error));
+                QDir::toNativeSeparators(path), file.error()));
         }
         break;
     }
@@ -92,26 +92,26 @@ QStringList BackendConfiguration::searchPaths()
     return paths;
 }
 
-std::optional<BackendOptions> BackendConfiguration::read(const QString& path, QString* error)
+ReadResult<BackendOptions> BackendConfiguration::read(const QString& path)
 {
-    const std::optional<QByteArray> contents = RegularFile::read(path, maximumFileSize, error);
+    QString error;
+    const std::optional<QByteArray> contents = RegularFile::read(path, maximumFileSize, &error);
     if (!contents)
-        return std::nullopt;
-    return parse(*contents, error);
+        return ReadResult<BackendOptions>::failed(error);
+    return parse(*contents);
 }
 
-std::optional<BackendOptions> BackendConfiguration::parse(const QByteArray& json, QString* error)
+ReadResult<BackendOptions> BackendConfiguration::parse(const QByteArray& json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
-        *error = u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString())
-                     .arg(parseError.offset);
-        return std::nullopt;
+        return ReadResult<BackendOptions>::failed(
+            u"not valid JSON (%1 at offset %2)"_s.arg(parseError.errorString())
+                .arg(parseError.offset));
     }
     if (!document.isObject()) {
-        *error = u"the top level is not a JSON object"_s;
-        return std::nullopt;
+        return ReadResult<BackendOptions>::failed(u"the top level is not a JSON object"_s);
     }
     const QJsonObject object = document.object();
     BackendOptions options;
@@ -124,8 +124,8 @@ std::optional<BackendOptions> BackendConfiguration::parse(const QByteArray& json
     for (const auto& [key, target] : keys) {
         const QJsonValue value = object.value(key);
         if (!value.isString() || value.toString().trimmed().isEmpty()) {
-            *error = u"\"%1\" must be a non-empty string"_s.arg(key);
-            return std::nullopt;
+            return ReadResult<BackendOptions>::failed(
+                u"\"%1\" must be a non-empty string"_s.arg(key));
         }
         *target = value.toString().trimmed();
     }
@@ -145,16 +145,16 @@ std::optional<BackendOptions> BackendConfiguration::parse(const QByteArray& json
             = url.host() == u"127.0.0.1" || url.host() == u"localhost" || url.host() == u"::1";
         if (!value.isString() || !url.isValid() || url.host().isEmpty()
             || !(url.scheme() == u"https" || (url.scheme() == u"http" && loopback))) {
-            *error = u"\"%1\" must be an https URL (or http to this machine)"_s.arg(key);
-            return std::nullopt;
+            return ReadResult<BackendOptions>::failed(
+                u"\"%1\" must be an https URL (or http to this machine)"_s.arg(key));
         }
         *target = url;
     }
     if (!isProjectId(options.projectId)) {
         // Not repeated: the line goes to standard error.
-        *error = u"\"projectId\" must be one path segment of letters, digits, '-', '_', '.' "
-                 u"and ':'"_s;
-        return std::nullopt;
+        return ReadResult<BackendOptions>::failed(
+            u"\"projectId\" must be one path segment of letters, digits, '-', '_', '.' "
+            u"and ':'"_s);
     }
-    return options;
+    return ReadResult<BackendOptions>::found(options);
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/defaults/ReadResult.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -41,10 +43,10 @@ public:
     /// then the installed resources (share/tallyra/ in the data directories
     /// and next to the executable).
     static QStringList searchPaths();
-    /// The options a `backend.json` holds; none with `error` set when the
+    /// The options a `backend.json` holds, or the failure saying why the
     /// file cannot be read or is malformed.
-    static std::optional<BackendOptions> read(const QString& path, QString* error);
-    /// The options in the text of a `backend.json`; none with `error` set
-    /// when it is malformed.
-    static std::optional<BackendOptions> parse(const QByteArray& json, QString* error);
+    static ReadResult<BackendOptions> read(const QString& path);
+    /// The options in the text of a `backend.json`, or the failure saying
+    /// why it is malformed.
+    static ReadResult<BackendOptions> parse(const QByteArray& json);
 };

@@ -232,7 +232,7 @@ QCoro::Task<std::optional<QString>> FirebaseIdentityClient::refreshNow()
                 m_session = session;
                 if (renewed)
                     keepSession();
-            } else if (failure->rejected) {
+            } else if (failure->rejected()) {
                 // Revoked or the account deleted: signed out, local records stay.
                 endSession();
                 Q_EMIT sessionEndedByService(failure->error.localizedDescription);
@@ -250,7 +250,7 @@ void FirebaseIdentityClient::restored(quint64 generation, const FirebaseSession&
 {
     if (generation != m_generation)
         return; // signed in or out meanwhile: the kept session is stale
-    if (failure && failure->rejected) {
+    if (failure && failure->rejected()) {
         // Revoked or deleted: forget it; the user still thinks they are signed in.
         IdentityClientFlows::forget(this, m_keychain);
         Q_EMIT sessionEndedByService(failure->error.localizedDescription);

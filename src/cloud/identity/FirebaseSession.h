@@ -19,17 +19,20 @@ struct FirebaseSession {
     QString grantToken; // the Google grant's refresh token, revoked at sign-out
 };
 
-// A failed call to the authentication service. `rejected` tells a refusal of
-// the credential or refresh token (revoked, account deleted) from a service
-// that could not be reached.
+// A failed call to the authentication service: a refusal of the credential
+// or refresh token (revoked, account deleted), or a service that could not
+// be reached or answered nothing usable.
 struct IdentityFailure final : std::exception {
-    IdentityError error;
-    bool rejected = false;
+    enum class Kind { rejected, unreachable };
 
-    IdentityFailure(IdentityError e, bool isRejected)
+    IdentityError error;
+    Kind kind;
+
+    IdentityFailure(IdentityError e, Kind k)
         : error(std::move(e))
-        , rejected(isRejected)
+        , kind(k)
     {
     }
+    bool rejected() const { return kind == Kind::rejected; }
     const char* what() const noexcept override { return "identity service failure"; }
 };

@@ -112,7 +112,7 @@ FirebaseSession sessionFrom(const QJsonObject& json)
         const QJsonObject error { { u"message"_s, json.value(u"errorMessage").toString() } };
         throw IdentityFailure(IdentityError { errorDomain, 0,
                                   describeRefusal(serviceCode({ { u"error"_s, error } })) },
-            true);
+            IdentityFailure::Kind::rejected);
     }
     return session;
 }
@@ -125,7 +125,7 @@ FirebaseSession refreshed(FirebaseSession session, const QJsonObject& json)
         throw IdentityFailure(
             IdentityError { errorDomain, 0,
                 IdentityToolkit::tr("The authentication service sent no usable token.") },
-            false);
+            IdentityFailure::Kind::unreachable);
     session.idToken = idToken;
     if (const QString renewed = json.value(u"refresh_token").toString(); !renewed.isEmpty())
         session.refreshToken = renewed;
@@ -138,7 +138,8 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
 {
     if (status >= 400 && status < 500 && json.contains(u"error")) {
         const QString description = scrubTokens(describeRefusal(serviceCode(json)), secrets);
-        return IdentityFailure(IdentityError { errorDomain, status, description }, true);
+        return IdentityFailure(
+            IdentityError { errorDomain, status, description }, IdentityFailure::Kind::rejected);
     }
     const QString detail = status ? IdentityToolkit::tr("HTTP status %1").arg(status)
                                   : IdentityToolkit::tr("network error %1").arg(int(networkError));
@@ -146,7 +147,7 @@ IdentityFailure failureOf(int status, QNetworkReply::NetworkError networkError,
         IdentityError { errorDomain, status,
             IdentityToolkit::tr("The authentication service could not be reached (%1).")
                 .arg(detail) },
-        false);
+        IdentityFailure::Kind::unreachable);
 }
 
 } // namespace

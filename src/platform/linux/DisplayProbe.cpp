@@ -47,25 +47,25 @@ bool waylandAnswers(const QString& name)
 
 } // namespace
 
-QString unreachable()
+std::optional<QString> unreachable()
 {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     const bool mayUseX11 = platform.isEmpty() || platform.contains(u"xcb"_s);
     const bool mayUseWayland = platform.isEmpty() || platform.contains(u"wayland"_s);
     // Other platforms (offscreen, vnc, ...) need no display server.
     if (!mayUseX11 && !mayUseWayland)
-        return {};
+        return std::nullopt;
     QStringList tried;
     const QString x11 = qEnvironmentVariable("DISPLAY");
     if (mayUseX11 && !x11.isEmpty()) {
         if (x11Answers())
-            return {};
+            return std::nullopt;
         tried << u"DISPLAY="_s + x11;
     }
     const QString wayland = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (mayUseWayland && !wayland.isEmpty()) {
         if (waylandAnswers(wayland))
-            return {};
+            return std::nullopt;
         tried << u"WAYLAND_DISPLAY="_s + wayland;
     }
     return tried.isEmpty() ? u"no display for QT_QPA_PLATFORM="_s + platform : tried.join(u", "_s);

@@ -3,12 +3,14 @@
 
 #include <QString>
 
+#include <optional>
+
 // Qt aborts the process when none of the displays it may use answers, so the
 // application asks first.
 namespace DisplayProbe {
 
-// Empty when a display that Qt's platform choice allows answers; otherwise
+// None when a display that Qt's platform choice allows answers; otherwise
 // which displays were tried ("DISPLAY=:5").
-QString unreachable();
+std::optional<QString> unreachable();
 
 } // namespace DisplayProbe

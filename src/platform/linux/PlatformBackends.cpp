@@ -70,7 +70,7 @@ std::unique_ptr<UserDefaults> openUserDefaultsForCommand()
     return SqliteUserDefaults::openStandard(SqliteUserDefaults::Wait::patiently);
 }
 
-QString unreachableDisplay()
+std::optional<QString> unreachableDisplay()
 {
     return DisplayProbe::unreachable();
 }

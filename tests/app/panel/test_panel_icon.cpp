@@ -111,6 +111,24 @@ private Q_SLOTS:
         qunsetenv("XDG_CURRENT_DESKTOP");
     }
 
+    // One picture per update where the screen has one pixel per point.
+    void countSizesFollowThePixelRatio_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QList<int>>("sizes");
+        QTest::newRow("1") << 1.0 << QList<int> { 22 };
+        QTest::newRow("unknown") << 0.0 << QList<int> { 22 };
+        QTest::newRow("1.25") << 1.25 << QList<int> { 22, 28 };
+        QTest::newRow("2") << 2.0 << QList<int> { 22, 44 };
+    }
+
+    void countSizesFollowThePixelRatio()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QList<int>, sizes);
+        QCOMPARE(PanelIcon::countSizes(ratio), sizes);
+    }
+
     // Every size panels ask for, with the longest texts: kept as a picture.
     void numbersFillTheIcon()
     {

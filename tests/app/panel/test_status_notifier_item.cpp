@@ -164,10 +164,16 @@ private Q_SLOTS:
         }
         SniPixmapList pixmaps;
         qvariant_cast<QDBusArgument>(values.value(u"IconPixmap"_s)) >> pixmaps;
-        QCOMPARE(pixmaps.size(), qsizetype(std::size(PanelIcon::sizes)));
-        const QImage expected
-            = labelled && themed ? PanelIcon::plain(22) : PanelIcon::render(u"12k"_s, 22);
-        QCOMPARE(pixmaps.at(1).bytes, SniPixmap::fromImage(expected).bytes);
+        // The plain asset goes out once, at every size; a count at the panel's size only.
+        const bool plain = labelled && themed;
+        const QList<int> sizes = plain
+            ? QList<int>(std::begin(PanelIcon::sizes), std::end(PanelIcon::sizes))
+            : QList<int> { PanelIcon::panelSize };
+        QCOMPARE(pixmaps.size(), sizes.size());
+        const QImage expected = plain ? PanelIcon::plain(PanelIcon::panelSize)
+                                      : PanelIcon::render(u"12k"_s, PanelIcon::panelSize);
+        QCOMPARE(pixmaps.at(sizes.indexOf(PanelIcon::panelSize)).bytes,
+            SniPixmap::fromImage(expected).bytes);
     }
 
     // The exact count is in the tooltip's title where hosts show only that.
