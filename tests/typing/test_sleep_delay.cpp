@@ -110,7 +110,9 @@ private Q_SLOTS:
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         monitor.reset();
         menu.reset();
-        QCOMPARE(m_logind->heldInhibitors(), 0);
+        // The new lock may still be on its way in logind's reply, which is let go
+        // once it arrives for a view that is gone.
+        QTRY_COMPARE(m_logind->heldInhibitors(), 0);
     }
 
     void aLockAloneKeepsTheDelayAndReleaseLetsGo()
