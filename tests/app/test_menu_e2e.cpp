@@ -244,7 +244,7 @@ private Q_SLOTS:
         xdotool(u"xdotool key --delay 30 x x x"_s);
         QTRY_COMPARE_WITH_TIMEOUT(
             tallyra.menuBarExtra()->panelItem()->count(), before + 3, appearTimeout);
-        QTest::qWait(300);
+        QTest::qWait(300); // no layout update follows
         QCOMPARE(updates.size(), 0);
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(account->isVisible(), appearTimeout);
             shown = shown.united(account->geometry());
         }
-        QTest::qWait(300);
+        QTest::qWait(300); // the menus are drawn before the picture
 
         shown.adjust(-4, -12, 4, 4);
         const QString path = artifactPath(u"menu-in-trayer-%1.png"_s.arg(

@@ -206,8 +206,7 @@ private Q_SLOTS:
         QVERIFY(!prompt.value(u"icon-data"_s).toByteArray().isEmpty());
 
         typeKeys(5);
-        QTest::qWait(1500);
-        QCOMPARE(item.property("XAyatanaLabel").toString(), u"5"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(item.property("XAyatanaLabel").toString(), u"5"_s, launchTimeout);
         QCOMPARE(tallyra.stop(), 0);
         QCOMPARE(storedTodayCount(), 5);
     }

@@ -179,7 +179,7 @@ private Q_SLOTS:
         auto* view = qobject_cast<SettingsView*>(scene.content());
         QVERIFY(view);
         QTRY_COMPARE(view->signOutButton()->isVisible(), user.has_value());
-        QTest::qWait(200);
+        QTest::qWait(200); // the window keeps its size after the account shows
         if (!user)
             QCOMPARE(window->size(), mapped);
 

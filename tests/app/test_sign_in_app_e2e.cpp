@@ -3,6 +3,8 @@
 // Tallyra, the desktop's URL opener hands the consent page to a "browser"
 // ($BROWSER, curl following the redirects), and the session comes back
 // after a restart from the test's own Secret Service.
+#include "cloud/identity/SessionKeychain.h"
+#include "support/AwaitTask.h"
 #include "support/FirestoreEmulator.h"
 #include "support/TestEnvironment.h"
 
@@ -159,10 +161,10 @@ private Q_SLOTS:
             QVERIFY(accountSays(u"signed in as app-user@example.com (uid "_s + uid));
             QCOMPARE(tallyra(u"signout"_s).output, u"signed out"_s);
             QCOMPARE(tallyra(u"account"_s).output, u"signed out"_s);
-            QTest::qWait(500); // the Secret Service forgets the session
+            QTRY_VERIFY(!awaitTask(SessionKeychain().load()).session);
         }
         RunningTallyra again(browser);
-        QTest::qWait(1000);
+        QTest::qWait(1000); // time to restore a session, were one kept
         QCOMPARE(tallyra(u"account"_s).output, u"signed out"_s);
     }
 };

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(scene.window()->windowTitle(), title);
         auto* view = qobject_cast<SettingsView*>(scene.content());
         QCOMPARE(view->launchAtLoginToggle()->text(), toggle);
-        QTest::qWait(200);
+        QTest::qWait(200); // the window is drawn before the picture
         QVERIFY2(screenshot(scene.window(), u"settings-%1.png"_s.arg(locale)),
             "import (package imagemagick) made no screenshot");
 

@@ -42,7 +42,7 @@ private Q_SLOTS:
         QVERIFY2(server.notices[0].body.contains(store), qPrintable(server.notices[0].body));
 
         xdotool(u"xdotool type --delay 20 abc"_s);
-        QTest::qWait(500);
+        QTest::qWait(500); // the key-downs reach Tallyra, which cannot save them yet
         QVERIFY(QFile::remove(folder));
         ::kill(pid_t(tallyra.processId()), SIGTERM);
         QVERIFY(tallyra.waitForFinished(20000));

@@ -164,7 +164,7 @@ private Q_SLOTS:
         manager.signInWithGoogle();
         signIn.finish(google, googleError);
         QTRY_COMPARE(managerLines(capture), QStringList { line });
-        QTest::qWait(100);
+        QTest::qWait(100); // and nothing follows
         QCOMPARE(identity.credentials.size(), exchanges);
         QCOMPARE(log.changes, QStringList());
         QCOMPARE(manager.isLoggedIn(), false);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         manager->signInWithGoogle();
         manager.reset();
         signIn.finish(googleTokens(), std::nullopt);
-        QTest::qWait(100);
+        QTest::qWait(100); // no exchange starts
         QCOMPARE(identity.credentials.size(), 0);
         QCOMPARE(managerLines(capture), QStringList());
     }

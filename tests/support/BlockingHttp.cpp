@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/BlockingHttp.h"
 
+#include "cloud/network/BoundedNetworkAccessManager.h"
+
 #include <QBuffer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -12,9 +13,9 @@ namespace BlockingHttp {
 Response send(
     const QByteArray& method, const QUrl& url, const QByteArray& body, const Headers& headers)
 {
-    QNetworkAccessManager network;
+    // Bounded as the program's own requests are (30 s of silence at most).
+    BoundedNetworkAccessManager network;
     QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);

@@ -34,7 +34,7 @@ private Q_SLOTS:
         // A fired timer stays until the next schedule or cancel.
         QVERIFY(debouncer.timer());
         QVERIFY(!debouncer.timer()->isActive());
-        QTest::qWait(300);
+        QTest::qWait(300); // no second run
         QCOMPARE(runs.size(), 1);
     }
 

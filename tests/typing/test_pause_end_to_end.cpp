@@ -59,7 +59,7 @@ private Q_SLOTS:
         saver.setActive(true);
         QTRY_VERIFY(!monitor->isMonitoring());
         type(u"locked"_s);
-        QTest::qWait(300);
+        QTest::qWait(300); // long enough for the keys to arrive, were they counted
         saver.setActive(false);
         QTRY_VERIFY(monitor->isMonitoring());
         type(u"de"_s);
@@ -68,12 +68,12 @@ private Q_SLOTS:
         logind.prepareForSleep(true);
         QTRY_VERIFY(!monitor->isMonitoring());
         type(u"asleep"_s);
-        QTest::qWait(300);
+        QTest::qWait(300); // long enough for the keys to arrive, were they counted
         logind.prepareForSleep(false);
         QTRY_VERIFY(monitor->isMonitoring());
         type(u"f"_s);
         QTRY_COMPARE(monitor->currentRecord().dailyCount(), 6);
-        QTest::qWait(300);
+        QTest::qWait(300); // no late key-down
         QCOMPARE(monitor->currentRecord().dailyCount(), 6);
         QCOMPARE(storedCount(key), 6);
     }

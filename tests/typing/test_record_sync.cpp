@@ -121,12 +121,12 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i) {
             m_world->keys.press();
             m_world->clock.advance(1);
-            QTest::qWait(100);
+            QTest::qWait(100); // key-downs 100 ms apart
         }
         QCOMPARE(m_requests->requests(), QStringList());
         QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
         QTRY_COMPARE(seen, (QList<SyncStatus> { SyncStatus::syncing, SyncStatus::completed }));
-        QTest::qWait(1500);
+        QTest::qWait(1500); // no second write follows
         QCOMPARE(m_requests->requests(), QStringList { u"commit"_s });
 
         const TypingRecord& record = monitor->currentRecord();
@@ -148,7 +148,7 @@ private Q_SLOTS:
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::authError);
         QCOMPARE(monitor->syncStatus(), SyncStatus::idle);
-        QTest::qWait(100);
+        QTest::qWait(100); // no request follows
         QCOMPARE(m_requests->requests(), QStringList());
         QCOMPARE(cloudDocuments(), QStringList());
     }
@@ -168,7 +168,7 @@ private Q_SLOTS:
         // A key-down while the retry waits is counted and goes up with it.
         m_emulator.useAsDefault();
         m_world->keys.press();
-        QTest::qWait(int(shortDelay.count()) * 2);
+        QTest::qWait(int(shortDelay.count()) * 2); // the debounced write waits for the retry
         QCOMPARE(monitor->syncStatus(), SyncStatus::failed);
         m_world->clock.advance(5);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::completed);
@@ -218,7 +218,7 @@ private Q_SLOTS:
         const auto monitor = makeMonitor();
         m_identity->report(alice);
         QTRY_COMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
-        QTest::qWait(200);
+        QTest::qWait(200); // no commit follows
         QCOMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         QCOMPARE(cloudDocuments(), QStringList());
     }
@@ -272,18 +272,18 @@ private Q_SLOTS:
         label->syncDebouncer().setDelay(std::chrono::seconds(1));
         m_world->keys.press(5);
         QTRY_COMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
-        QTest::qWait(1500);
+        QTest::qWait(1500); // no second write follows
         QCOMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
 
         m_requests->clear();
         m_world->keys.press();
         const TypingRecord record = menu->currentRecord();
         label.reset();
-        QTest::qWait(300);
+        QTest::qWait(300); // the label's release writes nothing
         QCOMPARE(m_requests->requests(), QStringList());
         menu.reset();
         QTRY_COMPARE(m_requests->requests(), QStringList { u"commit"_s });
-        QTest::qWait(300);
+        QTest::qWait(300); // and only once
         QCOMPARE(m_requests->requests(), QStringList { u"commit"_s });
         QCOMPARE(cloud(record), (CloudCounts { 6, hours({ { 14, 6 } }) }));
     }

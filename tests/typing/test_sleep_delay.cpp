@@ -14,6 +14,7 @@
 #include "typing/Debouncer.h"
 #include "typing/FinalWrites.h"
 #include "typing/KeyboardMonitor.h"
+#include "typing/RecordSync.h"
 
 #include <QtTest>
 
@@ -84,7 +85,10 @@ private Q_SLOTS:
         auto menu = views == 2 ? makeMonitor() : nullptr;
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         QCOMPARE(m_logind->calls(), QStringList { u"Inhibit sleep delay"_s });
-        QTest::qWait(200); // the sign-in merge
+        if (signedIn) { // the sign-in merge ends, one way or the other
+            QTRY_VERIFY(monitor->recordSync().syncState().phase == SyncState::Phase::synced
+                || monitor->recordSync().syncState().phase == SyncState::Phase::waiting);
+        }
         m_world->keys.press(3);
 
         m_world->centers.workspace.post(NotificationName::workspaceWillSleep);
@@ -106,7 +110,9 @@ private Q_SLOTS:
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         monitor.reset();
         menu.reset();
-        QCOMPARE(m_logind->heldInhibitors(), 0);
+        // The new lock may still be on its way in logind's reply, which is let go
+        // once it arrives for a view that is gone.
+        QTRY_COMPARE(m_logind->heldInhibitors(), 0);
     }
 
     void aLockAloneKeepsTheDelayAndReleaseLetsGo()
@@ -115,7 +121,7 @@ private Q_SLOTS:
         auto monitor = makeMonitor();
         QTRY_COMPARE(m_logind->heldInhibitors(), 1);
         m_world->centers.distributed.post(NotificationName::screenIsLocked);
-        QTest::qWait(300);
+        QTest::qWait(300); // the delay is not let go
         QCOMPARE(m_logind->heldInhibitors(), 1);
         monitor.reset();
         QCOMPARE(m_logind->heldInhibitors(), 0);

@@ -178,7 +178,7 @@ private Q_SLOTS:
         const auto monitor = makeMonitor();
         QTRY_VERIFY_WITH_TIMEOUT(monitor->recordSync().retrySchedule().isWaiting(), 5000);
         m_world->keys.press(4);
-        QTest::qWait(100);
+        QTest::qWait(100); // the debounce runs out; the write waits for the retry
         m_world->clock.set(QDateTime(QDate(2024, 5, 1), QTime(23, 59), QTimeZone::utc()));
         m_world->centers.workspace.post(NotificationName::workspaceWillSleep);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::failed);
@@ -214,7 +214,7 @@ private Q_SLOTS:
             const auto monitor = makeMonitor();
             QTRY_VERIFY_WITH_TIMEOUT(monitor->recordSync().retrySchedule().isWaiting(), 5000);
             m_world->keys.press(7);
-            QTest::qWait(100);
+            QTest::qWait(100); // the debounce runs out; the write waits for the retry
             key = KeyboardMonitor::storageKey(monitor->currentRecord());
             // Ends still offline; its last write fails like the others.
         }
@@ -260,7 +260,10 @@ private Q_SLOTS:
         m_identity->report(user);
         const auto monitor = makeMonitor();
         QTRY_COMPARE(monitor->recordSync().syncState().phase, SyncState::Phase::synced);
-        QTest::qWait(200);
+        if (written)
+            QTRY_VERIFY(monitor->recordSync().pendingRecords().keys(alice.uid).isEmpty());
+        else
+            QTest::qWait(200); // nothing goes to another account
         bool sent = false;
         for (const FakeHttpServer::Request& request : m_server->requests())
             sent = sent || committed(request).contains(u"Studio_2024-03-01"_s);

@@ -43,7 +43,7 @@ private Q_SLOTS:
             u"xdotool type --delay 20 hello; xdotool key ctrl+c;"
             u" xdotool key Shift_L Control_L Alt_L Super_L Caps_Lock Caps_Lock; xdotool key z"_s);
         QTRY_COMPARE(monitor->currentRecord().dailyCount(), qint64(7));
-        QTest::qWait(200);
+        QTest::qWait(200); // no late key-down
         QCOMPARE(monitor->currentRecord().dailyCount(), qint64(7));
 
         auto stored = readBack(key);
@@ -54,7 +54,7 @@ private Q_SLOTS:
         // A key held for 2 s repeats (660 ms delay, 25/s): about 35 key-downs.
         xdotool(u"xdotool keydown a; sleep 2; xdotool keyup a; xdotool key z"_s);
         QTRY_VERIFY(monitor->currentRecord().dailyCount() >= 7 + 2);
-        QTest::qWait(500);
+        QTest::qWait(500); // the rest of the repeats and the z, whose number is what is checked
         const qint64 held = monitor->currentRecord().dailyCount() - 7 - 1;
         QVERIFY2(held >= 30 && held <= 44, qPrintable(QString::number(held)));
 

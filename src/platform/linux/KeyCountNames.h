@@ -3,13 +3,10 @@
 
 #include <QLatin1StringView>
 
-// The key count service's bus name, object and interface.
+// The key count service's bus name and object; the interface is in its XML.
 namespace KeyCountNames {
 
 inline constexpr QLatin1StringView service { "app.tallyra.KeyCount1" };
 inline constexpr QLatin1StringView path { "/app/tallyra/KeyCount1" };
-inline constexpr QLatin1StringView interface {
-    "app.tallyra.KeyCount1"
-};
 
 } // namespace KeyCountNames

@@ -220,6 +220,22 @@ private Q_SLOTS:
         QVERIFY(errors.lines().isEmpty());
     }
 
+    void aFeedThatMovedIsStillRead()
+    {
+        FakeHttpServer moved;
+        moved.respond(200, feedOffering(u"1.5"_s));
+        FakeHttpServer old;
+        old.respond(
+            301, {}, "Location: http://" + moved.hostAndPort().toUtf8() + "/appcast.xml\r\n");
+        UpdaterController updater(
+            settingsFor(QUrl(u"http://"_s + old.hostAndPort() + u"/appcast.xml"_s)), running,
+            UpdaterController::Start::now);
+        QSignalSpy finished(&updater, &UpdaterController::checkFinished);
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(m_notifier.notices.size(), 1);
+        QCOMPARE(m_notifier.notices.first().first, u"1.5"_s);
+    }
+
     void noFeedOrUnsupportedFeedDoesNothing_data()
     {
         QTest::addColumn<QString>("feed");

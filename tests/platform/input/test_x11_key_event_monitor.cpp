@@ -79,7 +79,7 @@ private Q_SLOTS:
         // The server repeats after 660 ms at 25/s: 1 + 1.34 s * 25 = 34.5.
         xdotool(u"xdotool keydown a; sleep 2; xdotool keyup a; xdotool key z"_s);
         QTRY_VERIFY(counter.count >= 2);
-        QTest::qWait(500);
+        QTest::qWait(500); // the rest of the repeats and the z, whose number is what is checked
         const quint64 held = counter.count - 1; // without the z
         qInfo("held for 2 s: %llu key-downs", static_cast<unsigned long long>(held));
         // Slack above for a slow start of the second xdotool on a busy machine.
@@ -177,7 +177,7 @@ private Q_SLOTS:
         window.requestActivate();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         xdotool(u"xdotool type --delay 20 ours"_s);
-        QTest::qWait(300);
+        QTest::qWait(300); // long enough for the keys to arrive, were they counted
         QCOMPARE(counter.count, quint64(0));
 
         window.hide();
@@ -218,7 +218,7 @@ private Q_SLOTS:
         bool ours = true;
         OwnWindowFocus::setPredicate([&ours] { return ours; });
         xdotool(u"xdotool key a b"_s);
-        QTest::qWait(300);
+        QTest::qWait(300); // long enough for the keys to arrive, were they counted
         QCOMPARE(counter.count, quint64(0));
         ours = false;
         xdotool(u"xdotool key c"_s);
@@ -234,7 +234,7 @@ private Q_SLOTS:
         QTRY_COMPARE(counter.count, quint64(1));
         // The key that typed q becomes a modifier, the only one with its keysym.
         xdotool(u"xmodmap -e 'keycode 24 = Hyper_R'"_s);
-        QTest::qWait(200);
+        QTest::qWait(200); // the mapping change reaches the monitor, which shows nothing of it
         xdotool(u"xdotool key Hyper_R z"_s);
         QTRY_COMPARE(counter.count, quint64(2));
         xdotool(u"xdotool key z"_s);

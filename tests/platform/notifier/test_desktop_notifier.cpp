@@ -46,7 +46,7 @@ private Q_SLOTS:
         // A signal from anyone but the server's owner is not the server's.
         auto stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"stranger"_s);
         server.invoke(101, u"download"_s, stranger);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing is opened
         QVERIFY(browser.opened.isEmpty());
         QDBusConnection::disconnectFromBus(u"stranger"_s);
 
