@@ -26,6 +26,7 @@
 #include <QDBusInterface>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -229,6 +230,8 @@ struct Run {
     bool withPanel = false;
     double panel = 0;
     double spacingMs = 0;
+    // When tallyra's stored count last moved, after the typist ended.
+    qint64 settledMs = 0;
     Signals sent;
 };
 
@@ -259,7 +262,8 @@ double monotonicMs()
 
 // Types keys (xdotool spaces key-downs by half of delayMs) while the bare
 // client and the floor program count them on threads of their own; waits
-// until tallyra has stored them all or stops moving.
+// until tallyra has stored them all or its count has not moved for as long
+// as the yardsticks wait for a key.
 Run typeAndCount(
     Tallyra& tallyra, qint64 busPid, qint64 panelPid, ItemHostProxy& item, long keys, int delayMs)
 {
@@ -314,11 +318,22 @@ Run typeAndCount(
     QProcess typist;
     typist.start(u"xdotool"_s, { u"type"_s, u"--delay"_s, QString::number(delayMs), text });
     spinUntil([&typist] { return typist.state() == QProcess::NotRunning; }, 3600s);
+    // Judged as the yardsticks are: done once every key is in, or after
+    // quiet without a change. A loaded machine can hold the application
+    // back for longer than a moment, and a shorter wait than theirs would
+    // report a key it had yet to store as lost.
+    QElapsedTimer sinceTyped;
+    sinceTyped.start();
     qint64 counted = tallyra.stored();
-    for (qint64 last = -1; counted != last && counted - before < keys;) {
-        last = counted;
-        spinUntil([] { return false; }, 2s);
-        counted = tallyra.stored();
+    run.settledMs = sinceTyped.elapsed();
+    QDeadlineTimer unchanged(quiet);
+    while (counted - before < keys && !unchanged.hasExpired()) {
+        spinUntil([] { return false; }, 500ms);
+        if (const qint64 now = tallyra.stored(); now != counted) {
+            counted = now;
+            run.settledMs = sinceTyped.elapsed();
+            unchanged.setRemainingTime(quiet);
+        }
     }
     // The last count reaches the panel one interval later.
     spinUntil([] { return false; }, 1s);
@@ -352,7 +367,9 @@ void report(const QString& what, const Run& run)
     out << what << u": typed "_s << run.typed << u", spaced "_s
         << QString::number(run.spacingMs, 'f', 1) << u" ms; counted: tallyra "_s
         << run.tallyra.counted << u", floor "_s << run.floor.counted << u", bare "_s
-        << run.bare.counted << Qt::endl
+        << run.bare.counted << u"; tallyra's count last moved "_s
+        << QString::number(double(run.settledMs) / 1000.0, 'f', 1) << u" s after the typist ended"_s
+        << Qt::endl
         << u"  CPU per key-down (us): tallyra "_s << perKey(run.tallyra.cpu, keys)
         << u", bus daemon "_s << perKey(run.bus, keys) << u", floor "_s
         << perKey(run.floor.cpu, run.floor.counted) << u", bare "_s
