@@ -200,7 +200,8 @@ private Q_SLOTS:
 
         // A value of a type the store does not keep changes nothing.
         OutputCapture capture(OutputCapture::Stream::error);
-        store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2)));
+        QCOMPARE(store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2))),
+            UserDefaults::WriteResult::refused);
         QVERIFY(capture.lines().join(u'\n').contains(u"launchAtLogin"_s));
         QCOMPARE(changed.size(), 5);
         QVERIFY(store.boolForKey(u"launchAtLogin"_s));
