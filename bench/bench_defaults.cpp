@@ -53,16 +53,18 @@ void saveRecord(benchmark::State& state, int storedRecords, Write write)
         records << recordJson(1000 + count);
     qsizetype next = 0;
     bool refused = false;
+    bool kept = false;
     for (auto _ : state) {
         const QByteArray& record = records[next++ % records.size()];
-        if (write == Write::plain)
-            store.setData(key, record);
-        else
-            refused = !store.setDataUnlessChangedElsewhere(key, record) || refused;
+        const UserDefaults::WriteResult result = write == Write::plain
+            ? store.setData(key, record)
+            : store.setDataUnlessChangedElsewhere(key, record);
+        refused = refused || result == UserDefaults::WriteResult::changedElsewhere;
+        kept = kept || result == UserDefaults::WriteResult::keptInMemory;
     }
     if (refused)
         state.SkipWithError("a checked write was refused");
-    if (!store.lastWriteSucceeded())
+    if (kept)
         state.SkipWithError("a write failed");
     state.counters["bytes"] = double(records[0].size());
     // The journal next to the store after all those writes.

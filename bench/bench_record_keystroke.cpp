@@ -42,7 +42,9 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
             state.SkipWithError("today's record was not loaded");
         for (auto _ : state)
             monitor.recordKeystroke();
-        if (!store.lastWriteSucceeded())
+        // With no event loop to retry, a save kept in memory keeps every
+        // later write there too.
+        if (store.setBool(u"probe"_s, true) != UserDefaults::WriteResult::stored)
             state.SkipWithError("a write failed");
     }
     KeyEventMonitor::setCurrent(nullptr);

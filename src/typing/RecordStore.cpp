@@ -125,8 +125,7 @@ bool RecordStore::keepDamaged(const Stored& stored)
         }
         target = damagedPrefix + m_key + u'.' + QString::number(n);
     }
-    m_defaults->setValue(target, stored.value);
-    if (!m_defaults->lastWriteSucceeded())
+    if (m_defaults->setValue(target, stored.value) != UserDefaults::WriteResult::stored)
         return false;
     m_keptDamaged = stored.value;
     report(u"the record under "_s + m_key + u" does not decode; kept it under "_s + target
@@ -190,11 +189,12 @@ bool RecordStore::write(Write write)
     const std::optional<QByteArray> json = m_record.toJson();
     if (!json)
         return true;
-    if (write == Write::plain)
-        m_defaults->setData(m_key, *json);
-    else if (!m_defaults->setDataUnlessChangedElsewhere(m_key, *json))
+    const UserDefaults::WriteResult result = write == Write::plain
+        ? m_defaults->setData(m_key, *json)
+        : m_defaults->setDataUnlessChangedElsewhere(m_key, *json);
+    if (result == UserDefaults::WriteResult::changedElsewhere)
         return false;
-    if (m_defaults->lastWriteSucceeded())
+    if (result == UserDefaults::WriteResult::stored)
         m_seen = m_record;
     return true;
 }

@@ -180,8 +180,8 @@ private Q_SLOTS:
                     round % 2 ? u"true"_s : u"false"_s });
             while (
                 reader.state() != QProcess::NotRunning || writer.state() != QProcess::NotRunning) {
-                store.setData(u"typing_record_x"_s, record(++written));
-                QVERIFY(store.lastWriteSucceeded());
+                QCOMPARE(store.setData(u"typing_record_x"_s, record(++written)),
+                    UserDefaults::WriteResult::stored);
                 reader.waitForFinished(0);
                 writer.waitForFinished(0);
             }

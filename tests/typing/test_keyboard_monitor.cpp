@@ -38,11 +38,11 @@ public:
     {
         return failReads ? ReadResult<QVariant>::failed(u"disk busy"_s) : m_real.read(key);
     }
-    void setValue(const QString& key, const QVariant& value) override
+    WriteResult setValue(const QString& key, const QVariant& value) override
     {
-        m_real.setValue(key, value);
+        return m_real.setValue(key, value);
     }
-    void removeObject(const QString& key) override { m_real.removeObject(key); }
+    WriteResult removeObject(const QString& key) override { return m_real.removeObject(key); }
     QVariantMap dictionaryRepresentation() const override
     {
         return m_real.dictionaryRepresentation();

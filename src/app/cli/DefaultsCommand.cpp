@@ -69,14 +69,15 @@ int read(const UserDefaults& store, const QString& key)
 
 int change(UserDefaults& store, const QString& key, const QVariant& value)
 {
+    UserDefaults::WriteResult result = UserDefaults::WriteResult::stored;
     if (value.isValid())
-        store.setValue(key, value);
+        result = store.setValue(key, value);
     else if (store.value(key).isValid())
-        store.removeObject(key);
+        result = store.removeObject(key);
     else
         return fail(1, u"no value under "_s + key);
     // The store has reported the reason; the command must not look done.
-    return store.lastWriteSucceeded() ? 0 : 1;
+    return result == UserDefaults::WriteResult::stored ? 0 : 1;
 }
 
 } // namespace

@@ -16,11 +16,6 @@ ReadResult<QVariant> UserDefaults::read(const QString& key) const
                             : ReadResult<QVariant>::absent();
 }
 
-bool UserDefaults::lastWriteSucceeded() const
-{
-    return true;
-}
-
 void UserDefaults::checkForOutsideChanges() { }
 
 QString UserDefaults::unusableLocation() const
@@ -43,27 +38,26 @@ std::optional<QByteArray> UserDefaults::dataForKey(const QString& key) const
     return stored.toByteArray();
 }
 
-void UserDefaults::setData(const QString& key, const QByteArray& data)
+UserDefaults::WriteResult UserDefaults::setData(const QString& key, const QByteArray& data)
 {
-    setValue(key, data);
+    return setValue(key, data);
 }
 
-bool UserDefaults::setDataUnlessChangedElsewhere(const QString& key, const QByteArray& data)
+UserDefaults::WriteResult UserDefaults::setDataUnlessChangedElsewhere(
+    const QString& key, const QByteArray& data)
 {
     return setValueUnlessChangedElsewhere(key, data);
 }
 
-bool UserDefaults::setValueUnlessChangedElsewhere(const QString& key, const QVariant& value)
+UserDefaults::WriteResult UserDefaults::setValueUnlessChangedElsewhere(
+    const QString& key, const QVariant& value)
 {
     bool changed = false;
     const QMetaObject::Connection seen
         = connect(this, &UserDefaults::changedElsewhere, this, [&changed] { changed = true; });
     checkForOutsideChanges();
     disconnect(seen);
-    if (changed)
-        return false;
-    setValue(key, value);
-    return true;
+    return changed ? WriteResult::changedElsewhere : setValue(key, value);
 }
 
 bool UserDefaults::boolForKey(const QString& key) const
@@ -72,9 +66,9 @@ bool UserDefaults::boolForKey(const QString& key) const
     return stored.typeId() == QMetaType::Bool && stored.toBool();
 }
 
-void UserDefaults::setBool(const QString& key, bool value)
+UserDefaults::WriteResult UserDefaults::setBool(const QString& key, bool value)
 {
-    setValue(key, value);
+    return setValue(key, value);
 }
 
 std::optional<QString> UserDefaults::stringForKey(const QString& key) const
@@ -85,9 +79,9 @@ std::optional<QString> UserDefaults::stringForKey(const QString& key) const
     return stored.toString();
 }
 
-void UserDefaults::setString(const QString& key, const QString& value)
+UserDefaults::WriteResult UserDefaults::setString(const QString& key, const QString& value)
 {
-    setValue(key, value);
+    return setValue(key, value);
 }
 
 qint64 UserDefaults::integerForKey(const QString& key) const
@@ -96,9 +90,9 @@ qint64 UserDefaults::integerForKey(const QString& key) const
     return stored.typeId() == QMetaType::LongLong ? stored.toLongLong() : 0;
 }
 
-void UserDefaults::setInteger(const QString& key, qint64 value)
+UserDefaults::WriteResult UserDefaults::setInteger(const QString& key, qint64 value)
 {
-    setValue(key, value);
+    return setValue(key, value);
 }
 
 double UserDefaults::doubleForKey(const QString& key) const
@@ -108,7 +102,7 @@ double UserDefaults::doubleForKey(const QString& key) const
     return type == QMetaType::Double || type == QMetaType::LongLong ? stored.toDouble() : 0.0;
 }
 
-void UserDefaults::setDouble(const QString& key, double value)
+UserDefaults::WriteResult UserDefaults::setDouble(const QString& key, double value)
 {
-    setValue(key, value);
+    return setValue(key, value);
 }

@@ -23,6 +23,19 @@ public:
     enum class SaveProblem { none, cannotOpen, noSpace, cannotWrite };
     Q_ENUM(SaveProblem)
 
+    // What became of one set or remove. A value kept in memory is what reads
+    // return; the store writes it later and emits written().
+    enum class WriteResult {
+        stored,
+        keptInMemory,
+        // Only from a checked set: another process changed the store first,
+        // nothing was stored and changedElsewhere() was emitted.
+        changedElsewhere,
+        // The value's type cannot be stored; nothing changed.
+        refused,
+    };
+    Q_ENUM(WriteResult)
+
     // The process-wide standard store, made on first use from
     // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
     // setCurrent() for the length of one test; passing nullptr restores the
@@ -39,25 +52,24 @@ public:
     virtual ReadResult<QVariant> read(const QString& key) const;
     // Stores value under key, replacing what was there. Other integral types
     // are stored as integer, float as double; a value of any other type is
-    // refused with a warning and nothing changes.
-    virtual void setValue(const QString& key, const QVariant& value) = 0;
-    virtual void removeObject(const QString& key) = 0;
+    // refused with a warning and nothing changes (WriteResult::refused). A
+    // store that cannot fail stores every other value.
+    virtual WriteResult setValue(const QString& key, const QVariant& value) = 0;
+    virtual WriteResult removeObject(const QString& key) = 0;
     // Every key with its typed value.
     virtual QVariantMap dictionaryRepresentation() const = 0;
-    // Whether the last set or remove through this object reached the store;
-    // true unless a store can fail. A store that keeps what it could not
-    // write in memory (reads return it) writes it later and emits written().
-    virtual bool lastWriteSucceeded() const;
     // Asks whether another process changed the store since the last ask and
     // emits changedElsewhere() before returning when it did. Stores that only
     // this process uses do nothing.
     virtual void checkForOutsideChanges();
     // Stores value under key unless another process changed the store since
     // this object last looked (with checkForOutsideChanges() or this call):
-    // then nothing is stored, changedElsewhere() is emitted and false
-    // returned, so that the caller can take the change in and store again.
-    // No other process writes between the look and the write.
-    virtual bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value);
+    // then nothing is stored, changedElsewhere() is emitted and
+    // WriteResult::changedElsewhere returned, so that the caller can take the
+    // change in and store again. No other process writes between the look and
+    // the write.
+    [[nodiscard]] virtual WriteResult setValueUnlessChangedElsewhere(
+        const QString& key, const QVariant& value);
     // Where the values are meant to be kept while they cannot be written
     // there (they live in memory until they can); empty while the store works.
     virtual QString unusableLocation() const;
@@ -68,20 +80,21 @@ public:
 
     // The data value under key; none when absent or not data.
     std::optional<QByteArray> dataForKey(const QString& key) const;
-    void setData(const QString& key, const QByteArray& data);
-    bool setDataUnlessChangedElsewhere(const QString& key, const QByteArray& data);
+    WriteResult setData(const QString& key, const QByteArray& data);
+    [[nodiscard]] WriteResult setDataUnlessChangedElsewhere(
+        const QString& key, const QByteArray& data);
     // Absent or not a bool reads false.
     bool boolForKey(const QString& key) const;
-    void setBool(const QString& key, bool value);
+    WriteResult setBool(const QString& key, bool value);
     // The string value under key; none when absent or not a string.
     std::optional<QString> stringForKey(const QString& key) const;
-    void setString(const QString& key, const QString& value);
+    WriteResult setString(const QString& key, const QString& value);
     // Absent or not an integer reads 0.
     qint64 integerForKey(const QString& key) const;
-    void setInteger(const QString& key, qint64 value);
+    WriteResult setInteger(const QString& key, qint64 value);
     // Absent or not a number reads 0; an integer reads as its double.
     double doubleForKey(const QString& key) const;
-    void setDouble(const QString& key, double value);
+    WriteResult setDouble(const QString& key, double value);
 
 Q_SIGNALS:
     // Emitted after the value under key was stored or removed through this
@@ -90,7 +103,7 @@ Q_SIGNALS:
     // Any value may differ from what was read before: another process wrote
     // to the store, or the store opened after it could not be used.
     void changedElsewhere();
-    // A value whose set left lastWriteSucceeded() false reached the store
+    // A value whose set returned WriteResult::keptInMemory reached the store
     // later; value is the one written (invalid for a removal). A checked set
     // that another process's edit refused by then is not written: its key is
     // dropped from memory and changedElsewhere() follows instead.

@@ -250,7 +250,6 @@ bool SqliteUserDefaults::flush()
             return false;
         }
         m_dataVersion = result.version;
-        m_lastWriteOk = true;
         wrote();
         const QList<Row> landed = std::exchange(m_kept, {});
         m_keptAt.clear();
@@ -390,11 +389,6 @@ void SqliteUserDefaults::checkForOutsideChanges()
     Q_EMIT changedElsewhere();
 }
 
-bool SqliteUserDefaults::lastWriteSucceeded() const
-{
-    return m_lastWriteOk;
-}
-
 QVariant SqliteUserDefaults::value(const QString& key) const
 {
     return read(key).toOptional().value_or(QVariant());
@@ -414,34 +408,37 @@ ReadResult<QVariant> SqliteUserDefaults::read(const QString& key) const
     return m_db->read(key);
 }
 
-void SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
+std::optional<SqliteUserDefaults::Row> SqliteUserDefaults::rowFor(
+    const QString& key, const QVariant& value, bool checked)
 {
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
         say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
             + u" under "_s + key);
-        return;
+        return std::nullopt;
     }
-    store({ key, encoded->type, encoded->stored, false });
+    return Row { key, encoded->type, encoded->stored, checked };
 }
 
-bool SqliteUserDefaults::setValueUnlessChangedElsewhere(const QString& key, const QVariant& value)
+UserDefaults::WriteResult SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    const std::optional<Encoded> encoded = encode(value);
-    if (!encoded) {
-        say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
-            + u" under "_s + key);
-        return true;
-    }
-    return store({ key, encoded->type, encoded->stored, true });
+    std::optional<Row> row = rowFor(key, value, false);
+    return row ? store(std::move(*row)) : WriteResult::refused;
 }
 
-void SqliteUserDefaults::removeObject(const QString& key)
+UserDefaults::WriteResult SqliteUserDefaults::setValueUnlessChangedElsewhere(
+    const QString& key, const QVariant& value)
 {
-    store({ key, {}, {}, false });
+    std::optional<Row> row = rowFor(key, value, true);
+    return row ? store(std::move(*row)) : WriteResult::refused;
 }
 
-bool SqliteUserDefaults::store(Row row)
+UserDefaults::WriteResult SqliteUserDefaults::removeObject(const QString& key)
+{
+    return store({ key, {}, {}, false });
+}
+
+UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
 {
     if (m_kept.isEmpty())
         followThePath();
@@ -449,33 +446,31 @@ bool SqliteUserDefaults::store(Row row)
         const SqliteDatabase::WriteResult result
             = m_db->write(std::span<const Row>(&row, 1), m_dataVersion);
         if (result.outcome == Outcome::done) {
-            m_lastWriteOk = true;
             wrote();
             if (!m_journal)
                 m_journal = DefaultsFile::identity(m_filePath + u"-wal"_s);
             if (result.moved && row.checked) {
                 m_dataVersion = result.version;
                 Q_EMIT changedElsewhere();
-                return false;
+                return WriteResult::changedElsewhere;
             }
             // A plain write over another process's edit leaves that edit to
             // be noticed by the next look.
             if (!result.moved)
                 m_dataVersion = result.version;
             Q_EMIT valueChanged(row.key, decode(row.type, row.stored));
-            return true;
+            return WriteResult::stored;
         }
         setState(result.outcome == Outcome::busy     ? State::locked
                 : result.outcome == Outcome::noSpace ? State::noSpace
                                                      : State::cannotWrite,
             m_db->lastError());
     }
-    m_lastWriteOk = false;
     const QString key = row.key;
     const QVariant readBack = decode(row.type, row.stored);
     keep(std::move(row));
     Q_EMIT valueChanged(key, readBack);
-    return true;
+    return WriteResult::keptInMemory;
 }
 
 QVariantMap SqliteUserDefaults::dictionaryRepresentation() const

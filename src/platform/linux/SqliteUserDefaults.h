@@ -23,8 +23,8 @@ struct Result;
 // What cannot be written at once (the file is locked by another process past
 // the wait, its file system is full, it cannot be written or opened) is kept
 // in memory, where reads find it, and written on a timer, in one transaction,
-// as soon as it can be; lastWriteSucceeded() says false for it meanwhile and
-// written() follows. Each change of that state is one line on stderr.
+// as soon as it can be; its set or remove returns WriteResult::keptInMemory
+// and written() follows. Each change of that state is one line on stderr.
 //
 // A file that is not a database or fails its integrity check is moved aside
 // and a new store started with every row that could still be read from it. A
@@ -62,11 +62,11 @@ public:
     void retryOpen() override;
     QString unusableLocation() const override;
     SaveProblem saveProblem() const override;
-    void setValue(const QString& key, const QVariant& value) override;
-    bool setValueUnlessChangedElsewhere(const QString& key, const QVariant& value) override;
-    void removeObject(const QString& key) override;
+    WriteResult setValue(const QString& key, const QVariant& value) override;
+    [[nodiscard]] WriteResult setValueUnlessChangedElsewhere(
+        const QString& key, const QVariant& value) override;
+    WriteResult removeObject(const QString& key) override;
     QVariantMap dictionaryRepresentation() const override;
-    bool lastWriteSucceeded() const override;
 
 Q_SIGNALS:
     void persistentChanged();
@@ -81,8 +81,10 @@ private:
     void adopt(std::unique_ptr<SqliteDatabase> db);
     static void restore(
         SqliteDatabase& db, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
-    // False when the key was refused by another process's edit.
-    bool store(Row row);
+    // changedElsewhere only for a checked row refused by another process's edit.
+    WriteResult store(Row row);
+    // The row's value, or none (said on stderr) when its type cannot be stored.
+    static std::optional<Row> rowFor(const QString& key, const QVariant& value, bool checked);
     void keep(Row row);
     // Writes what is kept in memory; true when nothing is left there.
     bool flush();
@@ -113,7 +115,6 @@ private:
     quint64 m_writes = 0;
     quint64 m_writesSeenIdle = 0;
     qint64 m_dataVersion = -1;
-    bool m_lastWriteOk = true;
     // Readers are told of the store's change once what is kept is written.
     bool m_changeToAnnounce = false;
 };

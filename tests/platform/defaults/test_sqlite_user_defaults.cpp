@@ -65,8 +65,7 @@ int runReader(const QString& path, int rounds)
         if (seen < last)
             return 11;
         last = seen;
-        store.setData(u"reader"_s, QByteArray::number(i));
-        if (!store.lastWriteSucceeded())
+        if (store.setData(u"reader"_s, QByteArray::number(i)) != UserDefaults::WriteResult::stored)
             return 12;
     }
     return store.dataForKey(u"reader"_s) == QByteArray::number(rounds - 1) ? 0 : 13;
@@ -115,8 +114,7 @@ private Q_SLOTS:
         {
             SqliteUserDefaults store(m_path);
             QVERIFY(store.isPersistent());
-            store.setValue(u"key"_s, value);
-            QVERIFY(store.lastWriteSucceeded());
+            QCOMPARE(store.setValue(u"key"_s, value), UserDefaults::WriteResult::stored);
             QCOMPARE(store.value(u"key"_s).typeId(), expected.typeId());
             QCOMPARE(store.value(u"key"_s), expected);
         }
@@ -172,9 +170,9 @@ private Q_SLOTS:
                 { u"launchAtLogin"_s, true },
                 { u"it's; DROP TABLE defaults; --"_s, u"quoted"_s } }));
 
-        store.removeObject(u"typing_record_a_2026-12-20"_s);
-        store.removeObject(u"never stored"_s);
-        QVERIFY(store.lastWriteSucceeded());
+        QCOMPARE(
+            store.removeObject(u"typing_record_a_2026-12-20"_s), UserDefaults::WriteResult::stored);
+        QCOMPARE(store.removeObject(u"never stored"_s), UserDefaults::WriteResult::stored);
         QCOMPARE(store.dataForKey(u"typing_record_a_2026-12-20"_s), std::nullopt);
         SqliteUserDefaults reopened(m_path);
         QCOMPARE(reopened.dictionaryRepresentation().keys(),
@@ -202,7 +200,8 @@ private Q_SLOTS:
 
         // A value of a type the store does not keep changes nothing.
         OutputCapture capture(OutputCapture::Stream::error);
-        store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2)));
+        QCOMPARE(store.setValue(u"launchAtLogin"_s, QVariant(QPoint(1, 2))),
+            UserDefaults::WriteResult::refused);
         QVERIFY(capture.lines().join(u'\n').contains(u"launchAtLogin"_s));
         QCOMPARE(changed.size(), 5);
         QVERIFY(store.boolForKey(u"launchAtLogin"_s));
@@ -424,18 +423,20 @@ private Q_SLOTS:
         SqliteUserDefaults store(m_path);
         QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
         QSignalSpy written(&store, &UserDefaults::valueChanged);
-        QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, "1"));
+        QCOMPARE(store.setDataUnlessChangedElsewhere(u"record"_s, "1"),
+            UserDefaults::WriteResult::stored);
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.at(0).at(1), QVariant(QByteArray("1")));
 
         SqliteUserDefaults(m_path).setData(u"record"_s, "2");
-        QVERIFY(!store.setDataUnlessChangedElsewhere(u"record"_s, "3"));
+        QCOMPARE(store.setDataUnlessChangedElsewhere(u"record"_s, "3"),
+            UserDefaults::WriteResult::changedElsewhere);
         QCOMPARE(elsewhere.size(), 1);
         QCOMPARE(written.size(), 1);
         QCOMPARE(SqliteUserDefaults(m_path).dataForKey(u"record"_s), QByteArray("2"));
         // Seen now: the next checked write goes through.
-        QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, "4"));
-        QVERIFY(store.lastWriteSucceeded());
+        QCOMPARE(store.setDataUnlessChangedElsewhere(u"record"_s, "4"),
+            UserDefaults::WriteResult::stored);
         QCOMPARE(SqliteUserDefaults(m_path).dataForKey(u"record"_s), QByteArray("4"));
         QCOMPARE(elsewhere.size(), 1);
     }
@@ -449,8 +450,8 @@ private Q_SLOTS:
         QVERIFY(reader.waitForStarted());
         qint64 written = 0;
         while (reader.state() != QProcess::NotRunning && written < 200000) {
-            store.setData(u"counter"_s, QByteArray::number(++written));
-            QVERIFY(store.lastWriteSucceeded());
+            QCOMPARE(store.setData(u"counter"_s, QByteArray::number(++written)),
+                UserDefaults::WriteResult::stored);
             reader.waitForFinished(0);
         }
         QVERIFY(reader.state() == QProcess::NotRunning || reader.waitForFinished(60000));
@@ -467,8 +468,8 @@ private Q_SLOTS:
         StoreTest::LockHolder holder;
         QVERIFY(holder.start(m_path, 700));
 
-        store.setData(u"record"_s, "{}"); // waits for the other process's transaction
-        QVERIFY(store.lastWriteSucceeded());
+        // Waits for the other process's transaction.
+        QCOMPARE(store.setData(u"record"_s, "{}"), UserDefaults::WriteResult::stored);
         QVERIFY(holder.finishedCleanly());
         QVERIFY(store.boolForKey(u"holder"_s));
         QCOMPARE(store.dataForKey(u"record"_s), QByteArray("{}"));

@@ -115,10 +115,10 @@ private Q_SLOTS:
         // Each call returns while the lock is held: the holder is still
         // waiting to be told to let go.
         for (int n = 1; n <= 50; ++n)
-            QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, record(n)));
-        store.setBool(u"launchAtLogin"_s, true);
+            QCOMPARE(store.setDataUnlessChangedElsewhere(u"record"_s, record(n)),
+                UserDefaults::WriteResult::keptInMemory);
+        QCOMPARE(store.setBool(u"launchAtLogin"_s, true), UserDefaults::WriteResult::keptInMemory);
         QCOMPARE(holder.process.state(), QProcess::Running);
-        QVERIFY(!store.lastWriteSucceeded());
         QCOMPARE(store.dataForKey(u"record"_s), record(50));
         QCOMPARE(store.saveProblem(), UserDefaults::SaveProblem::none);
         QCOMPARE(onDisk(m_path, u"record"_s), QVariant(record(0)));
@@ -129,13 +129,14 @@ private Q_SLOTS:
         // write gives way to it and its writer is told; the plain one lands.
         QSignalSpy elsewhere(&store, &UserDefaults::changedElsewhere);
         QTRY_VERIFY(elsewhere.size() == 1);
-        QVERIFY(store.lastWriteSucceeded());
         QCOMPARE(onDisk(m_path, u"launchAtLogin"_s), QVariant(true));
         QCOMPARE(onDisk(m_path, u"holder"_s), QVariant(true));
         QCOMPARE(written.size(), 1);
         QCOMPARE(written.at(0).at(0).toString(), u"launchAtLogin"_s);
-        // Written again after the writer took the edit in.
-        QVERIFY(store.setDataUnlessChangedElsewhere(u"record"_s, record(51)));
+        // Written again after the writer took the edit in, straight to the
+        // file: nothing waits in memory any more.
+        QCOMPARE(store.setDataUnlessChangedElsewhere(u"record"_s, record(51)),
+            UserDefaults::WriteResult::stored);
         QCOMPARE(onDisk(m_path, u"record"_s), QVariant(record(51)));
         QCOMPARE(lines.lines().size(), 2);
     }
@@ -166,7 +167,8 @@ private Q_SLOTS:
         for (int day = 0; day < 3650; ++day)
             store.setData(u"typing_record_device_"_s + QString::number(day), record(day));
         for (int n = 0; n < 3000; ++n)
-            QVERIFY(store.setDataUnlessChangedElsewhere(u"typing_record_device_0"_s, record(n)));
+            QCOMPARE(store.setDataUnlessChangedElsewhere(u"typing_record_device_0"_s, record(n)),
+                UserDefaults::WriteResult::stored);
         const qint64 journal = QFileInfo(m_path + u"-wal"_s).size();
         const qint64 file = QFileInfo(m_path).size();
         QVERIFY2(journal < file, qPrintable(u"%1 / %2"_s.arg(journal).arg(file)));
@@ -198,8 +200,10 @@ private Q_SLOTS:
         {
             SqliteUserDefaults store(m_path);
             for (int n = 1; n <= 3100; ++n) {
-                store.setDataUnlessChangedElsewhere(u"record"_s, record(n));
-                QVERIFY2(store.lastWriteSucceeded(), qPrintable(QString::number(n)));
+                const UserDefaults::WriteResult result
+                    = store.setDataUnlessChangedElsewhere(u"record"_s, record(n));
+                QVERIFY2(
+                    result == UserDefaults::WriteResult::stored, qPrintable(QString::number(n)));
             }
         }
         QCOMPARE(onDisk(m_path, u"record"_s), QVariant(record(3100)));
@@ -220,8 +224,7 @@ private Q_SLOTS:
             return QByteArray(400 * 1024, 'x') + QByteArray::number(n);
         };
         int n = 0;
-        store.setData(u"record"_s, large(++n));
-        QVERIFY(!store.lastWriteSucceeded());
+        QCOMPARE(store.setData(u"record"_s, large(++n)), UserDefaults::WriteResult::keptInMemory);
         QCOMPARE(store.saveProblem(), UserDefaults::SaveProblem::noSpace);
         QCOMPARE(store.unusableLocation(), m_path);
         for (int more = 0; more < 100; ++more)
@@ -259,8 +262,7 @@ private Q_SLOTS:
         if (replaced)
             QVERIFY(QFile::rename(other, m_path));
 
-        store.setData(u"typing_record_b"_s, record(2));
-        QVERIFY(store.lastWriteSucceeded());
+        QCOMPARE(store.setData(u"typing_record_b"_s, record(2)), UserDefaults::WriteResult::stored);
         QCOMPARE(onDisk(m_path, u"typing_record_a"_s), QVariant(record(1)));
         QCOMPARE(onDisk(m_path, u"typing_record_b"_s), QVariant(record(2)));
         QCOMPARE(onDisk(m_path, u"launchAtLogin"_s), QVariant(true));
