@@ -232,8 +232,26 @@ struct Run {
     double spacingMs = 0;
     // When tallyra's stored count last moved, after the typist ended.
     qint64 settledMs = 0;
+    // When short: how far one more key, typed once the yardsticks are done,
+    // moved tallyra's count (2: a key-down had been held back, 1: lost).
+    qint64 afterMarker = 0;
     Signals sent;
 };
+
+qint64 markerRaise(Tallyra& tallyra, qint64 counted, std::chrono::milliseconds quiet)
+{
+    QProcess::execute(u"xdotool"_s, { u"key"_s, u"z"_s });
+    qint64 now = counted;
+    spinUntil(
+        [&] {
+            spinUntil([] { return false; }, 500ms);
+            return (now = tallyra.stored()) != counted;
+        },
+        quiet);
+    // A second key-down held back as well comes within the same quiet.
+    spinUntil([] { return false; }, 2s);
+    return tallyra.stored() - counted;
+}
 
 // Context switches of every thread of a process so far: its wakeups.
 long processWakeups(qint64 pid)
@@ -346,6 +364,8 @@ Run typeAndCount(
     bare.wait();
     floor.wait();
     run.sent = heard;
+    if (run.tallyra.counted < keys)
+        run.afterMarker = markerRaise(tallyra, counted, quiet);
     return run;
 }
 
@@ -370,6 +390,9 @@ void report(const QString& what, const Run& run)
         << run.bare.counted << u"; tallyra's count last moved "_s
         << QString::number(double(run.settledMs) / 1000.0, 'f', 1) << u" s after the typist ended"_s
         << Qt::endl
+        << (run.afterMarker != 0 ? u"  one more key then raised tallyra's count by "_s
+                       + QString::number(run.afterMarker) + u'\n'
+                                 : QString())
         << u"  CPU per key-down (us): tallyra "_s << perKey(run.tallyra.cpu, keys)
         << u", bus daemon "_s << perKey(run.bus, keys) << u", floor "_s
         << perKey(run.floor.cpu, run.floor.counted) << u", bare "_s
