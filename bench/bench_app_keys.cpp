@@ -17,6 +17,7 @@
 #include "ProcessCpu.h"
 #include "app/panel/DBusTypes.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/XfcePanelSettings.h"
 #include "typing/DeviceInfo.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/TypingRecord.h"
@@ -131,29 +132,7 @@ struct XfcePanel {
         const QString channel = home.path() + u"/config/xfce4/xfconf/xfce-perchannel-xml"_s;
         QDir().mkpath(channel);
         QFile settings(channel + u"/xfce4-panel.xml"_s);
-        if (!settings.open(QIODevice::WriteOnly) || settings.write(R"(<?xml version="1.0"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="size" type="uint" value="30"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="separator">
-      <property name="expand" type="bool" value="true"/>
-    </property>
-    <property name="plugin-2" type="string" value="systray"/>
-  </property>
-</channel>
-)") < 0)
+        if (!settings.open(QIODevice::WriteOnly) || settings.write(xfcePanelSettings) < 0)
             qFatal("cannot write the panel's settings");
     }
     QProcessEnvironment environment() const

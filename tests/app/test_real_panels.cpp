@@ -6,6 +6,7 @@
 #include "app/panel/DBusTypes.h"
 #include "support/TallyraProcess.h"
 #include "support/Xdotool.h"
+#include "support/XfcePanelSettings.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -42,33 +43,6 @@ QString configPath(const QString& relative)
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/'
         + relative;
 }
-
-// One panel at the top with nothing but the item area.
-const QByteArray xfcePanel = R"(<?xml version="1.0" encoding="UTF-8"?>
-<channel name="xfce4-panel" version="1.0">
-  <property name="configver" type="int" value="2"/>
-  <property name="panels" type="array">
-    <value type="int" value="1"/>
-    <property name="panel-1" type="empty">
-      <property name="position" type="string" value="p=6;x=0;y=0"/>
-      <property name="length" type="uint" value="100"/>
-      <property name="position-locked" type="bool" value="true"/>
-      <property name="icon-size" type="uint" value="22"/>
-      <property name="size" type="uint" value="30"/>
-      <property name="plugin-ids" type="array">
-        <value type="int" value="1"/>
-        <value type="int" value="2"/>
-      </property>
-    </property>
-  </property>
-  <property name="plugins" type="empty">
-    <property name="plugin-1" type="string" value="separator">
-      <property name="expand" type="bool" value="true"/>
-    </property>
-    <property name="plugin-2" type="string" value="systray"/>
-  </property>
-</channel>
-)";
 
 const QByteArray lxqtPanel = R"([General]
 panels=panel1
@@ -127,7 +101,8 @@ struct Panel {
 Panel panelNamed(const QString& name)
 {
     if (name == u"xfce"_s) {
-        writeFile(configPath(u"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"_s), xfcePanel);
+        writeFile(
+            configPath(u"xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml"_s), xfcePanelSettings);
         return { u"XFCE"_s, u"xfwm4"_s, { u"--compositor=off"_s }, u"xfce4-panel"_s,
             { u"xfce4-panel"_s, u"-r"_s }, 3 };
     }

@@ -18,13 +18,8 @@ UpdateThrottle::UpdateThrottle(
 void UpdateThrottle::request()
 {
     m_pending = true;
-    if (m_timer.isActive())
-        return;
-    const QDateTime now = Clock::current().now();
-    if (intervalUp(now))
-        run(now);
-    else
-        wakeAt(now);
+    if (!m_timer.isActive())
+        check();
 }
 
 void UpdateThrottle::flush()
