@@ -13,55 +13,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 tallyra=${1:-$here/build/default/src/app/tallyra}
 out=${OUT:-$PWD/plasma-menu}
 packages=(plasma-workspace plasma-desktop kwin-x11 xvfb xdotool x11-utils imagemagick dbus)
-missing=()
-for pkg in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
-done
-if [[ ${#missing[@]} -gt 0 ]]; then
-    echo "plasma_menu.sh: needs the Debian packages ${packages[*]}; missing: ${missing[*]}" >&2
-    echo "    sudo apt-get install --no-install-recommends ${missing[*]}" >&2
-    exit 1
-fi
-[[ -x $tallyra ]] || { echo "plasma_menu.sh: no tallyra at $tallyra" >&2; exit 1; }
-
-root=$(mktemp -d "${TMPDIR:-/tmp}/tallyra-plasma.XXXXXX")
-pids=()
-cleanup() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    cp "$root"/*.log "$out/" 2>/dev/null || true
-    rm -rf "$root"
-}
-trap cleanup EXIT
-rm -rf "$out"
-mkdir -p "$out" "$root/run"
-chmod 700 "$root/run"
-export HOME=$root XDG_RUNTIME_DIR=$root/run XDG_CONFIG_HOME=$root/config \
-    XDG_DATA_HOME=$root/data XDG_CACHE_HOME=$root/cache NO_AT_BRIDGE=1 \
-    KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE \
+export KDE_FULL_SESSION=true KDE_SESSION_VERSION=5 XDG_CURRENT_DESKTOP=KDE XDG_SESSION_DESKTOP=KDE \
     DESKTOP_SESSION=plasma XDG_CONFIG_DIRS=/etc/xdg XDG_DATA_DIRS=/usr/share/plasma:/usr/local/share:/usr/share
-unset WAYLAND_DISPLAY SESSION_MANAGER
-
-bus() { # a private bus; its address in the variable named $1
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$root/$1" </dev/null >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [[ -s $root/$1 ]] && break; sleep 0.05; done
-    export "$1=$(head -n1 "$root/$1")"
-}
-wait_for() { # seconds, command...
-    local seconds=$1; shift
-    for _ in $(seq $((seconds * 10))); do "$@" && return 0; sleep 0.1; done
-    return 1
-}
-fail() { echo "FAIL: $*; screenshots and logs in $out" >&2; exit 1; }
+source "$here/bench/desktop_session.sh"
 shot() { import -window root "$out/$1.png"; }
-
-Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp 3>"$root/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $root/display ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n1 "$root/display")"
-bus DBUS_SESSION_BUS_ADDRESS
-bus DBUS_SYSTEM_BUS_ADDRESS # Plasma asks logind; a private bus answers that nobody is there
 
 kbuildsycoca5 >"$root/sycoca.log" 2>&1 || true
 kwin_x11 --replace >"$root/kwin.log" 2>&1 &
