@@ -23,8 +23,7 @@ const auto path = u"/org/freedesktop/Notifications"_s;
 // It lives as long as the process, as the bus connection does.
 NotificationsProxy& server()
 {
-    static auto* const proxy
-        = new NotificationsProxy(service, path, QDBusConnection::sessionBus());
+    static auto* const proxy = new NotificationsProxy(service, path, QDBusConnection::sessionBus());
     return *proxy;
 }
 
