@@ -4,14 +4,12 @@
 // local store meanwhile, and the next write after the return carrying the
 // whole day. The test runs an emulator of its own so it can stop it.
 #include "SyncTestSupport.h"
-#include "cloud/FirestoreService.h"
 #include "cloud/firestore/DocumentStore.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/TestEnvironment.h"
-#include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
 #include "typing/RetrySchedule.h"
@@ -93,11 +91,7 @@ private Q_SLOTS:
         emulator.useAsDefault();
         MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
         const FakeIdentityClient identity(alice);
-        const auto monitor
-            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
-        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
-        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
-        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto monitor = syncingMonitor(std::chrono::milliseconds(300));
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
@@ -156,11 +150,7 @@ private Q_SLOTS:
             [] { DocumentStore::current().setTimeout(std::chrono::milliseconds(30000)); });
         MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
         const FakeIdentityClient identity(alice);
-        const auto monitor
-            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
-        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
-        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
-        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto monitor = syncingMonitor(std::chrono::milliseconds(300));
         const auto cloud = [&] {
             return cloudCounts(emulator, u"Studio"_s, monitor->currentRecord().dateKey());
         };
