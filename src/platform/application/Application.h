@@ -14,8 +14,7 @@ public:
     virtual ~Application() = default;
 
     // The process-wide application: the shell's while one lives, else one
-    // without windows; tests swap in their own with setCurrent() for the
-    // length of one test, and nullptr restores the built-in one.
+    // without windows. Tests replace it for the length of one test.
     static Application& current() { return processDefault().instance(); }
     static void setCurrent(Application* application) { processDefault().replace(application); }
     static ProcessDefault<Application>& processDefault();
