@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(storeTodayCount(1234));
 
         TallyraProcess tallyra;
-        tallyra.start({}, u"GNOME"_s);
+        QVERIFY(tallyra.start({}, u"GNOME"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
             watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -102,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(watcher.isRunning());
         QVERIFY(storeTodayCount(1234));
         TallyraProcess tallyra;
-        tallyra.start({}, u"XFCE"_s);
+        QVERIFY(tallyra.start({}, u"XFCE"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
             watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         {
             FakeStatusNotifierWatcher watcher;
             QVERIFY(watcher.isRunning());
-            tallyra.start();
+            QVERIFY(tallyra.start());
             QTRY_VERIFY_WITH_TIMEOUT(
                 !(first = watcher.firstItemService()).isEmpty(), launchTimeout);
             watcher.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-1"_s);
@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(watcher.isRunning());
         watcher.setNameAtPath(nameAtPath);
         TallyraProcess tallyra;
-        tallyra.start();
+        QVERIFY(tallyra.start());
         QString service;
         QTRY_VERIFY_WITH_TIMEOUT(!(service = watcher.firstItemService()).isEmpty(), launchTimeout);
         // The panel item looks at the watcher again when a host leaves.
@@ -189,7 +189,7 @@ private Q_SLOTS:
         wayland.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s); // the panel item through XWayland
         wayland.insert(u"XDG_CURRENT_DESKTOP"_s, u"GNOME"_s); // the count as the label
         TallyraProcess tallyra;
-        tallyra.start({}, wayland);
+        QVERIFY(tallyra.start({}, wayland));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         const QString service = watcher.firstItemService();
         QDBusInterface item(service, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -217,7 +217,7 @@ private Q_SLOTS:
     {
         QVERIFY(storeTodayCount(42));
         TallyraProcess tallyra;
-        tallyra.start({}, u"GNOME"_s);
+        QVERIFY(tallyra.start({}, u"GNOME"_s));
         // Nothing hosts items yet: the tray icon waits for a tray, counting goes on.
         // Nothing shows when counting starts either, so type until a key-down counts.
         QTRY_VERIFY_WITH_TIMEOUT(typeKeys(1) && storedTodayCount() > 42, launchTimeout);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         TallyraProcess tallyra;
         {
             FakeStatusNotifierWatcher watcher;
-            tallyra.start();
+            QVERIFY(tallyra.start());
             QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
             QVERIFY(embeddedWindow().isEmpty());
         }
@@ -261,7 +261,7 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         TallyraProcess tallyra;
-        tallyra.start();
+        QVERIFY(tallyra.start());
         QTRY_VERIFY_WITH_TIMEOUT(typeKeys(1) && storedTodayCount() > 0, launchTimeout);
         ::kill(pid_t(tallyra.process.processId()), signal);
         QVERIFY(tallyra.process.waitForFinished(20000));
@@ -277,7 +277,7 @@ private Q_SLOTS:
             return;
 
         TallyraProcess tallyra;
-        tallyra.start();
+        QVERIFY(tallyra.start());
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
 

@@ -264,7 +264,7 @@ private Q_SLOTS:
         deleteTodayCount();
         QVERIFY(storeTodayCount(7));
         TallyraProcess tallyra;
-        tallyra.start({}, setup.desktop);
+        QVERIFY(tallyra.start({}, setup.desktop));
         const qint64 pid = tallyra.process.processId();
         QString item;
         QTRY_VERIFY_WITH_TIMEOUT(!(item = registeredItemOf(pid)).isEmpty(), startTimeout);

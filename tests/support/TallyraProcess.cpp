@@ -118,21 +118,21 @@ QRect changedArea(const QImage& a, const QImage& b)
     return area;
 }
 
-void TallyraProcess::start(const QStringList& arguments, const QString& desktop)
+bool TallyraProcess::start(const QStringList& arguments, const QString& desktop)
 {
     auto environment = QProcessEnvironment::systemEnvironment();
     // The desktop decides whether the count is the label or drawn into the icon.
     if (!desktop.isEmpty())
         environment.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
-    start(arguments, environment);
+    return start(arguments, environment);
 }
 
-void TallyraProcess::start(const QStringList& arguments, const QProcessEnvironment& environment)
+bool TallyraProcess::start(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(tallyraPath(), arguments);
-    QVERIFY(process.waitForStarted());
+    return process.waitForStarted();
 }
 
 int TallyraProcess::stop()

@@ -40,9 +40,10 @@ QRect changedArea(const QImage& a, const QImage& b);
 struct TallyraProcess {
     QProcess process;
 
-    // desktop, when given, is the XDG_CURRENT_DESKTOP it runs in.
-    void start(const QStringList& arguments = {}, const QString& desktop = {});
-    void start(const QStringList& arguments, const QProcessEnvironment& environment);
+    // desktop, when given, is the XDG_CURRENT_DESKTOP it runs in. Whether it
+    // started.
+    [[nodiscard]] bool start(const QStringList& arguments = {}, const QString& desktop = {});
+    [[nodiscard]] bool start(const QStringList& arguments, const QProcessEnvironment& environment);
     // SIGTERM and the exit code; -2 when it did not end, -1 when it crashed.
     int stop();
     ~TallyraProcess();
