@@ -102,10 +102,9 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
         return fail(error);
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
-    // After the wait it goes on without: a hung process must not keep the store closed.
-    QString lockError;
-    // A retry runs on the main thread, so it waits less.
-    guard.lockWithin(reportFailure ? 10s : 100ms, &lockError);
+    // After the wait it goes on without: a hung process must not keep the store
+    // closed. A retry runs on the main thread, so it waits less.
+    [[maybe_unused]] const Status locked = guard.lockWithin(reportFailure ? 10s : 100ms);
     const bool patient = reportFailure || m_wait == Wait::patiently;
 
     DefaultsFile::MoveResult moved;
