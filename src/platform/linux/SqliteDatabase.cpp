@@ -243,22 +243,21 @@ qint64 SqliteDatabase::dataVersion()
 
 SqliteDatabase::WriteResult SqliteDatabase::write(std::span<const Row> rows, qint64 seenVersion)
 {
-    WriteResult result { Outcome::done };
-    result.outcome = attempt(rows, seenVersion, result);
+    WriteResult result = attempt(rows, seenVersion);
     if (result.outcome == Outcome::noSpace) {
         makeRoom();
-        result.outcome = attempt(rows, seenVersion, result);
+        result = attempt(rows, seenVersion);
     }
     return result;
 }
 
-SqliteDatabase::Outcome SqliteDatabase::attempt(
-    std::span<const Row> rows, qint64 seenVersion, WriteResult& result)
+SqliteDatabase::WriteResult SqliteDatabase::attempt(std::span<const Row> rows, qint64 seenVersion)
 {
+    WriteResult result { Outcome::done };
     int code = m_begin->step();
     m_begin->reset();
     if (code != SQLITE_DONE)
-        return failure(code);
+        return failure(code, std::move(result));
     result.version = dataVersion();
     result.moved = result.version != seenVersion;
     for (const Row& row : rows) {
@@ -272,38 +271,42 @@ SqliteDatabase::Outcome SqliteDatabase::attempt(
         }
         code = statement.step();
         if (code != SQLITE_DONE) {
-            const Outcome outcome = failure(code);
+            result = failure(code, std::move(result));
             statement.reset();
             rollbackIfOpen();
-            return outcome;
+            return result;
         }
         statement.reset();
     }
     code = m_commit->step();
     if (code != SQLITE_DONE) {
-        const Outcome outcome = failure(code);
+        result = failure(code, std::move(result));
         m_commit->reset();
         rollbackIfOpen();
-        return outcome;
+        return result;
     }
     m_commit->reset();
-    return Outcome::done;
+    return result;
 }
 
-SqliteDatabase::Outcome SqliteDatabase::failure(int code)
+SqliteDatabase::WriteResult SqliteDatabase::failure(int code, WriteResult result)
 {
-    m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    result.error = QString::fromUtf8(sqlite3_errmsg(m_db));
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return Outcome::busy;
+        result.outcome = Outcome::busy;
+        break;
     case SQLITE_FULL:
-        return Outcome::noSpace;
+        result.outcome = Outcome::noSpace;
+        break;
     case SQLITE_IOERR:
-        return sqlite3_system_errno(m_db) == ENOSPC ? Outcome::noSpace : Outcome::failed;
+        result.outcome = sqlite3_system_errno(m_db) == ENOSPC ? Outcome::noSpace : Outcome::failed;
+        break;
     default:
-        return Outcome::failed;
+        result.outcome = Outcome::failed;
     }
+    return result;
 }
 
 void SqliteDatabase::rollbackIfOpen()

@@ -57,6 +57,8 @@ public:
         bool moved = false;
         // data_version as read inside the write.
         qint64 version = -1;
+        // What SQLite said when the outcome is not done.
+        QString error {};
     };
 
     ~SqliteDatabase();
@@ -82,15 +84,14 @@ public:
     // Copies the whole journal into the file and empties it; false when
     // another connection was in the way (it is then left for the next time).
     bool checkpointIdle();
-    // What the last failure said.
-    QString lastError() const { return m_lastError; }
 
 private:
     class Statement;
     explicit SqliteDatabase(sqlite3* db);
-    Outcome attempt(std::span<const Row> rows, qint64 seenVersion, WriteResult& result);
+    WriteResult attempt(std::span<const Row> rows, qint64 seenVersion);
     Status exec(const char* sql);
-    Outcome failure(int code);
+    // result with the outcome and what SQLite said of the failed step.
+    WriteResult failure(int code, WriteResult result);
     void rollbackIfOpen();
     // Checkpoints the whole journal into the file and truncates it, and
     // keeps the journal smaller from now on.
@@ -104,5 +105,4 @@ private:
     std::unique_ptr<Statement> m_dataVersion;
     std::unique_ptr<Statement> m_begin;
     std::unique_ptr<Statement> m_commit;
-    QString m_lastError;
 };

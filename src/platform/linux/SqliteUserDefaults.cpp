@@ -241,13 +241,13 @@ bool SqliteUserDefaults::flush()
         case Outcome::done:
             break;
         case Outcome::busy:
-            setState(State::locked, m_db->lastError());
+            setState(State::locked, result.error);
             return false;
         case Outcome::noSpace:
-            setState(State::noSpace, m_db->lastError());
+            setState(State::noSpace, result.error);
             return false;
         case Outcome::failed:
-            setState(State::cannotWrite, m_db->lastError());
+            setState(State::cannotWrite, result.error);
             return false;
         }
         m_dataVersion = result.version;
@@ -465,7 +465,7 @@ UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
         setState(result.outcome == Outcome::busy     ? State::locked
                 : result.outcome == Outcome::noSpace ? State::noSpace
                                                      : State::cannotWrite,
-            m_db->lastError());
+            result.error);
     }
     const QString key = row.key;
     const QVariant readBack = decode(row.type, row.stored);
