@@ -95,10 +95,10 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
     const QDeadlineTimer patience(answerPatience);
     const qsizetype length = encode(arguments).size() - qsizetype(sizeof(quint32));
     for (;;) {
-        QString error;
-        switch (m_lock.tryLock(&error)) {
+        const FileLock::Attempt attempt = m_lock.tryLock();
+        switch (attempt.state) {
         case FileLock::State::failed:
-            Console::tell(u"cannot take the lock "_s + m_lock.path() + u": "_s + error);
+            Console::tell(u"cannot take the lock "_s + m_lock.path() + u": "_s + attempt.error);
             return Outcome::failed;
         case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
@@ -135,8 +135,7 @@ QString SingleInstance::notAnswering() const
 QString SingleInstance::silentHolder() const
 {
     FileLock probe(m_lock.path());
-    QString error;
-    return probe.tryLock(&error) == FileLock::State::heldElsewhere ? notAnswering() : QString();
+    return probe.tryLock().state == FileLock::State::heldElsewhere ? notAnswering() : QString();
 }
 
 // The holder's socket, as its lock names it.

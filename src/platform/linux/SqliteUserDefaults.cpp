@@ -93,53 +93,57 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
             Console::tell(message + inMemory);
         return std::unique_ptr<SqliteDatabase>();
     };
-    QString error = DefaultsFile::prepare(m_filePath);
-    if (!error.isEmpty())
-        return fail(error);
+    if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+        return fail(prepared.error());
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
-    // After the wait it goes on without: a hung process must not keep the store closed.
-    QString lockError;
-    // A retry runs on the main thread, so it waits less.
-    guard.lockWithin(reportFailure ? 10s : 100ms, &lockError);
+    // After the wait it goes on without: a hung process must not keep the store
+    // closed. A retry runs on the main thread, so it waits less.
+    [[maybe_unused]] const Status locked = guard.lockWithin(reportFailure ? 10s : 100ms);
     const bool patient = reportFailure || m_wait == Wait::patiently;
 
-    DefaultsFile::MoveResult moved;
+    std::optional<QString> movedTo;
     DefaultsSalvage::Result salvaged;
+    QString error;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(m_filePath, &error);
-        if (!db)
+        ReadResult<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::open(m_filePath);
+        if (!opened.hasValue()) {
+            error = opened.error();
             break;
+        }
+        std::unique_ptr<SqliteDatabase> db = std::move(opened).value();
         db->setBusyWait(patient ? patientWait : briefWait);
-        QString detail = u"not an SQLite database"_s;
-        const SqliteDatabase::Health health = DefaultsFile::looksLikeDatabase(m_filePath)
-            ? db->check(&detail)
-            : SqliteDatabase::Health::damaged;
-        if (health == SqliteDatabase::Health::usable) {
-            error = db->configure();
-            if (!error.isEmpty())
+        const SqliteDatabase::HealthCheck check = DefaultsFile::looksLikeDatabase(m_filePath)
+            ? db->check()
+            : SqliteDatabase::HealthCheck { SqliteDatabase::Health::damaged,
+                  u"not an SQLite database"_s };
+        if (check.health == SqliteDatabase::Health::usable) {
+            if (const Status configured = db->configure(); configured.isFailed()) {
+                error = configured.error();
                 break;
-            if (!moved.movedTo.isEmpty())
-                restore(*db, moved.movedTo, salvaged);
+            }
+            if (movedTo)
+                restore(*db, *movedTo, salvaged);
             return db;
         }
-        if (health == SqliteDatabase::Health::unusable) {
-            error = detail;
+        if (check.health == SqliteDatabase::Health::unusable) {
+            error = check.detail;
             break;
         }
         db.reset();
-        moved = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
-        if (!moved.error.isEmpty()) {
-            Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
-                + u") and could not be moved aside: "_s + moved.error + inMemory);
+        const ReadResult<QString> moved
+            = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (moved.isFailed()) {
+            Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+                + u") and could not be moved aside: "_s + moved.error() + inMemory);
             return nullptr;
         }
-        Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
-            + u"); moved it to "_s + moved.movedTo + u" and started a new store"_s);
-        salvaged = DefaultsSalvage::readRows(moved.movedTo);
-        error = DefaultsFile::prepare(m_filePath);
-        if (!error.isEmpty())
-            return fail(error);
+        movedTo = moved.value();
+        Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+            + u"); moved it to "_s + *movedTo + u" and started a new store"_s);
+        salvaged = DefaultsSalvage::readRows(*movedTo);
+        if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+            return fail(prepared.error());
         error = u"the new store is damaged too"_s;
     }
     return fail(u"cannot open the settings store "_s + m_filePath + u": "_s + error);
@@ -199,10 +203,7 @@ void SqliteUserDefaults::followThePath()
         m_identity = now;
         return;
     }
-    QList<Row> held;
-    QString error;
-    if (!m_db->readAll(&held, &error))
-        Console::tell(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
+    const QList<Row> held = readAllSaying();
     Console::tell(
         u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
             .arg(m_filePath)
@@ -238,13 +239,13 @@ bool SqliteUserDefaults::flush()
         case Outcome::done:
             break;
         case Outcome::busy:
-            setState(State::locked, m_db->lastError());
+            setState(State::locked, result.error);
             return false;
         case Outcome::noSpace:
-            setState(State::noSpace, m_db->lastError());
+            setState(State::noSpace, result.error);
             return false;
         case Outcome::failed:
-            setState(State::cannotWrite, m_db->lastError());
+            setState(State::cannotWrite, result.error);
             return false;
         }
         m_dataVersion = result.version;
@@ -462,7 +463,7 @@ UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
         setState(result.outcome == Outcome::busy     ? State::locked
                 : result.outcome == Outcome::noSpace ? State::noSpace
                                                      : State::cannotWrite,
-            m_db->lastError());
+            result.error);
     }
     const QString key = row.key;
     const QVariant readBack = decode(row.type, row.stored);
@@ -471,15 +472,20 @@ UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
     return WriteResult::keptInMemory;
 }
 
+QList<SqliteUserDefaults::Row> SqliteUserDefaults::readAllSaying() const
+{
+    SqliteDatabase::Rows all = m_db->readAll();
+    if (all.status.isFailed())
+        Console::tell(
+            u"cannot read the settings store "_s + m_filePath + u": "_s + all.status.error());
+    return std::move(all.rows);
+}
+
 QVariantMap SqliteUserDefaults::dictionaryRepresentation() const
 {
     QVariantMap entries;
     if (m_db) {
-        QList<Row> rows;
-        QString error;
-        if (!m_db->readAll(&rows, &error))
-            Console::tell(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
-        for (const Row& row : std::as_const(rows)) {
+        for (const Row& row : readAllSaying()) {
             const QVariant value = decode(row.type, row.stored);
             if (value.isValid())
                 entries.insert(row.key, value);

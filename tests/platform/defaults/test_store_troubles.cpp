@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -226,6 +227,11 @@ private Q_SLOTS:
         QCOMPARE(store.dataForKey(u"record"_s), large(n));
         QCOMPARE(problems.size(), 1);
         QCOMPARE(lines.lines().size(), 1);
+        // With what SQLite said of the failed write.
+        QVERIFY2(QRegularExpression(u"no space left on its file system \\([^)]+\\)"_s)
+                     .match(lines.lines().constFirst())
+                     .hasMatch(),
+            qPrintable(lines.lines().constFirst()));
 
         QVERIFY(QFile::remove(QFileInfo(m_path).path() + u"/filler"_s));
         // Written by the store's own retry, with no further write.
