@@ -40,8 +40,8 @@ DesktopNotifier::DesktopNotifier(QObject* parent)
 
 bool DesktopNotifier::isAvailable()
 {
-    const auto* bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(service).value();
+    // The proxy knows the name's owner as the bus announces it: no call.
+    return server().isValid();
 }
 
 void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
