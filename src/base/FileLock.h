@@ -20,7 +20,7 @@ public:
 
     struct Attempt {
         State state;
-        // What the system said when the lock was not taken.
+        // Why, when the lock was not taken.
         QString error;
     };
 
