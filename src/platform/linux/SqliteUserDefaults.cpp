@@ -35,11 +35,6 @@ constexpr auto reopenInterval = 15s;
 // No write for this long: the journal is copied into the file and emptied.
 constexpr auto idleCheckpointInterval = 2s;
 
-void say(const QString& message)
-{
-    Console::printLine(stderr, u"tallyra: "_s + message);
-}
-
 } // namespace
 
 SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, Wait wait, QObject* parent)
@@ -69,7 +64,8 @@ SqliteUserDefaults::~SqliteUserDefaults()
         flush();
     }
     if (!m_kept.isEmpty())
-        say(u"%1 settings and records could not be written to the settings store %2 and are lost"_s
+        Console::tell(
+            u"%1 settings and records could not be written to the settings store %2 and are lost"_s
                 .arg(m_kept.size())
                 .arg(m_filePath));
 }
@@ -94,7 +90,7 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
     const QString inMemory = u"; settings are kept in memory for this session"_s;
     const auto fail = [&](const QString& message) {
         if (reportFailure)
-            say(message + inMemory);
+            Console::tell(message + inMemory);
         return std::unique_ptr<SqliteDatabase>();
     };
     if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
@@ -138,12 +134,12 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
         const ReadResult<QString> moved
             = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
         if (moved.isFailed()) {
-            say(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+            Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
                 + u") and could not be moved aside: "_s + moved.error() + inMemory);
             return nullptr;
         }
         movedTo = moved.value();
-        say(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+        Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
             + u"); moved it to "_s + *movedTo + u" and started a new store"_s);
         salvaged = DefaultsSalvage::readRows(*movedTo);
         if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
@@ -170,11 +166,12 @@ void SqliteUserDefaults::restore(
         rows.append({ row.key, row.type, row.stored });
     const bool saved = db.write(rows, -1).outcome == Outcome::done;
     if (!salvaged.readable) {
-        say(u"no settings or records could be read from "_s + movedTo);
+        Console::tell(u"no settings or records could be read from "_s + movedTo);
         return;
     }
     const qsizetype copied = saved ? rows.size() : 0;
-    say(u"copied %1 settings and records that could still be read from "_s.arg(copied) + movedTo
+    Console::tell(u"copied %1 settings and records that could still be read from "_s.arg(copied)
+        + movedTo
         + u" into the new store; %1 could not be read"_s.arg(salvaged.lost + rows.size() - copied));
 }
 
@@ -207,7 +204,8 @@ void SqliteUserDefaults::followThePath()
         return;
     }
     const QList<Row> held = readAllSaying();
-    say(u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
+    Console::tell(
+        u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
             .arg(m_filePath)
             .arg(held.size()));
     // Closing it takes its journal away with it; one left behind would be
@@ -327,23 +325,23 @@ void SqliteUserDefaults::report(State from, State to, const QString& detail) con
     const QString kept = u"; settings and counts are kept in memory and written as soon as "_s;
     switch (to) {
     case State::saving:
-        say(from == State::cannotOpen
+        Console::tell(from == State::cannotOpen
                 ? u"the settings store "_s + m_filePath + u" can be used again"_s
                 : u"the settings store "_s + m_filePath
                     + u" can be written again; what was kept in memory is in it"_s);
         break;
     case State::locked:
-        say(u"the settings store "_s + m_filePath
+        Console::tell(u"the settings store "_s + m_filePath
             + u" is locked by another process; what is written waits in memory until it is free"_s);
         break;
     case State::noSpace:
-        say(u"cannot write to the settings store "_s + m_filePath
+        Console::tell(u"cannot write to the settings store "_s + m_filePath
             + u": no space left on its file system ("_s + detail + u')' + kept
             + u"there is space"_s);
         break;
     case State::cannotWrite:
-        say(u"cannot write to the settings store "_s + m_filePath + u": "_s + detail + kept
-            + u"it can be written"_s);
+        Console::tell(u"cannot write to the settings store "_s + m_filePath + u": "_s + detail
+            + kept + u"it can be written"_s);
         break;
     case State::cannotOpen:
         // Said by openFile, with the reason.
@@ -414,7 +412,7 @@ std::optional<SqliteUserDefaults::Row> SqliteUserDefaults::rowFor(
 {
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
-        say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
+        Console::tell(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
             + u" under "_s + key);
         return std::nullopt;
     }
@@ -478,7 +476,8 @@ QList<SqliteUserDefaults::Row> SqliteUserDefaults::readAllSaying() const
 {
     SqliteDatabase::Rows all = m_db->readAll();
     if (all.status.isFailed())
-        say(u"cannot read the settings store "_s + m_filePath + u": "_s + all.status.error());
+        Console::tell(
+            u"cannot read the settings store "_s + m_filePath + u": "_s + all.status.error());
     return std::move(all.rows);
 }
 

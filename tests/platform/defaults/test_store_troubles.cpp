@@ -96,13 +96,7 @@ class TestStoreTroubles final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_path = m_dir.filePath(u"store/defaults.sqlite3"_s);
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void init() { QVERIFY(StoreTest::empty(m_dir)); }
 
     void aLockedStoreDoesNotHoldUpWritesAndLosesNone()
     {
@@ -280,7 +274,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString m_path;
+    const QString m_path = StoreTest::storePath(m_dir);
 };
 
 int main(int argc, char* argv[])
