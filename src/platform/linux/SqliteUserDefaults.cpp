@@ -93,13 +93,13 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
             Console::tell(message + inMemory);
         return std::unique_ptr<SqliteDatabase>();
     };
-    if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+    if (const StepResult prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
         return fail(prepared.error());
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
     // After the wait it goes on without: a hung process must not keep the store
     // closed. A retry runs on the main thread, so it waits less.
-    [[maybe_unused]] const Status locked = guard.lockWithin(reportFailure ? 10s : 100ms);
+    [[maybe_unused]] const StepResult locked = guard.lockWithin(reportFailure ? 10s : 100ms);
     const bool patient = reportFailure || m_wait == Wait::patiently;
 
     std::optional<QString> movedTo;
@@ -118,7 +118,7 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
             : SqliteDatabase::HealthCheck { SqliteDatabase::Health::damaged,
                   u"not an SQLite database"_s };
         if (check.health == SqliteDatabase::Health::usable) {
-            if (const Status configured = db->configure(); configured.isFailed()) {
+            if (const StepResult configured = db->configure(); configured.isFailed()) {
                 error = configured.error();
                 break;
             }
@@ -142,7 +142,7 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
         Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
             + u"); moved it to "_s + *movedTo + u" and started a new store"_s);
         salvaged = DefaultsSalvage::readRows(*movedTo);
-        if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+        if (const StepResult prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
             return fail(prepared.error());
         error = u"the new store is damaged too"_s;
     }
