@@ -4,6 +4,7 @@
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/InputLog.h"
 #include "platform/linux/ModifierKeys.h"
+#include "platform/linux/X11RecordReader.h"
 
 #include <QSocketNotifier>
 
@@ -38,10 +39,12 @@ constexpr std::chrono::milliseconds burstEndDelay { 500 };
 } // namespace
 
 // The two connections RECORD needs: the data connection carries nothing but
-// the recorded events, the control connection creates and ends the context
-// and looks up the keyboard mapping.
+// the recorded events and is read by the reader's thread, the control
+// connection creates and ends the context and looks up the keyboard mapping.
 class X11RecordSession final {
 public:
+    // Closing the data connection may still hand it recorded events.
+    X11RecordReader reader;
     DisplayPtr control;
     DisplayPtr data;
     XRecordContext context = 0;
@@ -49,6 +52,7 @@ public:
 
     ~X11RecordSession()
     {
+        reader.stop();
         if (context == 0)
             return;
         if (enabled)
@@ -124,26 +128,18 @@ bool X11KeyEventMonitor::start()
     // The data connection must see the context the control connection made.
     XSync(session->control.get(), False);
 
-    auto callback = [](XPointer closure, XRecordInterceptData* data) {
-        auto* self = reinterpret_cast<X11KeyEventMonitor*>(closure);
-        if (data->category == XRecordFromServer && data->data_len > 0) {
-            // data holds the raw xEvent: its type, then the keycode.
-            const unsigned char type = data->data[0] & 0x7f;
-            if (type == KeyPress)
-                self->m_pressed.push_back(data->data[1]);
-        }
-        XRecordFreeData(data);
-    };
-    if (!XRecordEnableContextAsync(
-            session->data.get(), session->context, callback, reinterpret_cast<XPointer>(this)))
+    if (!XRecordEnableContextAsync(session->data.get(), session->context, &X11RecordReader::record,
+            reinterpret_cast<XPointer>(&session->reader)))
         return false;
     session->enabled = true;
     XFlush(session->data.get());
+    if (!session->reader.start(session->data.get()))
+        return false;
 
     m_session = std::move(session);
     m_keycodeKinds.fill(Unknown);
     m_dataNotifier
-        = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
+        = new QSocketNotifier(m_session->reader.readyDescriptor(), QSocketNotifier::Read, this);
     connect(
         m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
     // A client that has not asked XKB for them hears of no mapping change
@@ -178,19 +174,13 @@ void X11KeyEventMonitor::stop()
     }
     m_burstEnd.stop();
     m_session.reset();
-    m_pressed.clear();
 }
 
 void X11KeyEventMonitor::readRecordedEvents()
 {
     if (!m_session)
         return;
-    // One round handles every complete reply that has arrived; the rest of
-    // one cut off by the read wakes the notifier when it comes. Whatever
-    // stays in Xlib's buffer all the same is taken at the end of the spell.
-    XRecordProcessReplies(m_session->data.get());
-
-    const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
+    const std::vector<unsigned char> pressed = m_session->reader.take();
     if (pressed.empty())
         return;
     m_lastRead.start();
@@ -217,12 +207,12 @@ void X11KeyEventMonitor::collectHeldEvents()
     }
     // The server sends recorded events only when it flushes output to some
     // client; after the last key of a burst nothing may make it do so, and
-    // that key-down would wait for the next one. A round trip is output.
+    // that key-down would wait for the next one. A round trip is output;
+    // what it makes the server send reaches the reader like any other.
     Display* control = m_session->control.get();
     XSync(control, False);
     if (XEventsQueued(control, QueuedAlready) > 0)
         readControlEvents();
-    readRecordedEvents();
 }
 
 void X11KeyEventMonitor::readControlEvents()

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <memory>
-#include <vector>
 
 class QSocketNotifier;
 class X11RecordSession;
@@ -17,7 +16,8 @@ class X11RecordSession;
 // Key-downs from the X server's RECORD extension: every KeyPress the server
 // processes, the server's own auto-repeats included, whichever client has
 // the focus or a grab. The connections exist only while a handler is
-// installed; they are read on the main thread without polling.
+// installed. The data connection is drained on a thread of its own; the
+// key-downs are counted and delivered on the main thread without polling.
 class X11KeyEventMonitor final : public KeyEventMonitor {
     Q_OBJECT
 
@@ -51,7 +51,6 @@ private:
     // quiet spell.
     QTimer m_burstEnd;
     QElapsedTimer m_lastRead;
-    std::vector<unsigned char> m_pressed;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
     std::array<unsigned char, 256> m_keycodeKinds {};
 };

@@ -117,6 +117,27 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(count, quint64(keys), 30000);
     }
 
+    // A reader that falls behind leaves the server holding the rest of its
+    // data, and the server can then drop a recorded key-down for that reader
+    // alone: keys typed while our main thread is held up must all arrive.
+    void keysTypedWhileTheMainThreadIsHeldUp()
+    {
+        X11KeyEventMonitor monitor;
+        quint64 count = 0;
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QChar(char16_t(u'a' + i % 26));
+        QVERIFY(monitor
+                    .install([&] {
+                        // The first key-down's handler returns only once all are typed.
+                        if (++count == 1)
+                            xdotool(u"xdotool type --delay 0 "_s + text);
+                    })
+                    .has_value());
+        xdotool(u"xdotool key z"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(count, quint64(text.size() + 1), 30000);
+    }
+
     void everyHandlerOncePerKeyDown()
     {
         X11KeyEventMonitor monitor;
