@@ -36,11 +36,19 @@ enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
 // than the panel would show it anyway.
 constexpr std::chrono::milliseconds burstEndDelay { 500 };
 
+// A read that finds this many key-downs waiting has fallen behind the
+// server: the reader's thread takes the data connection over.
+constexpr std::size_t behindKeyDowns = 4;
+// A single key-down this long after the one before is typing at the speed
+// people type, which the main thread keeps up with on its own.
+constexpr std::chrono::milliseconds keptUpGap { 100 };
+
 } // namespace
 
 // The two connections RECORD needs: the data connection carries nothing but
-// the recorded events and is read by the reader's thread, the control
-// connection creates and ends the context and looks up the keyboard mapping.
+// the recorded events, read by the main thread or, while key-downs come
+// faster than it counts them, by the reader's thread; the control connection
+// creates and ends the context and looks up the keyboard mapping.
 class X11RecordSession final {
 public:
     // Closing the data connection may still hand it recorded events.
@@ -133,15 +141,17 @@ bool X11KeyEventMonitor::start()
         return false;
     session->enabled = true;
     XFlush(session->data.get());
-    if (!session->reader.start(session->data.get()))
-        return false;
 
     m_session = std::move(session);
     m_keycodeKinds.fill(Unknown);
     m_dataNotifier
-        = new QSocketNotifier(m_session->reader.readyDescriptor(), QSocketNotifier::Read, this);
+        = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
     connect(
         m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
+    m_readyNotifier
+        = new QSocketNotifier(m_session->reader.readyDescriptor(), QSocketNotifier::Read, this);
+    connect(m_readyNotifier, &QSocketNotifier::activated, this,
+        &X11KeyEventMonitor::readRecordedEvents);
     // A client that has not asked XKB for them hears of no mapping change
     // made through XKB (xmodmap, setxkbmap, layout switchers).
     int opcode = 0;
@@ -165,7 +175,7 @@ bool X11KeyEventMonitor::start()
 void X11KeyEventMonitor::stop()
 {
     // Later: a handler may stop us inside the notifier's own activation.
-    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_controlNotifier }) {
+    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_readyNotifier, &m_controlNotifier }) {
         if (*notifier) {
             (*notifier)->setEnabled(false);
             (*notifier)->deleteLater();
@@ -180,9 +190,15 @@ void X11KeyEventMonitor::readRecordedEvents()
 {
     if (!m_session)
         return;
-    const std::vector<unsigned char> pressed = m_session->reader.take();
+    X11RecordReader& reader = m_session->reader;
+    // One round handles every complete reply that has arrived; the rest of
+    // one cut off by the read wakes the notifier when it comes.
+    if (!reader.isRunning())
+        XRecordProcessReplies(m_session->data.get());
+    const std::vector<unsigned char> pressed = reader.take();
     if (pressed.empty())
         return;
+    followPace(pressed.size());
     m_lastRead.start();
     if (!m_burstEnd.isActive())
         m_burstEnd.start(burstEndDelay);
@@ -197,6 +213,28 @@ void X11KeyEventMonitor::readRecordedEvents()
     deliver(keyDowns);
 }
 
+void X11KeyEventMonitor::followPace(std::size_t keyDowns)
+{
+    X11RecordReader& reader = m_session->reader;
+    if (!reader.isRunning() && keyDowns >= behindKeyDowns) {
+        m_dataNotifier->setEnabled(false);
+        if (!reader.start(m_session->data.get()))
+            m_dataNotifier->setEnabled(true);
+    } else if (reader.isRunning() && keyDowns == 1
+        && std::chrono::milliseconds(m_lastRead.elapsed()) >= keptUpGap) {
+        readOnMainThread();
+    }
+}
+
+void X11KeyEventMonitor::readOnMainThread()
+{
+    if (!m_session->reader.isRunning())
+        return;
+    m_session->reader.stop();
+    // What came after the reader's last read wakes this notifier.
+    m_dataNotifier->setEnabled(true);
+}
+
 void X11KeyEventMonitor::collectHeldEvents()
 {
     if (!m_session)
@@ -207,12 +245,13 @@ void X11KeyEventMonitor::collectHeldEvents()
     }
     // The server sends recorded events only when it flushes output to some
     // client; after the last key of a burst nothing may make it do so, and
-    // that key-down would wait for the next one. A round trip is output;
-    // what it makes the server send reaches the reader like any other.
+    // that key-down would wait for the next one. A round trip is output.
+    readOnMainThread();
     Display* control = m_session->control.get();
     XSync(control, False);
     if (XEventsQueued(control, QueuedAlready) > 0)
         readControlEvents();
+    readRecordedEvents();
 }
 
 void X11KeyEventMonitor::readControlEvents()

@@ -113,6 +113,9 @@ private Q_SLOTS:
         // No key follows the burst: its last key-downs must not wait for one.
         xdotool(u"xdotool type --delay 0 "_s + text);
         QTRY_COMPARE_WITH_TIMEOUT(count, quint64(keys), 30000);
+        // Typing at the speed people type afterwards is still counted.
+        xdotool(u"xdotool key --delay 400 z z"_s);
+        QTRY_COMPARE(count, quint64(keys + 2));
     }
 
     // A reader that falls behind leaves the server holding the rest of its
