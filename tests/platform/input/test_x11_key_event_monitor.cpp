@@ -118,9 +118,9 @@ private Q_SLOTS:
         QTRY_COMPARE(count, quint64(keys + 2));
     }
 
-    // A reader that falls behind leaves the server holding the rest of its
-    // data, and the server can then drop a recorded key-down for that reader
-    // alone: keys typed while our main thread is held up must all arrive.
+    // Keys typed while the main thread is held up wait for it (the server
+    // keeps what our socket cannot take); the read that finds them hands the
+    // connection to the reader's thread, and every one of them is counted.
     void keysTypedWhileTheMainThreadIsHeldUp()
     {
         X11KeyEventMonitor monitor;
