@@ -44,9 +44,10 @@ profile() {
 profile first.out
 profile later.out
 
-# Every function with a cost under the program's own object, in the order
-# the profiles first name them. A name is given once, with its number, where
-# it first appears, also as the object or function called (cob=, cfn=).
+# Every function with a cost under the program's own object, sorted, so a
+# new profile changes only the lines that changed (they all stay resident
+# together, whatever their order). A name is given once, with its number,
+# where it first appears, also as the object or function called (cob=, cfn=).
 awk -v program="$tallyra" '
     function define(table) {
         id = $1; sub(/^[a-z]+=/, "", id)
@@ -60,9 +61,10 @@ awk -v program="$tallyra" '
     /^ob=/ { inside = (objects[define(objects)] == program); next }
     /^fn=/ {
         id = define(functions)
-        if (inside && !(functions[id] in seen)) { seen[functions[id]] = 1; print functions[id] }
+        if (inside)
+            print functions[id]
     }
-' "$root/first.out.1" "$root/later.out.1" >"$order.new"
+' "$root/first.out.1" "$root/later.out.1" | LC_ALL=C sort -u >"$order.new"
 [[ -s $order.new ]] || fail "no function of $tallyra in the profile"
 mv "$order.new" "$order"
 echo "$(wc -l <"$order") functions in $order"
