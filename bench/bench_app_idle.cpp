@@ -8,12 +8,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
+#include <algorithm>
 #include <csignal>
 #include <unistd.h>
 
@@ -23,6 +25,13 @@ namespace {
 
 QTextStream out(stdout);
 
+// Resident and proportional KiB of one kind of mapping in /proc/<pid>/smaps.
+struct MappingSize {
+    QString name;
+    qint64 rssKiB = 0;
+    qint64 pssKiB = 0;
+};
+
 struct Sample {
     QString name;
     qint64 startupMs = -1;
@@ -30,6 +39,7 @@ struct Sample {
     qint64 pssKiB = 0;
     int threads = 0;
     double cpuSeconds = 0;
+    std::vector<MappingSize> mappings;
 };
 
 QProcess* startService(
@@ -67,6 +77,52 @@ qint64 smapsValue(qint64 pid, const QString& field)
     return procNumber(pid, u"smaps_rollup"_s, u"^"_s + field + uR"(:\s+(\d+) kB)"_s);
 }
 
+// What a mapping's pages are counted as: its file's name, with its writable
+// and read-only data apart from its code, or the kind of anonymous memory.
+QString mappingKind(const QString& header)
+{
+    const QStringList fields = header.split(u' ', Qt::SkipEmptyParts);
+    if (fields.size() < 6)
+        return u"[anonymous]"_s;
+    const QString path = fields.mid(5).join(u' ');
+    if (!path.startsWith(u'/'))
+        return path;
+    const QString permissions = fields[1];
+    const QString part = permissions.contains(u'x') ? QString()
+        : permissions.contains(u'w')                ? u" (rw)"_s
+                                                    : u" (ro)"_s;
+    return path.section(u'/', -1) + part;
+}
+
+// The mappings of /proc/<pid>/smaps summed by kind, largest resident first.
+std::vector<MappingSize> mappingSizes(qint64 pid)
+{
+    QFile smaps(u"/proc/%1/smaps"_s.arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, MappingSize> byKind;
+    static const QRegularExpression header(uR"(^[0-9a-f]+-[0-9a-f]+ )"_s);
+    static const QRegularExpression size(uR"(^(Rss|Pss):\s+(\d+) kB)"_s);
+    QString kind;
+    for (const QByteArray& raw : smaps.readAll().split('\n')) {
+        const QString line = QString::fromLatin1(raw);
+        if (header.match(line).hasMatch()) {
+            kind = mappingKind(line);
+            byKind[kind].name = kind;
+            continue;
+        }
+        const auto match = size.match(line);
+        if (!match.hasMatch())
+            continue;
+        (match.captured(1) == "Rss"_L1 ? byKind[kind].rssKiB : byKind[kind].pssKiB)
+            += match.captured(2).toLongLong();
+    }
+    std::vector<MappingSize> sizes(byKind.cbegin(), byKind.cend());
+    std::sort(sizes.begin(), sizes.end(),
+        [](const MappingSize& a, const MappingSize& b) { return a.rssKiB > b.rssKiB; });
+    return sizes;
+}
+
 int threadCount(qint64 pid)
 {
     return int(procNumber(pid, u"status"_s, uR"(^Threads:\s+(\d+))"_s));
@@ -94,12 +150,15 @@ int main(int argc, char* argv[])
     QCoreApplication application(argc, argv);
     int idleSeconds = 10;
     int measureSeconds = 60;
+    int mappingRows = 0;
     const QStringList args = application.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == "--idle-seconds"_L1)
             idleSeconds = args[i + 1].toInt();
         else if (args[i] == "--cpu-seconds"_L1)
             measureSeconds = args[i + 1].toInt();
+        else if (args[i] == "--mappings"_L1)
+            mappingRows = args[i + 1].toInt();
     }
     const QString here = QCoreApplication::applicationDirPath();
     const QString tallyra = QDir(here).absoluteFilePath(u"../src/app/tallyra"_s);
@@ -167,6 +226,7 @@ int main(int argc, char* argv[])
         program.sample.rssKiB = smapsValue(pid, u"Rss"_s);
         program.sample.pssKiB = smapsValue(pid, u"Pss"_s);
         program.sample.threads = threadCount(pid);
+        program.sample.mappings = mappingSizes(pid);
         cpuBefore.push_back(processCpuSeconds(pid));
     }
     QThread::sleep(measureSeconds);
@@ -184,6 +244,16 @@ int main(int argc, char* argv[])
         out << qSetFieldWidth(24) << s.name << qSetFieldWidth(12) << s.startupMs << s.rssKiB
             << s.pssKiB << s.threads << QString::number(s.cpuSeconds, 'f', 2) << qSetFieldWidth(0)
             << Qt::endl;
+    }
+    // Where each program's resident pages are, by library and kind of anonymous memory.
+    for (const auto& program : programs) {
+        if (mappingRows <= 0)
+            break;
+        out << Qt::endl << program.name << ": RSS KiB, PSS KiB by mapping" << Qt::endl;
+        const auto& mappings = program.sample.mappings;
+        for (size_t i = 0; i < mappings.size() && i < size_t(mappingRows); ++i)
+            out << "  " << qSetFieldWidth(40) << mappings[i].name << qSetFieldWidth(10)
+                << mappings[i].rssKiB << mappings[i].pssKiB << qSetFieldWidth(0) << Qt::endl;
     }
 
     for (auto& program : programs) {

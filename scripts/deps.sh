@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=(cmake ninja-build pkg-config g++ qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev
+build=(cmake ninja-build pkg-config g++ lld qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev
        qt6-networkauth-dev libqt6sql6-sqlite qtkeychain-qt6-dev libsecret-1-0 libxtst-dev libx11-dev
        libevdev-dev libudev-dev libsqlite3-dev qt6-tools-dev qt6-l10n-tools libgl-dev)
 run=(xvfb trayer x11-utils dbus dbus-x11 qt6-qpa-plugins qt6-wayland xdotool imagemagick fonts-dejavu-core xdg-utils)

@@ -29,6 +29,13 @@ qreal outlineWidth(int size)
     return qMax(1.0, size / 12.0);
 }
 
+// An image painted on keeps its raster engine, several kilobytes, for as long
+// as it lives; a piece kept for the process's life is kept as a copy without.
+QImage withoutPaintEngine(const QImage& painted)
+{
+    return painted.copy();
+}
+
 // The asset is one colour; it is drawn once per size in the colour panels need.
 const QImage& tintedGlyph(int size)
 {
@@ -44,7 +51,7 @@ const QImage& tintedGlyph(int size)
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(glyph.rect(), glyphColour);
     painter.end();
-    return *cache.insert(size, glyph);
+    return *cache.insert(size, withoutPaintEngine(glyph));
 }
 
 // The pieces an icon of one size is put together from, drawn once: the key
@@ -93,7 +100,8 @@ QImage glyphPiece(
         QColor(0x10, 0x10, 0x10), outlineWidth(size), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(path);
     painter.fillPath(path, Qt::white);
-    return piece;
+    painter.end();
+    return withoutPaintEngine(piece);
 }
 
 // The glyphs are as tall as the lower part of the icon's height allows.
@@ -124,6 +132,8 @@ Face makeFace(int size)
     face.cap.fill(Qt::transparent);
     QPainter painter(&face.cap);
     painter.drawImage(0, -size / 8, tintedGlyph(size));
+    painter.end();
+    face.cap = withoutPaintEngine(face.cap);
     return face;
 }
 

@@ -28,6 +28,16 @@ QByteArray walPragmas(int pages)
         + "; PRAGMA journal_size_limit=" + QByteArray::number(pages * pageSize);
 }
 
+// Once per process, before the library's first use (later it refuses and
+// keeps its defaults). Each connection's page cache would take memory for 20
+// pages at once, and so would the temporary database of its integrity check:
+// pages are taken as they are read instead.
+void configureLibrary()
+{
+    static const int once = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0);
+    Q_UNUSED(once);
+}
+
 } // namespace
 
 // A statement prepared once and run many times; its text and blob bindings
@@ -122,6 +132,7 @@ SqliteDatabase::~SqliteDatabase()
 
 ReadResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString& path)
 {
+    configureLibrary();
     using Opened = ReadResult<std::unique_ptr<SqliteDatabase>>;
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
