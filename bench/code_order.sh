@@ -64,7 +64,10 @@ awk -v program="$tallyra" '
         if (inside)
             print functions[id]
     }
-' "$root/first.out.1" "$root/later.out.1" | LC_ALL=C sort -u >"$order.new"
+' "$root/first.out.1" "$root/later.out.1" |
+    # Only symbol names: callgrind also names code it has no symbol for
+    # ("(below main)", bare addresses).
+    grep -E '^[A-Za-z_][A-Za-z0-9_.$]*$' | LC_ALL=C sort -u >"$order.new"
 [[ -s $order.new ]] || fail "no function of $tallyra in the profile"
 mv "$order.new" "$order"
 echo "$(wc -l <"$order") functions in $order"
