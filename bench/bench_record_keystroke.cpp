@@ -6,6 +6,7 @@
 #include "base/Clock.h"
 #include "platform/input/KeyEventMonitor.h"
 #include "platform/linux/SqliteUserDefaults.h"
+#include "support/ReplacedDefault.h"
 #include "typing/KeyboardMonitor.h"
 
 #include <QTemporaryDir>
@@ -24,9 +25,9 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
 {
     QTemporaryDir dir;
     SqliteUserDefaults store(dir.filePath(u"defaults.sqlite3"_s));
-    UserDefaults::setCurrent(&store);
+    const ReplacedDefault<UserDefaults> storeInstalled(UserDefaults::processDefault(), store);
     SilentKeyEventMonitor keys;
-    KeyEventMonitor::setCurrent(&keys);
+    const ReplacedDefault<KeyEventMonitor> keysInstalled(KeyEventMonitor::processDefault(), keys);
 
     // Earlier days, then today's record, which the monitor loads and counts into.
     const QDateTime now = Clock::current().now();
@@ -47,8 +48,6 @@ void recordKeystroke(benchmark::State& state, int storedRecords)
         if (store.setBool(u"probe"_s, true) != UserDefaults::WriteResult::stored)
             state.SkipWithError("a write failed");
     }
-    KeyEventMonitor::setCurrent(nullptr);
-    UserDefaults::setCurrent(nullptr);
 }
 
 } // namespace

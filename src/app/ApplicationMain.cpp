@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <chrono>
@@ -70,9 +69,7 @@ int runApplication(int argc, char* argv[])
     // logind sends SIGTERM/SIGHUP: both end exec() below, so the scenes and
     // their monitors are torn down as after "Quit...".
     QuitOnSignals quitOnSignals;
-    WidgetApplication widgetApplication;
-    Application::setCurrent(&widgetApplication);
-    const auto uninstall = qScopeGuard([] { Application::setCurrent(nullptr); });
+    const WidgetApplication widgetApplication; // the built-in application while it lives
     std::optional<TallyraApp> app;
     TallyraApp& tallyra = app.emplace();
     tallyra.buildScenes();

@@ -95,11 +95,10 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
     const QDeadlineTimer patience(answerPatience);
     const qsizetype length = encode(arguments).size() - qsizetype(sizeof(quint32));
     for (;;) {
-        QString error;
-        switch (m_lock.tryLock(&error)) {
+        const FileLock::Attempt attempt = m_lock.tryLock();
+        switch (attempt.state) {
         case FileLock::State::failed:
-            Console::printLine(
-                stderr, u"tallyra: cannot take the lock "_s + m_lock.path() + u": "_s + error);
+            Console::tell(u"cannot take the lock "_s + m_lock.path() + u": "_s + attempt.error);
             return Outcome::failed;
         case FileLock::State::acquired:
             return listen() ? Outcome::running : Outcome::failed;
@@ -109,8 +108,8 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
         // The running instance would drop it unread: say so rather than
         // that it does not answer.
         if (length > qsizetype(maxMessage)) {
-            Console::printLine(stderr,
-                u"tallyra: the URL is too long to hand over to the running Tallyra (%1 bytes, at most %2)"_s
+            Console::tell(
+                u"the URL is too long to hand over to the running Tallyra (%1 bytes, at most %2)"_s
                     .arg(length)
                     .arg(maxMessage));
             return Outcome::tooLong;
@@ -122,22 +121,21 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             break;
         QThread::msleep(ulong(std::clamp<qint64>(patience.remainingTime(), 0, retryPause.count())));
     }
-    Console::printLine(stderr, notAnswering());
+    Console::tell(notAnswering());
     return Outcome::failed;
 }
 
 QString SingleInstance::notAnswering() const
 {
     const QString holder = m_lock.describeHolder();
-    return u"tallyra: another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
+    return u"another instance"_s + (holder.isEmpty() ? QString() : u" ("_s + holder + u')')
         + u" holds "_s + m_lock.path() + u" but does not answer on "_s + holderSocket();
 }
 
 QString SingleInstance::silentHolder() const
 {
     FileLock probe(m_lock.path());
-    QString error;
-    return probe.tryLock(&error) == FileLock::State::heldElsewhere ? notAnswering() : QString();
+    return probe.tryLock().state == FileLock::State::heldElsewhere ? notAnswering() : QString();
 }
 
 // The holder's socket, as its lock names it.
@@ -154,8 +152,7 @@ bool SingleInstance::listen()
     // We hold the lock, so a socket file left behind belongs to a dead process.
     QLocalServer::removeServer(m_socketPath);
     if (!m_server->listen(m_socketPath)) {
-        Console::printLine(stderr,
-            u"tallyra: cannot listen on "_s + m_socketPath + u": "_s + m_server->errorString());
+        Console::tell(u"cannot listen on "_s + m_socketPath + u": "_s + m_server->errorString());
         return false;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {

@@ -34,12 +34,12 @@ bool sameFile(const struct stat& a, const struct stat& b)
 // The state letter of /proc/<pid>/stat, after the parenthesised name.
 char processState(qint64 pid)
 {
-    const std::optional<QByteArray> stat
-        = RegularFile::read(u"/proc/%1/stat"_s.arg(pid), 4096, nullptr);
-    if (!stat)
+    const ReadResult<QByteArray> read = RegularFile::read(u"/proc/%1/stat"_s.arg(pid), 4096);
+    if (!read.hasValue())
         return 0;
-    const qsizetype close = stat->lastIndexOf(')');
-    return close >= 0 && close + 2 < stat->size() ? stat->at(close + 2) : 0;
+    const QByteArray& stat = read.value();
+    const qsizetype close = stat.lastIndexOf(')');
+    return close >= 0 && close + 2 < stat.size() ? stat.at(close + 2) : 0;
 }
 
 // Only the description of the holder depends on this text, so a failed
@@ -70,9 +70,10 @@ FileLock::~FileLock()
         ::close(m_fd);
 }
 
-int FileLock::openLockFile(QString* error) const
+ReadResult<int> FileLock::openLockFile() const
 {
     const QByteArray encoded = QFile::encodeName(m_path);
+    QString error;
     // Two tries: the first may find something in the way and remove it.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(
@@ -80,8 +81,8 @@ int FileLock::openLockFile(QString* error) const
         struct stat info { };
         if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
             && info.st_uid == ::geteuid())
-            return fd;
-        *error = fd < 0 ? systemError() : u"not a regular file of this user"_s;
+            return ReadResult<int>::found(fd);
+        error = fd < 0 ? systemError() : u"not a regular file of this user"_s;
         if (fd >= 0)
             ::close(fd);
         // A symbolic link, a FIFO, an unreadable file: nothing a live
@@ -89,60 +90,60 @@ int FileLock::openLockFile(QString* error) const
         if (::unlink(encoded.constData()) != 0)
             break;
     }
-    return -1;
+    return ReadResult<int>::failed(error);
 }
 
-FileLock::State FileLock::tryLock(QString* error)
+FileLock::Attempt FileLock::tryLock()
 {
     if (m_fd >= 0)
-        return State::acquired;
+        return { State::acquired, {} };
     for (int attempt = 0; attempt < 5; ++attempt) {
-        const int fd = openLockFile(error);
-        if (fd < 0)
-            return State::failed;
+        const ReadResult<int> opened = openLockFile();
+        if (!opened.hasValue())
+            return { State::failed, opened.error() };
+        const int fd = opened.value();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const bool held = errno == EWOULDBLOCK;
-            *error = systemError();
+            const QString error = systemError();
             ::close(fd);
-            return held ? State::heldElsewhere : State::failed;
+            return { held ? State::heldElsewhere : State::failed, error };
         }
         // Another starting process may have replaced the file meanwhile: the
         // lock counts only on the file that is at the path now.
-        struct stat opened {
+        struct stat locked {
         }, current {};
-        if (::fstat(fd, &opened) == 0
+        if (::fstat(fd, &locked) == 0
             && ::stat(QFile::encodeName(m_path).constData(), &current) == 0
-            && sameFile(opened, current)) {
+            && sameFile(locked, current)) {
             writeOwner(fd, m_note);
             m_fd = fd;
-            return State::acquired;
+            return { State::acquired, {} };
         }
         ::close(fd);
     }
-    *error = u"the file keeps being replaced"_s;
-    return State::failed;
+    return { State::failed, u"the file keeps being replaced"_s };
 }
 
-bool FileLock::lockWithin(std::chrono::milliseconds timeout, QString* error)
+Status FileLock::lockWithin(std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     for (;;) {
-        const State state = tryLock(error);
-        if (state != State::heldElsewhere)
-            return state == State::acquired;
-        if (deadline.hasExpired())
-            return false;
+        const Attempt attempt = tryLock();
+        if (attempt.state == State::acquired)
+            return Status::done();
+        if (attempt.state == State::failed || deadline.hasExpired())
+            return Status::failed(attempt.error);
         QThread::msleep(retryPauseMs);
     }
 }
 
 QString FileLock::describeHolder() const
 {
-    const std::optional<QByteArray> text = RegularFile::read(m_path, 4096, nullptr);
-    if (!text)
+    const ReadResult<QByteArray> text = RegularFile::read(m_path, 4096);
+    if (!text.hasValue())
         return {};
     bool ok = false;
-    const qint64 pid = text->split('\n').constFirst().trimmed().toLongLong(&ok);
+    const qint64 pid = text.value().split('\n').constFirst().trimmed().toLongLong(&ok);
     if (!ok || pid <= 0)
         return {};
     const char state = processState(pid);
@@ -151,9 +152,9 @@ QString FileLock::describeHolder() const
 
 QString FileLock::holderNote() const
 {
-    const std::optional<QByteArray> text = RegularFile::read(m_path, 4096, nullptr);
-    if (!text)
+    const ReadResult<QByteArray> text = RegularFile::read(m_path, 4096);
+    if (!text.hasValue())
         return {};
-    const QList<QByteArray> lines = text->split('\n');
+    const QList<QByteArray> lines = text.value().split('\n');
     return lines.size() > 3 ? QString::fromUtf8(lines.at(3)) : QString();
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/ReadResult.h"
+#include "base/Status.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -15,15 +18,21 @@ class FileLock final {
 public:
     enum class State { acquired, heldElsewhere, failed };
 
+    struct Attempt {
+        State state;
+        // What the system said when the lock was not taken.
+        QString error;
+    };
+
     // note: a line kept in the file for those who find the lock held.
     explicit FileLock(QString path, QString note = {});
     ~FileLock();
 
     // Takes the lock unless a live process holds it. A file in the way that
     // is no lock file of this user (empty files are fine) is replaced.
-    State tryLock(QString* error);
-    // Waits up to timeout for the lock; whether it was taken.
-    bool lockWithin(std::chrono::milliseconds timeout, QString* error);
+    Attempt tryLock();
+    // Waits up to timeout for the lock; failed when it was not taken.
+    Status lockWithin(std::chrono::milliseconds timeout);
     bool isLocked() const { return m_fd >= 0; }
 
     // Who holds the lock, as far as the file tells: "process 1234" with
@@ -36,7 +45,8 @@ public:
     const QString& path() const { return m_path; }
 
 private:
-    int openLockFile(QString* error) const;
+    // The open lock file's descriptor.
+    ReadResult<int> openLockFile() const;
 
     QString m_path;
     QString m_note;

@@ -15,13 +15,9 @@ using namespace Qt::StringLiterals;
 
 namespace RegularFile {
 
-std::optional<QByteArray> read(const QString& path, qint64 maximumSize, QString* error)
+ReadResult<QByteArray> read(const QString& path, qint64 maximumSize)
 {
-    const auto fail = [error](const QString& why) -> std::optional<QByteArray> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+    const auto fail = [](QString why) { return ReadResult<QByteArray>::failed(std::move(why)); };
     const auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
     // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
     const int fd
@@ -52,7 +48,7 @@ std::optional<QByteArray> read(const QString& path, qint64 maximumSize, QString*
         if (contents.size() > maximumSize)
             return fail(u"larger than %1 bytes"_s.arg(maximumSize));
         if (got == 0)
-            return contents;
+            return ReadResult<QByteArray>::found(std::move(contents));
     }
 }
 

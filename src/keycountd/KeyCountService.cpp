@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keycountd/KeyCountService.h"
 
+#include "base/Status.h"
 #include "keycountd/Keyboards.h"
 #include "keycountd/SeatSessions.h"
 #include "keycountd/ServiceLog.h"
@@ -42,17 +43,18 @@ KeyCountService::~KeyCountService()
         ::close(subscriber.fd);
 }
 
-QString KeyCountService::refusal(uint uid) const
+Status KeyCountService::admission(uint uid) const
 {
     if (!m_seats->isActiveAnywhere(uid))
-        return u"Key counts go only to the user of a seat's active session, and uid %1 has no "
-               u"active session on any seat"_s.arg(uid);
+        return Status::failed(
+            u"Key counts go only to the user of a seat's active session, and uid %1 has no "
+            u"active session on any seat"_s.arg(uid));
     const auto all = m_subscribers.size();
     const auto ofUser = std::count_if(m_subscribers.begin(), m_subscribers.end(),
         [uid](const Subscriber& subscriber) { return subscriber.uid == uid; });
     if (all >= MaxSubscribers || ofUser >= MaxSubscribersPerUser)
-        return u"Too many subscriptions"_s;
-    return {};
+        return Status::failed(u"Too many subscriptions"_s);
+    return Status::done();
 }
 
 bool KeyCountService::CanSubscribe(QString& reason)
@@ -60,8 +62,9 @@ bool KeyCountService::CanSubscribe(QString& reason)
     const uint uid = m_bus.interface()->serviceUid(message().service());
     if (!m_seats->isActiveAnywhere(uid))
         m_seats->askAgain();
-    reason = refusal(uid);
-    return reason.isEmpty();
+    const Status admitted = admission(uid);
+    reason = admitted.error();
+    return admitted.isDone();
 }
 
 QDBusUnixFileDescriptor KeyCountService::Subscribe()
@@ -70,12 +73,12 @@ QDBusUnixFileDescriptor KeyCountService::Subscribe()
     const QDBusReply<uint> uid = m_bus.interface()->serviceUid(name);
     if (uid.isValid() && !m_seats->isActiveAnywhere(uid.value()))
         m_seats->askAgain(); // logind may not have answered at start
-    const QString refused
-        = uid.isValid() ? refusal(uid.value()) : u"The caller's user is not known"_s;
-    if (!refused.isEmpty()) {
+    const Status admitted = uid.isValid() ? admission(uid.value())
+                                          : Status::failed(u"The caller's user is not known"_s);
+    if (admitted.isFailed()) {
         qCInfo(lcKeyCount, "Refused %s (uid %u): %s", qPrintable(name), uid.value(),
-            qPrintable(refused));
-        sendErrorReply(QDBusError::AccessDenied, refused);
+            qPrintable(admitted.error()));
+        sendErrorReply(QDBusError::AccessDenied, admitted.error());
         return {};
     }
     const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);

@@ -13,6 +13,7 @@
 class Keyboards;
 class QDBusServiceWatcher;
 class SeatSessions;
+class Status;
 
 // The bus object: hands out counting descriptors to the user in front of a
 // seat and delivers the key-downs of that seat's keyboards into them, as
@@ -57,7 +58,8 @@ private:
         quint64 pending = 0;
     };
 
-    QString refusal(uint uid) const;
+    // Failed with the reason the caller hears when uid may not subscribe.
+    Status admission(uint uid) const;
     void count(const QString& seat, quint64 keyDowns);
     void startBatch();
     void forget(const QString& name);

@@ -3,6 +3,8 @@
 
 #include "LogindManagerProxy.h"
 #include "PropertiesProxy.h"
+#include "base/ReadResult.h"
+#include "base/Status.h"
 #include "keycountd/ServiceLog.h"
 #include "platform/linux/LogindNames.h"
 
@@ -28,20 +30,18 @@ template <typename Proxy> void bounded(Proxy& proxy)
     proxy.setTimeout(int(std::chrono::milliseconds(LogindTimeout).count()));
 }
 
-// The object path inside a logind reference such as ActiveSession (so) or
-// User (uo); its first member is kept in first when given.
-QDBusArgument propertyOf(const QDBusConnection& bus, const QString& path, const QString& interface,
-    const QString& name, QString* error)
+// A logind reference such as ActiveSession (so) or User (uo), as the
+// structure logind sent.
+ReadResult<QDBusArgument> propertyOf(
+    const QDBusConnection& bus, const QString& path, const QString& interface, const QString& name)
 {
     PropertiesProxy object(Logind::service, path, bus);
     bounded(object);
     QDBusPendingReply<QDBusVariant> reply = object.Get(interface, name);
     reply.waitForFinished();
-    if (!reply.isValid()) {
-        *error = reply.error().message();
-        return {};
-    }
-    return reply.value().variant().value<QDBusArgument>();
+    if (!reply.isValid())
+        return ReadResult<QDBusArgument>::failed(reply.error().message());
+    return ReadResult<QDBusArgument>::found(reply.value().variant().value<QDBusArgument>());
 }
 
 } // namespace
@@ -116,31 +116,35 @@ void SeatSessions::refresh(const QString& seat)
 {
     const std::optional<uint> before = m_activeUsers.value(seat);
     std::optional<uint> now;
-    QString error;
+    Status asked = Status::done();
     QString sessionId;
     QDBusObjectPath sessionPath;
-    const QDBusArgument session
-        = propertyOf(m_bus, m_seatPaths.value(seat), seatInterface, u"ActiveSession"_s, &error);
-    if (session.currentType() == QDBusArgument::StructureType) {
-        session.beginStructure();
-        session >> sessionId >> sessionPath;
-        session.endStructure();
+    const ReadResult<QDBusArgument> session
+        = propertyOf(m_bus, m_seatPaths.value(seat), seatInterface, u"ActiveSession"_s);
+    if (session.isFailed())
+        asked = Status::failed(session.error());
+    else if (session.value().currentType() == QDBusArgument::StructureType) {
+        session.value().beginStructure();
+        session.value() >> sessionId >> sessionPath;
+        session.value().endStructure();
     }
     if (!sessionId.isEmpty()) {
-        const QDBusArgument user
-            = propertyOf(m_bus, sessionPath.path(), Logind::sessionInterface, u"User"_s, &error);
-        if (user.currentType() == QDBusArgument::StructureType) {
+        const ReadResult<QDBusArgument> user
+            = propertyOf(m_bus, sessionPath.path(), Logind::sessionInterface, u"User"_s);
+        if (user.isFailed())
+            asked = Status::failed(user.error());
+        else if (user.value().currentType() == QDBusArgument::StructureType) {
             uint uid = 0;
             QDBusObjectPath userPath;
-            user.beginStructure();
-            user >> uid >> userPath;
-            user.endStructure();
+            user.value().beginStructure();
+            user.value() >> uid >> userPath;
+            user.value().endStructure();
             now = uid;
         }
     }
-    if (!error.isEmpty()) {
-        qCWarning(
-            lcKeyCount, "logind did not say who is on %s: %s", qPrintable(seat), qPrintable(error));
+    if (asked.isFailed()) {
+        qCWarning(lcKeyCount, "logind did not say who is on %s: %s", qPrintable(seat),
+            qPrintable(asked.error()));
         m_unanswered.insert(seat);
     } else {
         m_unanswered.remove(seat);

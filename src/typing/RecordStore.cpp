@@ -12,11 +12,6 @@ namespace {
 const auto damagedPrefix = u"damaged."_s;
 constexpr qsizetype dateKeyLength = 10; // yyyy-MM-dd
 
-void report(const QString& message)
-{
-    Console::printLine(stderr, u"tallyra: "_s + message);
-}
-
 } // namespace
 
 struct RecordStore::Stored {
@@ -128,7 +123,7 @@ bool RecordStore::keepDamaged(const Stored& stored)
     if (m_defaults->setValue(target, stored.value) != UserDefaults::WriteResult::stored)
         return false;
     m_keptDamaged = stored.value;
-    report(u"the record under "_s + m_key + u" does not decode; kept it under "_s + target
+    Console::tell(u"the record under "_s + m_key + u" does not decode; kept it under "_s + target
         + u" and counting starts again under "_s + m_key);
     return true;
 }

@@ -106,10 +106,15 @@ int runMessageBox(const Alert& alert)
     return chosen;
 }
 
-Alert::Presenter& presenter()
+class MessageBoxPresenter final : public Alert::Presenter {
+public:
+    int present(const Alert& alert) override { return runMessageBox(alert); }
+};
+
+Alert::Presenter& messageBoxPresenter()
 {
-    static Alert::Presenter current;
-    return current;
+    static MessageBoxPresenter presenter;
+    return presenter;
 }
 
 } // namespace
@@ -131,11 +136,11 @@ void Alert::addButton(const QString& title, Role role)
 
 int Alert::runModal() const
 {
-    const Presenter& present = presenter();
-    return present ? present(*this) : runMessageBox(*this);
+    return Presenter::current().present(*this);
 }
 
-void Alert::setPresenter(Presenter newPresenter)
+ProcessDefault<Alert::Presenter>& Alert::Presenter::processDefault()
 {
-    presenter() = std::move(newPresenter);
+    static ProcessDefault<Presenter> slot(&messageBoxPresenter);
+    return slot;
 }

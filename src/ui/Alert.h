@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/ProcessDefault.h"
+
 #include <QList>
 #include <QString>
-
-#include <functional>
 
 class QPixmap;
 
 // A modal alert: its texts, style, optional accessory picture and buttons in
 // the order they were added. runModal() answers the index of the chosen
 // button (0 = the first added); views never build QMessageBox themselves, so
-// tests can answer alerts through setPresenter().
+// tests can answer alerts with a presenter of their own.
 class Alert final {
 public:
     enum class Style { informational, warning, critical };
@@ -22,8 +22,7 @@ public:
         Role role = Role::normal;
     };
 
-    // Shows an alert and answers the chosen button's index.
-    using Presenter = std::function<int(const Alert& alert)>;
+    class Presenter;
 
     QString messageText;
     QString informativeText;
@@ -38,19 +37,28 @@ public:
     void addButton(const QString& title, Role role = Role::normal);
     const QList<Button>& buttons() const { return m_buttons; }
 
-    // Runs the alert through the current presenter (a QMessageBox unless a
-    // test set one) and answers the chosen button's index; -1 when closed
-    // without choosing.
+    // Runs the alert through the current presenter and answers the chosen
+    // button's index; -1 when closed without choosing.
     int runModal() const;
 
     // The accessory picture at the accessory's size; null when the picture
     // is missing or cannot be read.
     static QPixmap accessoryPixmap(const Alert& alert, qreal devicePixelRatio = 1.0);
 
-    // Replaces how alerts are shown; an empty presenter restores the
-    // QMessageBox one.
-    static void setPresenter(Presenter presenter);
-
 private:
     QList<Button> m_buttons;
+};
+
+// Shows an alert and answers the chosen button's index.
+class Alert::Presenter {
+public:
+    virtual ~Presenter() = default;
+
+    // The process-wide presenter: a QMessageBox over the active window,
+    // unless a test swapped in its own; nullptr restores it.
+    static Presenter& current() { return processDefault().instance(); }
+    static void setCurrent(Presenter* presenter) { processDefault().replace(presenter); }
+    static ProcessDefault<Presenter>& processDefault();
+
+    virtual int present(const Alert& alert) = 0;
 };

@@ -5,7 +5,7 @@
 
 // The application over QApplication: every top-level widget is a window
 // (the panel menu among them), the about panel is ours.
-class WidgetApplication final : public Application {
+class WidgetApplication final : public ShellApplication {
 public:
     QList<QObject*> windows() const override;
     void activate() override;

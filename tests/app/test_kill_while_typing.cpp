@@ -41,14 +41,14 @@ private Q_SLOTS:
         for (int trial = 0; trial < trials; ++trial) {
             const auto moment = Moment(trial % 3);
             RunningTallyra tallyra;
-            tallyra.start();
+            QVERIFY(tallyra.start());
             if (moment == Moment::starting) {
                 QTest::qWait(int(random.bounded(400)));
                 QVERIFY(!tallyra.stop(SIGKILL));
                 QCOMPARE(RunningTallyra::storedCount(), stored);
                 continue;
             }
-            tallyra.waitUntilCounting(stored);
+            QVERIFY(tallyra.waitUntilCounting(stored));
             ++stored;
 
             QProcess burst;
@@ -75,8 +75,8 @@ private Q_SLOTS:
         }
         // A last start counts on from the last kill's count.
         RunningTallyra tallyra;
-        tallyra.start();
-        tallyra.waitUntilCounting(stored);
+        QVERIFY(tallyra.start());
+        QVERIFY(tallyra.waitUntilCounting(stored));
         QVERIFY(tallyra.stop(SIGTERM));
         QCOMPARE(RunningTallyra::storedCount(), stored + 1);
     }

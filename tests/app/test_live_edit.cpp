@@ -32,9 +32,9 @@ private Q_SLOTS:
     void theNextKeyDownCountsOnFromTheEdit()
     {
         RunningTallyra tallyra;
-        tallyra.start();
-        tallyra.waitUntilCounting(0);
-        tallyra.waitUntilCounting(1);
+        QVERIFY(tallyra.start());
+        QVERIFY(tallyra.waitUntilCounting(0));
+        QVERIFY(tallyra.waitUntilCounting(1));
 
         TypingRecord edited(u"EDITED"_s, u"x"_s, QDateTime::currentDateTimeUtc(), 1000,
             QList<qint64>(24, 0), DeviceInfo { u"x"_s, u"x"_s, u"os"_s });
@@ -42,10 +42,10 @@ private Q_SLOTS:
         QCOMPARE(defaults({ u"write"_s, RunningTallyra::todayKey(), u"--data"_s,
                      QString::fromUtf8(*edited.toJson()) }),
             0);
-        tallyra.waitUntilCounting(1000);
+        QVERIFY(tallyra.waitUntilCounting(1000));
 
         QCOMPARE(defaults({ u"delete"_s, RunningTallyra::todayKey() }), 0);
-        tallyra.waitUntilCounting(0);
+        QVERIFY(tallyra.waitUntilCounting(0));
         QVERIFY(tallyra.stop(SIGTERM));
         QCOMPARE(RunningTallyra::storedCount(), 1);
     }

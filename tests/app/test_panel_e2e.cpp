@@ -56,10 +56,10 @@ private Q_SLOTS:
     {
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
-        storeTodayCount(1234);
+        QVERIFY(storeTodayCount(1234));
 
         TallyraProcess tallyra;
-        tallyra.start({}, u"GNOME"_s);
+        QVERIFY(tallyra.start({}, u"GNOME"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
             watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -84,12 +84,14 @@ private Q_SLOTS:
         QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
             qPrintable(toolTipOf(item).description));
 
-        typeKeys(3);
+        QVERIFY(typeKeys(3));
         QTRY_COMPARE_WITH_TIMEOUT(
             item.property("XAyatanaLabel").toString(), u"1237"_s, launchTimeout);
         QVERIFY(toolTipOf(item).description.contains(u"1237"_s));
 
         quitThroughMenu(watcher.firstItemService(), tallyra);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(storedTodayCount(), 1237);
     }
 
@@ -98,9 +100,9 @@ private Q_SLOTS:
     {
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
-        storeTodayCount(1234);
+        QVERIFY(storeTodayCount(1234));
         TallyraProcess tallyra;
-        tallyra.start({}, u"XFCE"_s);
+        QVERIFY(tallyra.start({}, u"XFCE"_s));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         QDBusInterface item(
             watcher.firstItemService(), u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -108,7 +110,7 @@ private Q_SLOTS:
         QCOMPARE(item.property("IconName").toString(), QString());
         QVERIFY2(toolTipOf(item).description.contains(u"1234"_s),
             qPrintable(toolTipOf(item).description));
-        typeKeys(2);
+        QVERIFY(typeKeys(2));
         QTRY_VERIFY_WITH_TIMEOUT(toolTipOf(item).description.contains(u"1236"_s), launchTimeout);
         QCOMPARE(tallyra.stop(), 0);
     }
@@ -124,7 +126,7 @@ private Q_SLOTS:
         {
             FakeStatusNotifierWatcher watcher;
             QVERIFY(watcher.isRunning());
-            tallyra.start();
+            QVERIFY(tallyra.start());
             QTRY_VERIFY_WITH_TIMEOUT(
                 !(first = watcher.firstItemService()).isEmpty(), launchTimeout);
             watcher.RegisterStatusNotifierHost(u"org.kde.StatusNotifierHost-1"_s);
@@ -160,7 +162,7 @@ private Q_SLOTS:
         QVERIFY(watcher.isRunning());
         watcher.setNameAtPath(nameAtPath);
         TallyraProcess tallyra;
-        tallyra.start();
+        QVERIFY(tallyra.start());
         QString service;
         QTRY_VERIFY_WITH_TIMEOUT(!(service = watcher.firstItemService()).isEmpty(), launchTimeout);
         // The panel item looks at the watcher again when a host leaves.
@@ -181,13 +183,13 @@ private Q_SLOTS:
     {
         FakeStatusNotifierWatcher watcher;
         QVERIFY(watcher.isRunning());
-        storeTodayCount(5);
+        QVERIFY(storeTodayCount(5));
         QProcessEnvironment wayland = QProcessEnvironment::systemEnvironment();
         wayland.insert(u"WAYLAND_DISPLAY"_s, u"wayland-0"_s);
         wayland.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s); // the panel item through XWayland
         wayland.insert(u"XDG_CURRENT_DESKTOP"_s, u"GNOME"_s); // the count as the label
         TallyraProcess tallyra;
-        tallyra.start({}, wayland);
+        QVERIFY(tallyra.start({}, wayland));
         QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
         const QString service = watcher.firstItemService();
         QDBusInterface item(service, u"/StatusNotifierItem"_s, u"org.kde.StatusNotifierItem"_s);
@@ -205,7 +207,7 @@ private Q_SLOTS:
         QCOMPARE(prompt.value(u"label"_s).toString(), u"Enable Accessibility"_s);
         QVERIFY(!prompt.value(u"icon-data"_s).toByteArray().isEmpty());
 
-        typeKeys(5);
+        QVERIFY(typeKeys(5));
         QTRY_COMPARE_WITH_TIMEOUT(item.property("XAyatanaLabel").toString(), u"5"_s, launchTimeout);
         QCOMPARE(tallyra.stop(), 0);
         QCOMPARE(storedTodayCount(), 5);
@@ -213,12 +215,12 @@ private Q_SLOTS:
 
     void moveToAWatcherThatAppearsLater()
     {
-        storeTodayCount(42);
+        QVERIFY(storeTodayCount(42));
         TallyraProcess tallyra;
-        tallyra.start({}, u"GNOME"_s);
+        QVERIFY(tallyra.start({}, u"GNOME"_s));
         // Nothing hosts items yet: the tray icon waits for a tray, counting goes on.
         // Nothing shows when counting starts either, so type until a key-down counts.
-        QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 42), launchTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(typeKeys(1) && storedTodayCount() > 42, launchTimeout);
         const qint64 counted = storedTodayCount();
 
         FakeStatusNotifierWatcher watcher;
@@ -239,7 +241,7 @@ private Q_SLOTS:
         TallyraProcess tallyra;
         {
             FakeStatusNotifierWatcher watcher;
-            tallyra.start();
+            QVERIFY(tallyra.start());
             QTRY_VERIFY_WITH_TIMEOUT(!watcher.firstItemService().isEmpty(), launchTimeout);
             QVERIFY(embeddedWindow().isEmpty());
         }
@@ -259,8 +261,8 @@ private Q_SLOTS:
     {
         QFETCH(int, signal);
         TallyraProcess tallyra;
-        tallyra.start();
-        QTRY_VERIFY_WITH_TIMEOUT((typeKeys(1), storedTodayCount() > 0), launchTimeout);
+        QVERIFY(tallyra.start());
+        QTRY_VERIFY_WITH_TIMEOUT(typeKeys(1) && storedTodayCount() > 0, launchTimeout);
         ::kill(pid_t(tallyra.process.processId()), signal);
         QVERIFY(tallyra.process.waitForFinished(20000));
         QCOMPARE(tallyra.process.exitStatus(), QProcess::NormalExit);
@@ -275,7 +277,7 @@ private Q_SLOTS:
             return;
 
         TallyraProcess tallyra;
-        tallyra.start();
+        QVERIFY(tallyra.start());
         QString window;
         QTRY_VERIFY_WITH_TIMEOUT(!(window = embeddedWindow()).isEmpty(), launchTimeout);
 
@@ -283,7 +285,7 @@ private Q_SLOTS:
         QImage before;
         QTRY_VERIFY2_WITH_TIMEOUT(drawnPixels(before = windowShot(window, u"xembed-0.png"_s)) > 20,
             "the docked icon is blank", launchTimeout);
-        typeKeys(7);
+        QVERIFY(typeKeys(7));
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 7, launchTimeout);
         // The icon is redrawn with the new number.
         QTRY_VERIFY_WITH_TIMEOUT(windowShot(window, u"xembed-7.png"_s) != before, launchTimeout);

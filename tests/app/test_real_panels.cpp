@@ -262,9 +262,9 @@ private Q_SLOTS:
         QVERIFY(!empty.isNull());
 
         deleteTodayCount();
-        storeTodayCount(7);
+        QVERIFY(storeTodayCount(7));
         TallyraProcess tallyra;
-        tallyra.start({}, setup.desktop);
+        QVERIFY(tallyra.start({}, setup.desktop));
         const qint64 pid = tallyra.process.processId();
         QString item;
         QTRY_VERIFY_WITH_TIMEOUT(!(item = registeredItemOf(pid)).isEmpty(), startTimeout);
@@ -288,7 +288,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        typeKeys(5);
+        QVERIFY(typeKeys(5));
         QTRY_COMPARE_WITH_TIMEOUT(storedTodayCount(), 12, startTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(
             toolTipText(service).contains(u"12 key-downs today"_s), startTimeout);

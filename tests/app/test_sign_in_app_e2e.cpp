@@ -51,7 +51,7 @@ bool accountSays(const QString& expected)
         [&] { return tallyra(u"account"_s).output.startsWith(expected); }, 30000);
 }
 
-void writeBackend()
+[[nodiscard]] bool writeBackend()
 {
     const QString server = TestEnvironment::required("TALLYRA_OAUTH_SERVER");
     const QJsonObject backend { { u"projectId"_s, project }, { u"apiKey"_s, u"test-api-key"_s },
@@ -63,8 +63,7 @@ void writeBackend()
         = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u"/tallyra"_s;
     QDir().mkpath(dir);
     QFile file(dir + u"/backend.json"_s);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(backend).toJson());
+    return file.open(QIODevice::WriteOnly) && file.write(QJsonDocument(backend).toJson()) > 0;
 }
 
 // A browser that consents at once as app-user.
@@ -141,7 +140,7 @@ private Q_SLOTS:
     {
         FirestoreEmulator emulator(project);
         emulator.reset();
-        writeBackend();
+        QVERIFY(writeBackend());
         const QString browser = writeBrowser();
         QString uid;
         {

@@ -1,16 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/FakeApplication.h"
 
-FakeApplication::FakeApplication()
-{
-    setCurrent(this);
-}
-
-FakeApplication::~FakeApplication()
-{
-    setCurrent(nullptr);
-}
-
 QList<QObject*> FakeApplication::windows() const
 {
     QList<QObject*> windows;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/application/Application.h"
+#include "support/ReplacedDefault.h"
 
 #include <QList>
 #include <QPointer>
@@ -10,8 +11,7 @@
 // for as long as it lives.
 class FakeApplication final : public Application {
 public:
-    FakeApplication();
-    ~FakeApplication() override;
+    FakeApplication() = default;
     Q_DISABLE_COPY_MOVE(FakeApplication)
 
     QList<QObject*> windows() const override;
@@ -21,4 +21,7 @@ public:
 
     QList<QPointer<QObject>> windowList;
     int activations = 0;
+
+private:
+    ReplacedDefault<Application> m_installed { Application::processDefault(), *this };
 };

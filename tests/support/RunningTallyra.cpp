@@ -46,11 +46,11 @@ qint64 RunningTallyra::storedCount()
     return record ? record->dailyCount() : -1;
 }
 
-void RunningTallyra::start()
+bool RunningTallyra::start()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(TestEnvironment::binaryPath(u"src/app/tallyra"_s), {});
-    QVERIFY(m_process.waitForStarted());
+    return m_process.waitForStarted();
 }
 
 bool RunningTallyra::stop(int signal)
@@ -60,18 +60,23 @@ bool RunningTallyra::stop(int signal)
         && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
 }
 
-void RunningTallyra::waitUntilCounting(qint64 stored)
+bool RunningTallyra::waitUntilCounting(qint64 stored)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         QProcess key;
         key.start(u"xdotool"_s, { u"key"_s, u"z"_s });
-        QVERIFY(key.waitForStarted() && finished(key));
+        if (!key.waitForStarted() || !finished(key)) {
+            qWarning("xdotool did not type");
+            return false;
+        }
         QTest::qWait(150);
         const qint64 now = storedCount();
         if (now != stored) {
-            QCOMPARE(now, stored + 1);
-            return;
+            if (now != stored + 1)
+                qWarning("the stored count went from %lld to %lld", stored, now);
+            return now == stored + 1;
         }
     }
-    QFAIL("tallyra never counted a key-down");
+    qWarning("tallyra never counted a key-down");
+    return false;
 }

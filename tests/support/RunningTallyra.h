@@ -18,13 +18,14 @@ public:
     // stored, -1 when the read fails or the record does not decode.
     static qint64 storedCount();
 
-    void start();
+    // Whether it started.
+    [[nodiscard]] bool start();
     // Ends it with signal; returns whether it ended normally.
     bool stop(int signal);
-    // Types one key at a time until the stored count changes, and fails the
-    // test unless it changed by exactly one: the first key-down counted
-    // lands on top of what was stored.
-    void waitUntilCounting(qint64 stored);
+    // Types one key at a time until the stored count changes; whether it
+    // changed by exactly one: the first key-down counted lands on top of
+    // what was stored.
+    [[nodiscard]] bool waitUntilCounting(qint64 stored);
 
 private:
     QProcess m_process;

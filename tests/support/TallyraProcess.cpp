@@ -39,7 +39,7 @@ QByteArray runProgram(const QString& program, const QStringList& arguments, int*
     return process.readAllStandardOutput();
 }
 
-void storeTodayCount(qint64 count)
+bool storeTodayCount(qint64 count)
 {
     const TypingRecord fresh = TypingRecord::makeNew();
     QList<qint64> hours(TypingRecord::hoursPerDay, 0);
@@ -50,7 +50,7 @@ void storeTodayCount(qint64 count)
     runProgram(tallyraPath(),
         { u"defaults"_s, u"write"_s, todayKey(), u"--data"_s, QString::fromUtf8(*record.toJson()) },
         &status);
-    QCOMPARE(status, 0);
+    return status == 0;
 }
 
 void deleteTodayCount()
@@ -67,14 +67,14 @@ qint64 storedTodayCount()
     return record ? record->dailyCount() : -1;
 }
 
-void typeKeys(int count)
+bool typeKeys(int count)
 {
     QStringList arguments { u"key"_s, u"--delay"_s, u"30"_s };
     for (int i = 0; i < count; ++i)
         arguments << u"x"_s;
     int status = -1;
     runProgram(u"xdotool"_s, arguments, &status);
-    QCOMPARE(status, 0);
+    return status == 0;
 }
 
 QString artifactPath(const QString& name)
@@ -118,21 +118,21 @@ QRect changedArea(const QImage& a, const QImage& b)
     return area;
 }
 
-void TallyraProcess::start(const QStringList& arguments, const QString& desktop)
+bool TallyraProcess::start(const QStringList& arguments, const QString& desktop)
 {
     auto environment = QProcessEnvironment::systemEnvironment();
     // The desktop decides whether the count is the label or drawn into the icon.
     if (!desktop.isEmpty())
         environment.insert(u"XDG_CURRENT_DESKTOP"_s, desktop);
-    start(arguments, environment);
+    return start(arguments, environment);
 }
 
-void TallyraProcess::start(const QStringList& arguments, const QProcessEnvironment& environment)
+bool TallyraProcess::start(const QStringList& arguments, const QProcessEnvironment& environment)
 {
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(tallyraPath(), arguments);
-    QVERIFY(process.waitForStarted());
+    return process.waitForStarted();
 }
 
 int TallyraProcess::stop()

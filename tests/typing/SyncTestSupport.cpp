@@ -1,13 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
 
+#include "cloud/FirestoreService.h"
 #include "support/FirestoreEmulator.h"
+#include "typing/Debouncer.h"
+#include "typing/KeyboardMonitor.h"
+#include "typing/RecordSync.h"
+#include "typing/RetrySchedule.h"
 
 #include <QDebug>
 
 using namespace Qt::StringLiterals;
 
 namespace SyncTest {
+
+std::unique_ptr<KeyboardMonitor> syncingMonitor(std::chrono::milliseconds debounce)
+{
+    auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
+    monitor->syncDebouncer().setDelay(debounce);
+    monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
+    monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+    return monitor;
+}
 
 std::optional<CloudCounts> cloudCounts(
     const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey)

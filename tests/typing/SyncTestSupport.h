@@ -9,9 +9,12 @@
 #include <QString>
 #include <QTimeZone>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 class FirestoreEmulator;
+class KeyboardMonitor;
 
 // What the record-sync tests of the monitor share.
 namespace SyncTest {
@@ -28,6 +31,10 @@ struct CloudCounts {
 // The counts of alice's document of deviceId and dateKey; none when absent.
 std::optional<CloudCounts> cloudCounts(
     const FirestoreEmulator& emulator, const QString& deviceId, const QString& dateKey);
+// A monitor that syncs through the Firestore service, debounce after the
+// last key-down; its retries follow the test's clock (checked every 10 ms)
+// and take their full wait, without jitter.
+std::unique_ptr<KeyboardMonitor> syncingMonitor(std::chrono::milliseconds debounce);
 // 24 hourly entries, zero but for the given ones.
 QList<qint64> hours(std::initializer_list<std::pair<int, qint64>> entries, int size = 24);
 

@@ -28,14 +28,17 @@ qint64 storedCount(const QString& key)
     return record ? record->dailyCount() : -1;
 }
 
-// Waits until this process's connection to bus knows who owns name.
-void waitForOwner(const QDBusConnection& bus, const QString& name)
+// Waits until this process's connection to bus knows who owns name; false
+// when nobody came to own it.
+[[nodiscard]] bool waitForOwner(const QDBusConnection& bus, const QString& name)
 {
     DBusNameOwner probe(bus, name);
-    QTRY_VERIFY(!probe.owner().isEmpty());
+    if (!QTest::qWaitFor([&probe] { return !probe.owner().isEmpty(); }))
+        return false;
     flushSharedConnection(bus.name() == QDBusConnection::systemBus().name()
             ? QDBusConnection::SystemBus
             : QDBusConnection::SessionBus);
+    return true;
 }
 
 } // namespace
@@ -49,8 +52,8 @@ private Q_SLOTS:
         FakeLogind logind({}, u"/org/freedesktop/login1/session/_31"_s);
         FakeScreenSaver saver(u"org.gnome.ScreenSaver"_s, u"/org/gnome/ScreenSaver"_s);
         const auto monitor = std::make_unique<KeyboardMonitor>(nullptr);
-        waitForOwner(QDBusConnection::systemBus(), u"org.freedesktop.login1"_s);
-        waitForOwner(QDBusConnection::sessionBus(), u"org.gnome.ScreenSaver"_s);
+        QVERIFY(waitForOwner(QDBusConnection::systemBus(), u"org.freedesktop.login1"_s));
+        QVERIFY(waitForOwner(QDBusConnection::sessionBus(), u"org.gnome.ScreenSaver"_s));
         const QString key = KeyboardMonitor::storageKey(monitor->currentRecord());
 
         type(u"abc"_s);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SyncTestSupport.h"
 #include "base/Calendar.h"
-#include "cloud/FirestoreService.h"
 #include "cloud/firestore/DocumentStore.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeHttpServer.h"
@@ -40,20 +39,11 @@ private:
     std::optional<MonitorStandIns> m_world;
     std::optional<FakeIdentityClient> m_identity;
 
-    std::unique_ptr<KeyboardMonitor> makeMonitor()
-    {
-        auto monitor = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
-        monitor->syncDebouncer().setDelay(shortDelay);
-        // The retries follow the test's clock.
-        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
-        return monitor;
-    }
-
     // A monitor whose sign-in merge (a query, with nothing stored) is done.
     std::unique_ptr<KeyboardMonitor> makeSignedInMonitor()
     {
         m_identity->report(alice);
-        auto monitor = makeMonitor();
+        auto monitor = syncingMonitor(shortDelay);
         if (!QTest::qWaitFor(
                 [&] { return m_requests->requests() == QStringList { u"runQuery"_s }; }))
             qWarning() << "the sign-in merge did not query:" << m_requests->requests();
@@ -143,7 +133,7 @@ private Q_SLOTS:
 
     void signedOutReportsAuthErrorAndWritesNothing()
     {
-        const auto monitor = makeMonitor();
+        const auto monitor = syncingMonitor(shortDelay);
         m_world->keys.press(3);
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::authError);
@@ -194,7 +184,7 @@ private Q_SLOTS:
         putCloud(otherDevice);
         const QVariantMap before = m_world->store.store().dictionaryRepresentation();
 
-        const auto monitor = makeMonitor();
+        const auto monitor = syncingMonitor(shortDelay);
         m_identity->report(alice);
         QTRY_COMPARE(m_requests->requests(), (QStringList { u"runQuery"_s, u"commit"_s }));
 
@@ -215,7 +205,7 @@ private Q_SLOTS:
     void signInWithoutRecentRecordsOnlyQueries()
     {
         storedRecord(30, 8, hours({ { 12, 8 } }));
-        const auto monitor = makeMonitor();
+        const auto monitor = syncingMonitor(shortDelay);
         m_identity->report(alice);
         QTRY_COMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         QTest::qWait(200); // no commit follows
@@ -226,7 +216,7 @@ private Q_SLOTS:
     void everyReportOfAnAccountMergesAgain()
     {
         storedRecord(0, 5, hours({ { 9, 5 } }));
-        const auto monitor = makeMonitor();
+        const auto monitor = syncingMonitor(shortDelay);
         m_identity->report(alice);
         m_identity->report(alice);
         QTRY_COMPARE(m_requests->count(u"commit"_s), 2);
@@ -241,7 +231,7 @@ private Q_SLOTS:
     {
         storedRecord(0, 5, hours({ { 9, 5 } }));
         m_emulator.useAsDefault(nullptr);
-        const auto monitor = makeMonitor();
+        const auto monitor = syncingMonitor(shortDelay);
         m_identity->report(alice);
         QTRY_VERIFY(monitor->error());
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
@@ -266,8 +256,8 @@ private Q_SLOTS:
     void twoViewsWriteOnceForBoth()
     {
         m_identity->report(alice);
-        auto label = makeMonitor();
-        auto menu = makeMonitor();
+        auto label = syncingMonitor(shortDelay);
+        auto menu = syncingMonitor(shortDelay);
         QTRY_COMPARE(m_requests->requests(), QStringList { u"runQuery"_s });
         label->syncDebouncer().setDelay(std::chrono::seconds(1));
         m_world->keys.press(5);
@@ -307,7 +297,7 @@ private Q_SLOTS:
             swapped.emplace(DocumentStore::processDefault(), *hangingStore);
         }
         m_identity->report(alice);
-        auto monitor = makeMonitor();
+        auto monitor = syncingMonitor(shortDelay);
         QTRY_VERIFY(monitor->recordSync().account());
         m_world->keys.press(4);
         const TypingRecord record = monitor->currentRecord();

@@ -2,7 +2,7 @@
 // The record sync against a server that misbehaves: every fault ends in a
 // failed sync, nothing counted is lost, and the next write goes through once
 // the server answers properly again.
-#include "cloud/FirestoreService.h"
+#include "SyncTestSupport.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/DocumentStore.h"
 #include "platform/defaults/UserDefaults.h"
@@ -11,7 +11,6 @@
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/ReplacedDefault.h"
-#include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
 #include "typing/RetrySchedule.h"
@@ -22,10 +21,9 @@
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using namespace SyncTest;
 
 namespace {
-
-const AuthUser alice { u"alice"_s, u"Alice"_s, std::nullopt };
 
 // The daily count a commit request wrote, or -1.
 qint64 committedDailyCount(const FakeHttpServer::Request& request)
@@ -76,11 +74,7 @@ private Q_SLOTS:
         identity.report(alice);
         // The sign-in merge finds nothing in the cloud.
         server.respond(200, "[]");
-        KeyboardMonitor monitor(std::make_shared<FirestoreService>());
-        monitor.syncDebouncer().setDelay(std::chrono::milliseconds(200));
-        // The retries follow the test's clock; the jitter is left out.
-        monitor.recordSync().retrySchedule().setCheckInterval(10ms);
-        monitor.recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto monitor = syncingMonitor(200ms);
         QTRY_COMPARE(server.requests().size(), 1);
 
         if (fault == u"hang")
@@ -95,23 +89,23 @@ private Q_SLOTS:
             server.respond(
                 fault.toInt(), R"({"error":{"code":)" + fault.toUtf8() + R"(,"message":"no"}})");
         world.keys.press(5);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor.syncStatus(), SyncStatus::failed, 10000);
-        QVERIFY(monitor.error());
-        QCOMPARE(monitor.error()->kind(), MonitorError::Kind::syncFailed);
-        QCOMPARE(monitor.error()->firestoreError()->kind(), kind);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::failed, 10000);
+        QVERIFY(monitor->error());
+        QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
+        QCOMPARE(monitor->error()->firestoreError()->kind(), kind);
         // Nothing counted is lost locally.
-        QCOMPARE(monitor.currentRecord().dailyCount(), 5);
+        QCOMPARE(monitor->currentRecord().dailyCount(), 5);
         const auto stored = TypingRecord::fromJson(*UserDefaults::current().dataForKey(
-            KeyboardMonitor::storageKey(monitor.currentRecord())));
+            KeyboardMonitor::storageKey(monitor->currentRecord())));
         QVERIFY(stored);
         QCOMPARE(stored->dailyCount(), 5);
 
         // The retry brings the cloud up to date without another key-down.
         server.respond(200, "{}");
         const qsizetype before = server.requests().size();
-        QCOMPARE(monitor.recordSync().retrySchedule().nextAttempt(), world.clock.now().addSecs(5));
+        QCOMPARE(monitor->recordSync().retrySchedule().nextAttempt(), world.clock.now().addSecs(5));
         world.clock.advance(5);
-        QTRY_COMPARE_WITH_TIMEOUT(monitor.syncStatus(), SyncStatus::completed, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 10000);
         QCOMPARE(server.requests().size(), before + 1);
         QCOMPARE(committedDailyCount(server.requests().last()), 5);
 

@@ -4,14 +4,12 @@
 // local store meanwhile, and the next write after the return carrying the
 // whole day. The test runs an emulator of its own so it can stop it.
 #include "SyncTestSupport.h"
-#include "cloud/FirestoreService.h"
 #include "cloud/firestore/DocumentStore.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/FakeIdentityClient.h"
 #include "support/FirestoreEmulator.h"
 #include "support/MonitorStandIns.h"
 #include "support/TestEnvironment.h"
-#include "typing/Debouncer.h"
 #include "typing/KeyboardMonitor.h"
 #include "typing/RecordSync.h"
 #include "typing/RetrySchedule.h"
@@ -57,14 +55,14 @@ private:
         return script.waitForFinished(120000) && script.exitCode() == 0;
     }
 
-    // Signals the emulator's whole process group.
-    void signalEmulator(int signal)
+    // Signals the emulator's whole process group; whether it was signalled.
+    [[nodiscard]] bool signalEmulator(int signal)
     {
         QFile pidFile(m_fixture.filePath(u"firestore.pid"_s));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
         const pid_t group = pid_t(pidFile.readAll().trimmed().toInt());
-        QVERIFY(group > 1);
-        QCOMPARE(::kill(-group, signal), 0);
+        return group > 1 && ::kill(-group, signal) == 0;
     }
 
     qint64 storedCount(const MonitorStandIns& world, const TypingRecord& record)
@@ -83,8 +81,9 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        signalEmulator(SIGCONT);
+        const bool resumed = signalEmulator(SIGCONT);
         runEmulatorScript(u"stop"_s);
+        QVERIFY(resumed);
     }
 
     void aWriteCutOffByTheServerIsMadeGoodWhenItIsBack()
@@ -93,11 +92,7 @@ private Q_SLOTS:
         emulator.useAsDefault();
         MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
         const FakeIdentityClient identity(alice);
-        const auto monitor
-            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
-        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
-        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
-        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto monitor = syncingMonitor(std::chrono::milliseconds(300));
         QList<SyncStatus> seen;
         connect(monitor.get(), &KeyboardMonitor::syncStatusChanged, this,
             [&] { seen.append(monitor->syncStatus()); });
@@ -112,12 +107,12 @@ private Q_SLOTS:
         QCOMPARE(cloud()->daily, 3);
 
         // The server stops answering while a write is on its way, then dies.
-        signalEmulator(SIGSTOP);
+        QVERIFY(signalEmulator(SIGSTOP));
         world.keys.press(2);
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::syncing);
         QTest::qWait(500);
         QCOMPARE(monitor->syncStatus(), SyncStatus::syncing);
-        signalEmulator(SIGKILL);
+        QVERIFY(signalEmulator(SIGKILL));
         QTRY_COMPARE(monitor->syncStatus(), SyncStatus::failed);
         QCOMPARE(monitor->error()->kind(), MonitorError::Kind::syncFailed);
         QCOMPARE(storedCount(world, monitor->currentRecord()), 5);
@@ -156,11 +151,7 @@ private Q_SLOTS:
             [] { DocumentStore::current().setTimeout(std::chrono::milliseconds(30000)); });
         MonitorStandIns world(QDateTime::currentDateTimeUtc(), u"Studio"_s);
         const FakeIdentityClient identity(alice);
-        const auto monitor
-            = std::make_unique<KeyboardMonitor>(std::make_shared<FirestoreService>());
-        monitor->syncDebouncer().setDelay(std::chrono::milliseconds(300));
-        monitor->recordSync().retrySchedule().setCheckInterval(std::chrono::milliseconds(10));
-        monitor->recordSync().retrySchedule().setJitter([] { return 0.0; });
+        const auto monitor = syncingMonitor(std::chrono::milliseconds(300));
         const auto cloud = [&] {
             return cloudCounts(emulator, u"Studio"_s, monitor->currentRecord().dateKey());
         };
@@ -168,14 +159,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
 
         // Stopped: the write on its way times out and the retry is armed.
-        signalEmulator(SIGSTOP);
+        QVERIFY(signalEmulator(SIGSTOP));
         world.keys.press(3);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::failed, 10000);
         QCOMPARE(monitor->recordSync().syncState().failure, SyncState::Failure::noConnection);
         QVERIFY(monitor->recordSync().retrySchedule().isWaiting());
 
         // Resumed: the retry catches up with no key-down.
-        signalEmulator(SIGCONT);
+        QVERIFY(signalEmulator(SIGCONT));
         world.clock.advance(5);
         QTRY_COMPARE_WITH_TIMEOUT(monitor->syncStatus(), SyncStatus::completed, 30000);
         QCOMPARE(cloud()->daily, 5);

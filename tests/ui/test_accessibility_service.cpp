@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -32,6 +34,32 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+}
+
+// What the modal message box showed, read while it was up.
+struct ShownBox {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString defaultButton;
+    std::optional<QSize> accessory;
+};
+
+// Reads the modal message box, keeps a picture of it under screenshot when
+// given and clicks its button at index; none when no message box is up.
+// The box is closed even where a check would fail, so the test goes on.
+std::optional<ShownBox> answerBox(qsizetype index, const QString& screenshot = {})
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return std::nullopt;
+    ShownBox shown { box->text(), box->icon(),
+        box->defaultButton() ? box->defaultButton()->text() : QString(), std::nullopt };
+    if (const auto* accessory = box->findChild<QLabel*>(u"accessory"_s))
+        shown.accessory = accessory->size();
+    if (!screenshot.isEmpty())
+        box->grab().save(screenshot);
+    box->findChild<QDialogButtonBox*>()->buttons().at(index)->click();
+    return shown;
 }
 
 QStringList buttonTitles(const Alert& alert)
@@ -201,22 +229,18 @@ private Q_SLOTS:
     void guideAsAMessageBox()
     {
         AccessibilityService service;
-        QString screenshot;
-        QTimer::singleShot(0, this, [&screenshot] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            const auto* accessory = box->findChild<QLabel*>(u"accessory"_s);
-            QVERIFY(accessory);
-            QCOMPARE(accessory->size(), QSize(400, 250));
-            QCOMPARE(box->text(), guide);
-            QCOMPARE(box->icon(), QMessageBox::Information);
-            QCOMPARE(box->defaultButton()->text(), u"Open Settings"_s);
-            QDir().mkpath(TestEnvironment::binaryPath(u"test-artifacts"_s));
-            screenshot = TestEnvironment::binaryPath(u"test-artifacts/accessibility-guide.png"_s);
-            box->grab().save(screenshot);
-            box->findChild<QDialogButtonBox*>()->buttons().at(1)->click(); // "Later"
-        });
+        QDir().mkpath(TestEnvironment::binaryPath(u"test-artifacts"_s));
+        const QString screenshot
+            = TestEnvironment::binaryPath(u"test-artifacts/accessibility-guide.png"_s);
+        QFile::remove(screenshot);
+        std::optional<ShownBox> shown;
+        QTimer::singleShot(0, this, [&] { shown = answerBox(1, screenshot); }); // "Later"
         service.showAccessibilityGuide();
+        QVERIFY(shown);
+        QCOMPARE(shown->accessory, std::optional(QSize(400, 250)));
+        QCOMPARE(shown->text, guide);
+        QCOMPARE(shown->icon, QMessageBox::Information);
+        QCOMPARE(shown->defaultButton, u"Open Settings"_s);
         QVERIFY(QFileInfo::exists(screenshot));
         QVERIFY(m_workspace->opened.isEmpty());
     }
@@ -228,13 +252,11 @@ private Q_SLOTS:
         alert.accessoryImage = u":/tallyra/no-such-picture.svg"_s;
         alert.addButton(u"Later"_s);
         QVERIFY(Alert::accessoryPixmap(alert).isNull());
-        QTimer::singleShot(0, this, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            QVERIFY(!box->findChild<QLabel*>(u"accessory"_s));
-            box->findChild<QDialogButtonBox*>()->buttons().at(0)->click();
-        });
+        std::optional<ShownBox> shown;
+        QTimer::singleShot(0, this, [&] { shown = answerBox(0); });
         QCOMPARE(alert.runModal(), 0);
+        QVERIFY(shown);
+        QVERIFY(!shown->accessory);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
+#include "base/Console.h"
 #include "cloud/AuthManager.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/IdentityClient.h"
@@ -55,17 +56,18 @@ int run(const QString& verb)
     const std::optional<QByteArray> answer = instance.request({ requestMarker, verb });
     if (!answer || answer->isEmpty()) {
         const QString holder = instance.silentHolder();
-        CommandOutput::err(
-            (holder.isEmpty() ? u"tallyra: Tallyra is not running; start it first"_s : holder)
-            + u'\n');
+        Console::tell(holder.isEmpty() ? u"Tallyra is not running; start it first"_s : holder);
         return 1;
     }
-    const int code = answer->at(0) == '0' ? 0 : 1;
-    if (code == 0)
+    if (answer->at(0) == '0') {
         CommandOutput::outBytes(answer->mid(1));
-    else
-        CommandOutput::err(QString::fromUtf8(answer->mid(1)));
-    return code;
+        return 0;
+    }
+    QString refusal = QString::fromUtf8(answer->mid(1));
+    if (refusal.endsWith(u'\n'))
+        refusal.chop(1);
+    Console::tell(refusal);
+    return 1;
 }
 
 Responder::Responder(QObject* parent)
@@ -84,14 +86,14 @@ std::optional<QByteArray> Responder::answer(const QStringList& arguments)
     if (verb == u"account")
         return reply(0, describe(identity.currentUser()));
     if (!BackendConfiguration::current())
-        return reply(1, u"tallyra: the hosted backend is not configured (no backend.json)"_s);
+        return reply(1, u"the hosted backend is not configured (no backend.json)"_s);
     if (verb == u"signin") {
         manager().signInWithGoogle();
         return reply(0, u"the sign-in continues in the web browser"_s);
     }
     manager().signOut();
     if (identity.currentUser())
-        return reply(1, u"tallyra: the sign-out failed"_s);
+        return reply(1, u"the sign-out failed"_s);
     return reply(0, u"signed out"_s);
 }
 

@@ -94,11 +94,10 @@ QStringList BackendConfiguration::searchPaths()
 
 ReadResult<BackendOptions> BackendConfiguration::read(const QString& path)
 {
-    QString error;
-    const std::optional<QByteArray> contents = RegularFile::read(path, maximumFileSize, &error);
-    if (!contents)
-        return ReadResult<BackendOptions>::failed(error);
-    return parse(*contents);
+    const ReadResult<QByteArray> contents = RegularFile::read(path, maximumFileSize);
+    if (!contents.hasValue())
+        return ReadResult<BackendOptions>::failed(contents.error());
+    return parse(contents.value());
 }
 
 ReadResult<BackendOptions> BackendConfiguration::parse(const QByteArray& json)

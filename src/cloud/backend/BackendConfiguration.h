@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/defaults/ReadResult.h"
+#include "base/ReadResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/identity/FirebaseIdentityClient.h"
 
+#include "base/Console.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
 #include "cloud/network/BoundedNetworkAccessManager.h"
@@ -10,8 +11,6 @@
 #include <QCoreApplication>
 #include <QCoroSignal>
 #include <QPointer>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -292,12 +291,9 @@ void FirebaseIdentityClient::reportKeychainProblem(const QString& reason)
     if (m_keychainProblemReported)
         return;
     m_keychainProblemReported = true;
-    const QByteArray line
-        = (u"Tallyra: the Secret Service cannot be used (%1); the session lasts for this run only\n"_s
-                .arg(reason))
-              .toLocal8Bit();
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    Console::tell(
+        u"the Secret Service cannot be used (%1); the session lasts for this run only"_s.arg(
+            reason));
     SignInNotice::sessionNotKept(reason);
     Q_EMIT keychainUnavailable(reason);
 }

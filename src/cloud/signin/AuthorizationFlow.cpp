@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/signin/AuthorizationFlow.h"
 
+#include "base/Console.h"
 #include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/signin/LoopbackReplyHandler.h"
 #include "cloud/signin/SignInError.h"
@@ -11,8 +12,6 @@
 #include <QOAuth2AuthorizationCodeFlow>
 #include <QRandomGenerator>
 #include <QTcpSocket>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -28,8 +27,7 @@ QByteArray randomToken(int bytes)
 
 void logRefusal(const char* what)
 {
-    std::fprintf(stderr, "Tallyra: refused a sign-in redirect: %s\n", what);
-    std::fflush(stderr);
+    Console::tell(u"refused a sign-in redirect: "_s + QString::fromUtf8(what));
 }
 
 LoopbackPage wrongStatePage()

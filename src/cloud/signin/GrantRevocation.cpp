@@ -52,9 +52,8 @@ QCoro::Task<bool> revoke(QNetworkAccessManager* network, QUrl endpoint, QString 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (outcome == BoundedReply::Outcome::finished && status >= 200 && status < 300)
         co_return true;
-    Console::printLine(stderr,
-        u"Tallyra: the Google grant was not revoked at sign-out ("_s + whyNot(outcome, *reply)
-            + u')');
+    Console::tell(
+        u"the Google grant was not revoked at sign-out ("_s + whyNot(outcome, *reply) + u')');
     co_return false;
 }
 

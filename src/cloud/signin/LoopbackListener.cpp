@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/signin/LoopbackListener.h"
 
+#include "base/Console.h"
 #include "cloud/network/LoopbackPeer.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -127,10 +126,8 @@ void LoopbackListener::accept(QTcpSocket* socket)
     if (!LoopbackPeer::isSameUser(*socket)) {
         // Another user's process may have read the authorization URL from
         // the browser's command line; its answer is not ours to take.
-        if (!std::exchange(m_otherUserLogged, true)) {
-            std::fprintf(stderr, "Tallyra: refused a sign-in connection of another user\n");
-            std::fflush(stderr);
-        }
+        if (!std::exchange(m_otherUserLogged, true))
+            Console::tell(u"refused a sign-in connection of another user"_s);
         drop(socket);
         return;
     }

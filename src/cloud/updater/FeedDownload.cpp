@@ -55,9 +55,8 @@ Body readLocal(const QString& path)
     // A feed file not there (yet) is like a server that cannot be reached.
     if (!QFileInfo::exists(path))
         return {};
-    Body body;
-    body.bytes = RegularFile::read(path, maximumSize, &body.problem);
-    return body;
+    const ReadResult<QByteArray> read = RegularFile::read(path, maximumSize);
+    return { read.toOptional(), read.error() };
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace {
 
 // Without a widget layer there is nothing to show, only a loop to end.
@@ -14,9 +16,13 @@ public:
     void terminate() override { QCoreApplication::quit(); }
 };
 
-Application& windowlessApplication()
+ShellApplication* shellApplication = nullptr;
+
+Application& builtInApplication()
 {
     static WindowlessApplication windowless;
+    if (shellApplication)
+        return *shellApplication;
     return windowless;
 }
 
@@ -24,11 +30,21 @@ Application& windowlessApplication()
 
 ProcessDefault<Application>& Application::processDefault()
 {
-    static ProcessDefault<Application> slot(&windowlessApplication);
+    static ProcessDefault<Application> slot(&builtInApplication);
     return slot;
 }
 
 bool Application::hasSettingsLink() const
 {
     return true;
+}
+
+ShellApplication::ShellApplication()
+    : m_before(std::exchange(shellApplication, this))
+{
+}
+
+ShellApplication::~ShellApplication()
+{
+    shellApplication = m_before;
 }

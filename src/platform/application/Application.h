@@ -13,9 +13,8 @@ class Application {
 public:
     virtual ~Application() = default;
 
-    // The process-wide application. The shell installs the widget one at
-    // start; tests swap in their own with setCurrent() for the length of one
-    // test; nullptr restores the built-in one, which has no windows.
+    // The process-wide application: the shell's while one lives, else one
+    // without windows. Tests replace it for the length of one test.
     static Application& current() { return processDefault().instance(); }
     static void setCurrent(Application* application) { processDefault().replace(application); }
     static ProcessDefault<Application>& processDefault();
@@ -33,4 +32,19 @@ public:
     // settings scene itself (our desktops do); without one the settings item
     // opens the window and raises it on its own.
     virtual bool hasSettingsLink() const;
+};
+
+// The application the shell makes where the process is assembled (the
+// widget one): from its construction to its destruction it is the built-in
+// application.
+class ShellApplication : public Application {
+public:
+    ~ShellApplication() override;
+    Q_DISABLE_COPY_MOVE(ShellApplication)
+
+protected:
+    ShellApplication();
+
+private:
+    ShellApplication* m_before;
 };

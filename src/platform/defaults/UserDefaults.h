@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ProcessDefault.h"
-#include "platform/defaults/ReadResult.h"
+#include "base/ReadResult.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -3,28 +3,27 @@
 
 #include <QGuiApplication>
 
-namespace OwnWindowFocus {
 namespace {
 
-std::function<bool()>& predicate()
+class FocusWindow final : public OwnWindowFocus {
+public:
+    bool hasFocus() const override
+    {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
+            && QGuiApplication::focusWindow() != nullptr;
+    }
+};
+
+OwnWindowFocus& focusWindow()
 {
-    static std::function<bool()> instance;
-    return instance;
+    static FocusWindow check;
+    return check;
 }
 
 } // namespace
 
-bool hasFocus()
+ProcessDefault<OwnWindowFocus>& OwnWindowFocus::processDefault()
 {
-    if (const auto& custom = predicate())
-        return custom();
-    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr
-        && QGuiApplication::focusWindow() != nullptr;
+    static ProcessDefault<OwnWindowFocus> slot(&focusWindow);
+    return slot;
 }
-
-void setPredicate(std::function<bool()> custom)
-{
-    predicate() = std::move(custom);
-}
-
-} // namespace OwnWindowFocus

@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <functional>
+#include "base/ProcessDefault.h"
 
 // Whether one of this process's windows has the keyboard focus. Keys typed
 // into our own windows are not counted.
-namespace OwnWindowFocus {
+class OwnWindowFocus {
+public:
+    virtual ~OwnWindowFocus() = default;
 
-// The default asks the running QGuiApplication for its focus window; without
-// one (a Core-only process) nothing of ours can have the focus.
-bool hasFocus();
+    // The process-wide check: the built-in one asks the running
+    // QGuiApplication for its focus window; without one (a Core-only
+    // process) nothing of ours can have the focus. nullptr restores it.
+    static OwnWindowFocus& current() { return processDefault().instance(); }
+    static void setCurrent(OwnWindowFocus* focus) { processDefault().replace(focus); }
+    static ProcessDefault<OwnWindowFocus>& processDefault();
 
-// Replaces the check; an empty function restores the default.
-void setPredicate(std::function<bool()> predicate);
-
-} // namespace OwnWindowFocus
+    virtual bool hasFocus() const = 0;
+};

@@ -23,7 +23,12 @@ QString systemError(const QString& what, const QString& path)
     return what + u' ' + path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-QString makeDirectories(const QString& directory)
+Status systemFailure(const QString& what, const QString& path)
+{
+    return Status::failed(systemError(what, path));
+}
+
+Status makeDirectories(const QString& directory)
 {
     const QString clean = QDir::cleanPath(directory);
     // Walk down from the root so every missing level is made with 0700.
@@ -34,38 +39,38 @@ QString makeDirectories(const QString& directory)
             slash = clean.size();
         const QByteArray level = QFile::encodeName(clean.left(slash));
         if (::mkdir(level.constData(), 0700) != 0 && errno != EEXIST)
-            return systemError(u"cannot create the directory"_s, QFile::decodeName(level));
+            return systemFailure(u"cannot create the directory"_s, QFile::decodeName(level));
         next = slash + 1;
     }
     struct stat info { };
     const QByteArray encoded = QFile::encodeName(clean);
     if (::stat(encoded.constData(), &info) != 0)
-        return systemError(u"cannot use the directory"_s, clean);
+        return systemFailure(u"cannot use the directory"_s, clean);
     if (!S_ISDIR(info.st_mode)) {
         errno = ENOTDIR;
-        return systemError(u"cannot use the directory"_s, clean);
+        return systemFailure(u"cannot use the directory"_s, clean);
     }
     if (::access(encoded.constData(), W_OK | X_OK) != 0)
-        return systemError(u"cannot write to the directory"_s, clean);
-    return {};
+        return systemFailure(u"cannot write to the directory"_s, clean);
+    return Status::done();
 }
 
-QString makeFile(const QString& path)
+Status makeFile(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
-        return systemError(u"cannot open"_s, path);
+        return systemFailure(u"cannot open"_s, path);
     struct stat info { };
-    QString error;
+    Status made = Status::done();
     if (::fstat(fd, &info) != 0)
-        error = systemError(u"cannot read the state of"_s, path);
+        made = systemFailure(u"cannot read the state of"_s, path);
     else if (!S_ISREG(info.st_mode))
-        error = path + u" is not a regular file"_s;
+        made = Status::failed(path + u" is not a regular file"_s);
     else if ((info.st_mode & 0777) != 0600 && info.st_uid == ::geteuid() && ::fchmod(fd, 0600) != 0)
-        error = systemError(u"cannot restrict the mode of"_s, path);
+        made = systemFailure(u"cannot restrict the mode of"_s, path);
     ::close(fd);
-    return error;
+    return made;
 }
 
 bool exists(const QString& path)
@@ -106,10 +111,10 @@ void removeOrphanedCompanions(const QString& path, const std::optional<Identity>
         ::unlink(QFile::encodeName(path + suffix).constData());
 }
 
-QString prepare(const QString& path)
+Status prepare(const QString& path)
 {
-    const QString error = makeDirectories(QFileInfo(path).absolutePath());
-    return error.isEmpty() ? makeFile(path) : error;
+    const Status directories = makeDirectories(QFileInfo(path).absolutePath());
+    return directories.isDone() ? makeFile(path) : directories;
 }
 
 void restrictDirectory(const QString& directory)
@@ -131,7 +136,7 @@ bool looksLikeDatabase(const QString& path)
     return start == QByteArray::fromRawData(header, qsizetype(start.size()));
 }
 
-MoveResult moveAside(const QString& path, const QDateTime& nowUtc)
+ReadResult<QString> moveAside(const QString& path, const QDateTime& nowUtc)
 {
     const QString stamp
         = path + u".corrupt-"_s + nowUtc.toUTC().toString(u"yyyyMMdd'T'HHmmss'Z'"_s);
@@ -143,7 +148,7 @@ MoveResult moveAside(const QString& path, const QDateTime& nowUtc)
     // replayed into it.
     for (const QString& suffix : { u"-wal"_s, u"-shm"_s }) {
         if (exists(path + suffix) && !moveWithoutReplacing(path + suffix, target + suffix))
-            return { {}, systemError(u"cannot move"_s, path + suffix) };
+            return ReadResult<QString>::failed(systemError(u"cannot move"_s, path + suffix));
     }
     if (!moveWithoutReplacing(path, target)) {
         const QString error = systemError(u"cannot move"_s, path);
@@ -151,9 +156,9 @@ MoveResult moveAside(const QString& path, const QDateTime& nowUtc)
             if (exists(target + suffix))
                 moveWithoutReplacing(target + suffix, path + suffix);
         }
-        return { {}, error };
+        return ReadResult<QString>::failed(error);
     }
-    return { target, {} };
+    return ReadResult<QString>::found(target);
 }
 
 } // namespace DefaultsFile

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "base/ReadResult.h"
+#include "base/Status.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,8 +15,8 @@ namespace DefaultsFile {
 
 // Creates the directories leading to path that are missing (mode 0700) and
 // the file itself when missing (mode 0600), and makes an existing file 0600.
-// Returns an empty string when done, else the reason naming what failed.
-QString prepare(const QString& path);
+// A failure's reason names what failed.
+Status prepare(const QString& path);
 
 // Makes an existing directory 0700 when it belongs to this user.
 void restrictDirectory(const QString& directory);
@@ -22,15 +25,10 @@ void restrictDirectory(const QString& directory);
 // SQLite opens a file, which could otherwise reset a journal beside it.
 bool looksLikeDatabase(const QString& path);
 
-struct MoveResult {
-    QString movedTo; // empty when nothing was moved
-    QString error; // why it could not be moved, empty on success
-};
-
 // Moves path and its -wal and -shm companions aside to
 // path + ".corrupt-<UTC timestamp of now>" (+ "-wal", "-shm"), never
-// replacing an existing file.
-MoveResult moveAside(const QString& path, const QDateTime& nowUtc);
+// replacing an existing file; the path they were moved to.
+ReadResult<QString> moveAside(const QString& path, const QDateTime& nowUtc);
 
 // Which file a path names, to tell a file deleted or replaced since.
 struct Identity {

@@ -17,11 +17,21 @@ namespace {
 const auto service = u"org.freedesktop.Notifications"_s;
 const auto path = u"/org/freedesktop/Notifications"_s;
 
+// One proxy for the process: making one asks the bus for the name's owner and
+// waits for the answer, so it is made once. Calls go to the name, so a server
+// that restarted gets them; QtDBus follows the name's owner for the signals.
+// It lives as long as the process, as the bus connection does.
+NotificationsProxy& server()
+{
+    static auto* const proxy = new NotificationsProxy(service, path, QDBusConnection::sessionBus());
+    return *proxy;
+}
+
 } // namespace
 
 DesktopNotifier::DesktopNotifier(QObject* parent)
     : QObject(parent)
-    , m_server(new NotificationsProxy(service, path, QDBusConnection::sessionBus(), this))
+    , m_server(&server())
 {
     // Naming the service makes the bus deliver only signals its owner sent.
     connect(m_server, &NotificationsProxy::ActionInvoked, this, &DesktopNotifier::onActionInvoked);
@@ -57,8 +67,7 @@ void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)
 void DesktopNotifier::show(const QString& summary, const QString& body)
 {
     // Nobody waits for the answer: the call is sent and its reply dropped.
-    NotificationsProxy server(service, path, QDBusConnection::sessionBus());
-    server.Notify(ApplicationProperties::bundled().name, 0u, u"tallyra"_s, summary, body,
+    server().Notify(ApplicationProperties::bundled().name, 0u, u"tallyra"_s, summary, body,
         QStringList(), QVariantMap(), -1);
 }
 

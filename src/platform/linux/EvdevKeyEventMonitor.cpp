@@ -150,6 +150,6 @@ void EvdevKeyEventMonitor::readDevice(Keyboard* keyboard)
         qCInfo(lcInput, "%s went away", qPrintable(keyboard->path));
         dropDevice(keyboard->path); // keyboard is gone from here on
     }
-    if (keyDowns > 0 && !OwnWindowFocus::hasFocus())
+    if (keyDowns > 0 && !OwnWindowFocus::current().hasFocus())
         deliver(keyDowns);
 }

@@ -161,7 +161,7 @@ void ServiceKeyEventMonitor::read()
     quint64 keyDowns = 0;
     if (::read(m_fd, &keyDowns, sizeof keyDowns) != sizeof keyDowns || keyDowns == 0)
         return;
-    if (!OwnWindowFocus::hasFocus())
+    if (!OwnWindowFocus::current().hasFocus())
         deliver(keyDowns);
 }
 

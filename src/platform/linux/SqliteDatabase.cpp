@@ -120,53 +120,56 @@ SqliteDatabase::~SqliteDatabase()
     sqlite3_close(m_db);
 }
 
-std::unique_ptr<SqliteDatabase> SqliteDatabase::open(const QString& path, QString* error)
+ReadResult<std::unique_ptr<SqliteDatabase>> SqliteDatabase::open(const QString& path)
 {
+    using Opened = ReadResult<std::unique_ptr<SqliteDatabase>>;
     sqlite3* db = nullptr;
     const int code = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
-        *error
+        const QString error
             = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
         sqlite3_close(db);
-        return nullptr;
+        return Opened::failed(error);
     }
     sqlite3_extended_result_codes(db, 1);
-    return std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db));
+    return Opened::found(std::unique_ptr<SqliteDatabase>(new SqliteDatabase(db)));
 }
 
-SqliteDatabase::Health SqliteDatabase::check(QString* detail)
+SqliteDatabase::HealthCheck SqliteDatabase::check()
 {
     Statement quickCheck(m_db, "PRAGMA quick_check");
     const int code = quickCheck.isValid() ? quickCheck.step() : sqlite3_errcode(m_db);
     if (code == SQLITE_ROW) {
         const QString first = quickCheck.text(0);
         if (first == u"ok")
-            return Health::usable;
-        *detail = u"integrity check: "_s + first;
-        return Health::damaged;
+            return { Health::usable, {} };
+        return { Health::damaged, u"integrity check: "_s + first };
     }
-    *detail = QString::fromUtf8(sqlite3_errmsg(m_db));
+    const QString detail = QString::fromUtf8(sqlite3_errmsg(m_db));
     switch (code & 0xff) {
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
-        return Health::damaged;
+        return { Health::damaged, detail };
     // Held by another process for longer than the wait: not damage.
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return Health::usable;
+        return { Health::usable, detail };
     default:
-        return Health::unusable;
+        return { Health::unusable, detail };
     }
 }
 
-QString SqliteDatabase::configure()
+Status SqliteDatabase::configure()
 {
-    if (!exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")
-        || !exec(walPragmas(walPages).constData())
-        || !exec("CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
-                 "type TEXT NOT NULL, value)"))
-        return m_lastError;
+    const QByteArray journalSize = walPragmas(walPages);
+    for (const char* sql :
+        { "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", journalSize.constData(),
+            "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
+            "type TEXT NOT NULL, value)" }) {
+        if (Status ran = exec(sql); ran.isFailed())
+            return ran;
+    }
     // A new store's pages are in the journal only: they go into the file
     // now, while there is room, as a checkpoint needs the room for them.
     sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -183,9 +186,9 @@ QString SqliteDatabase::configure()
     for (const auto* statement :
         { &m_select, &m_all, &m_upsert, &m_remove, &m_dataVersion, &m_begin, &m_commit }) {
         if (!(*statement)->isValid())
-            return QString::fromUtf8(sqlite3_errmsg(m_db));
+            return Status::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
-    return {};
+    return Status::done();
 }
 
 void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait)
@@ -193,14 +196,15 @@ void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait)
     sqlite3_busy_timeout(m_db, int(wait.count()));
 }
 
-bool SqliteDatabase::exec(const char* sql)
+Status SqliteDatabase::exec(const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return true;
-    m_lastError = QString::fromUtf8(message ? message : sqlite3_errmsg(m_db));
+        return Status::done();
+    const Status failed
+        = Status::failed(QString::fromUtf8(message ? message : sqlite3_errmsg(m_db)));
     sqlite3_free(message);
-    return false;
+    return failed;
 }
 
 ReadResult<QVariant> SqliteDatabase::read(const QString& key)
@@ -218,15 +222,16 @@ ReadResult<QVariant> SqliteDatabase::read(const QString& key)
     return result ? *result : ReadResult<QVariant>::absent();
 }
 
-bool SqliteDatabase::readAll(QList<Row>* rows, QString* error)
+SqliteDatabase::Rows SqliteDatabase::readAll()
 {
+    Rows all { {}, Status::done() };
     int code = SQLITE_ROW;
     while ((code = m_all->step()) == SQLITE_ROW)
-        rows->append({ m_all->text(0), m_all->text(1), m_all->value(2) });
+        all.rows.append({ m_all->text(0), m_all->text(1), m_all->value(2) });
     if (code != SQLITE_DONE)
-        *error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        all.status = Status::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
     m_all->reset();
-    return code == SQLITE_DONE;
+    return all;
 }
 
 qint64 SqliteDatabase::dataVersion()
@@ -238,22 +243,21 @@ qint64 SqliteDatabase::dataVersion()
 
 SqliteDatabase::WriteResult SqliteDatabase::write(std::span<const Row> rows, qint64 seenVersion)
 {
-    WriteResult result { Outcome::done };
-    result.outcome = attempt(rows, seenVersion, result);
+    WriteResult result = attempt(rows, seenVersion);
     if (result.outcome == Outcome::noSpace) {
         makeRoom();
-        result.outcome = attempt(rows, seenVersion, result);
+        result = attempt(rows, seenVersion);
     }
     return result;
 }
 
-SqliteDatabase::Outcome SqliteDatabase::attempt(
-    std::span<const Row> rows, qint64 seenVersion, WriteResult& result)
+SqliteDatabase::WriteResult SqliteDatabase::attempt(std::span<const Row> rows, qint64 seenVersion)
 {
+    WriteResult result { Outcome::done };
     int code = m_begin->step();
     m_begin->reset();
     if (code != SQLITE_DONE)
-        return failure(code);
+        return failure(code, std::move(result));
     result.version = dataVersion();
     result.moved = result.version != seenVersion;
     for (const Row& row : rows) {
@@ -267,47 +271,50 @@ SqliteDatabase::Outcome SqliteDatabase::attempt(
         }
         code = statement.step();
         if (code != SQLITE_DONE) {
-            const Outcome outcome = failure(code);
+            result = failure(code, std::move(result));
             statement.reset();
             rollbackIfOpen();
-            return outcome;
+            return result;
         }
         statement.reset();
     }
     code = m_commit->step();
     if (code != SQLITE_DONE) {
-        const Outcome outcome = failure(code);
+        result = failure(code, std::move(result));
         m_commit->reset();
         rollbackIfOpen();
-        return outcome;
+        return result;
     }
     m_commit->reset();
-    return Outcome::done;
+    return result;
 }
 
-SqliteDatabase::Outcome SqliteDatabase::failure(int code)
+SqliteDatabase::WriteResult SqliteDatabase::failure(int code, WriteResult result)
 {
-    m_lastError = QString::fromUtf8(sqlite3_errmsg(m_db));
+    result.error = QString::fromUtf8(sqlite3_errmsg(m_db));
     switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-        return Outcome::busy;
+        result.outcome = Outcome::busy;
+        break;
     case SQLITE_FULL:
-        return Outcome::noSpace;
+        result.outcome = Outcome::noSpace;
+        break;
     case SQLITE_IOERR:
-        return sqlite3_system_errno(m_db) == ENOSPC ? Outcome::noSpace : Outcome::failed;
+        result.outcome = sqlite3_system_errno(m_db) == ENOSPC ? Outcome::noSpace : Outcome::failed;
+        break;
     default:
-        return Outcome::failed;
+        result.outcome = Outcome::failed;
     }
+    return result;
 }
 
 void SqliteDatabase::rollbackIfOpen()
 {
-    // Some failures end the transaction themselves.
+    // Some failures end the transaction themselves. What failed is already
+    // said: the rollback's own answer adds nothing.
     if (!sqlite3_get_autocommit(m_db)) {
-        const QString reason = m_lastError;
-        exec("ROLLBACK");
-        m_lastError = reason;
+        [[maybe_unused]] const Status rolledBack = exec("ROLLBACK");
     }
 }
 
@@ -326,7 +333,6 @@ void SqliteDatabase::makeRoom()
              == SQLITE_BUSY;
          ++attempt)
         sqlite3_sleep(5);
-    const QString reason = m_lastError;
-    exec(walPragmas(smallWalPages).constData());
-    m_lastError = reason;
+    // A journal that stays large is no reason to give up the write.
+    [[maybe_unused]] const Status smaller = exec(walPragmas(smallWalPages).constData());
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/defaults/ReadResult.h"
+#include "base/ReadResult.h"
+#include "base/Status.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,20 @@ public:
     };
 
     enum class Health { usable, damaged, unusable };
+
+    struct HealthCheck {
+        Health health;
+        // Why it is not usable.
+        QString detail;
+    };
+
+    struct Rows {
+        // Every row read, also when the rest could not be.
+        QList<Row> rows;
+        // Failed when not every row could be read.
+        Status status;
+    };
+
     enum class Outcome { done, busy, noSpace, failed };
 
     struct WriteResult {
@@ -42,28 +57,26 @@ public:
         bool moved = false;
         // data_version as read inside the write.
         qint64 version = -1;
+        // What SQLite said when the outcome is not done.
+        QString error {};
     };
 
     ~SqliteDatabase();
     Q_DISABLE_COPY_MOVE(SqliteDatabase)
 
-    // Opens the existing file at path (nothing is created); none with the
-    // reason in error when it cannot be opened.
-    static std::unique_ptr<SqliteDatabase> open(const QString& path, QString* error);
+    // Opens the existing file at path (nothing is created).
+    static ReadResult<std::unique_ptr<SqliteDatabase>> open(const QString& path);
 
-    // Whether the file is a database whose quick check passes; detail says
-    // why not.
-    Health check(QString* detail);
-    // Journal, synchronous mode, the table and the statements; an empty
-    // string when ready, else what failed.
-    QString configure();
+    // Whether the file is a database whose quick check passes.
+    HealthCheck check();
+    // Journal, synchronous mode, the table and the statements.
+    Status configure();
     // How long a statement waits for another process's lock before it
     // reports the store busy.
     void setBusyWait(std::chrono::milliseconds wait);
 
     ReadResult<QVariant> read(const QString& key);
-    // Every row; false (with the reason in error) when they cannot be read.
-    bool readAll(QList<Row>* rows, QString* error);
+    Rows readAll();
     // data_version of this connection; -1 when it cannot be read.
     qint64 dataVersion();
     // The rows in one immediate transaction with the look at data_version.
@@ -71,15 +84,14 @@ public:
     // Copies the whole journal into the file and empties it; false when
     // another connection was in the way (it is then left for the next time).
     bool checkpointIdle();
-    // What the last failure said.
-    QString lastError() const { return m_lastError; }
 
 private:
     class Statement;
     explicit SqliteDatabase(sqlite3* db);
-    Outcome attempt(std::span<const Row> rows, qint64 seenVersion, WriteResult& result);
-    bool exec(const char* sql);
-    Outcome failure(int code);
+    WriteResult attempt(std::span<const Row> rows, qint64 seenVersion);
+    Status exec(const char* sql);
+    // result with the outcome and what SQLite said of the failed step.
+    WriteResult failure(int code, WriteResult result);
     void rollbackIfOpen();
     // Checkpoints the whole journal into the file and truncates it, and
     // keeps the journal smaller from now on.
@@ -93,5 +105,4 @@ private:
     std::unique_ptr<Statement> m_dataVersion;
     std::unique_ptr<Statement> m_begin;
     std::unique_ptr<Statement> m_commit;
-    QString m_lastError;
 };

@@ -35,11 +35,6 @@ constexpr auto reopenInterval = 15s;
 // No write for this long: the journal is copied into the file and emptied.
 constexpr auto idleCheckpointInterval = 2s;
 
-void say(const QString& message)
-{
-    Console::printLine(stderr, u"tallyra: "_s + message);
-}
-
 } // namespace
 
 SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, Wait wait, QObject* parent)
@@ -69,7 +64,8 @@ SqliteUserDefaults::~SqliteUserDefaults()
         flush();
     }
     if (!m_kept.isEmpty())
-        say(u"%1 settings and records could not be written to the settings store %2 and are lost"_s
+        Console::tell(
+            u"%1 settings and records could not be written to the settings store %2 and are lost"_s
                 .arg(m_kept.size())
                 .arg(m_filePath));
 }
@@ -94,56 +90,60 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
     const QString inMemory = u"; settings are kept in memory for this session"_s;
     const auto fail = [&](const QString& message) {
         if (reportFailure)
-            say(message + inMemory);
+            Console::tell(message + inMemory);
         return std::unique_ptr<SqliteDatabase>();
     };
-    QString error = DefaultsFile::prepare(m_filePath);
-    if (!error.isEmpty())
-        return fail(error);
+    if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+        return fail(prepared.error());
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
-    // After the wait it goes on without: a hung process must not keep the store closed.
-    QString lockError;
-    // A retry runs on the main thread, so it waits less.
-    guard.lockWithin(reportFailure ? 10s : 100ms, &lockError);
+    // After the wait it goes on without: a hung process must not keep the store
+    // closed. A retry runs on the main thread, so it waits less.
+    [[maybe_unused]] const Status locked = guard.lockWithin(reportFailure ? 10s : 100ms);
     const bool patient = reportFailure || m_wait == Wait::patiently;
 
-    DefaultsFile::MoveResult moved;
+    std::optional<QString> movedTo;
     DefaultsSalvage::Result salvaged;
+    QString error;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::unique_ptr<SqliteDatabase> db = SqliteDatabase::open(m_filePath, &error);
-        if (!db)
+        ReadResult<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::open(m_filePath);
+        if (!opened.hasValue()) {
+            error = opened.error();
             break;
+        }
+        std::unique_ptr<SqliteDatabase> db = std::move(opened).value();
         db->setBusyWait(patient ? patientWait : briefWait);
-        QString detail = u"not an SQLite database"_s;
-        const SqliteDatabase::Health health = DefaultsFile::looksLikeDatabase(m_filePath)
-            ? db->check(&detail)
-            : SqliteDatabase::Health::damaged;
-        if (health == SqliteDatabase::Health::usable) {
-            error = db->configure();
-            if (!error.isEmpty())
+        const SqliteDatabase::HealthCheck check = DefaultsFile::looksLikeDatabase(m_filePath)
+            ? db->check()
+            : SqliteDatabase::HealthCheck { SqliteDatabase::Health::damaged,
+                  u"not an SQLite database"_s };
+        if (check.health == SqliteDatabase::Health::usable) {
+            if (const Status configured = db->configure(); configured.isFailed()) {
+                error = configured.error();
                 break;
-            if (!moved.movedTo.isEmpty())
-                restore(*db, moved.movedTo, salvaged);
+            }
+            if (movedTo)
+                restore(*db, *movedTo, salvaged);
             return db;
         }
-        if (health == SqliteDatabase::Health::unusable) {
-            error = detail;
+        if (check.health == SqliteDatabase::Health::unusable) {
+            error = check.detail;
             break;
         }
         db.reset();
-        moved = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
-        if (!moved.error.isEmpty()) {
-            say(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
-                + u") and could not be moved aside: "_s + moved.error + inMemory);
+        const ReadResult<QString> moved
+            = DefaultsFile::moveAside(m_filePath, QDateTime::currentDateTimeUtc());
+        if (moved.isFailed()) {
+            Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+                + u") and could not be moved aside: "_s + moved.error() + inMemory);
             return nullptr;
         }
-        say(u"the settings store "_s + m_filePath + u" is damaged ("_s + detail
-            + u"); moved it to "_s + moved.movedTo + u" and started a new store"_s);
-        salvaged = DefaultsSalvage::readRows(moved.movedTo);
-        error = DefaultsFile::prepare(m_filePath);
-        if (!error.isEmpty())
-            return fail(error);
+        movedTo = moved.value();
+        Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
+            + u"); moved it to "_s + *movedTo + u" and started a new store"_s);
+        salvaged = DefaultsSalvage::readRows(*movedTo);
+        if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+            return fail(prepared.error());
         error = u"the new store is damaged too"_s;
     }
     return fail(u"cannot open the settings store "_s + m_filePath + u": "_s + error);
@@ -166,11 +166,12 @@ void SqliteUserDefaults::restore(
         rows.append({ row.key, row.type, row.stored });
     const bool saved = db.write(rows, -1).outcome == Outcome::done;
     if (!salvaged.readable) {
-        say(u"no settings or records could be read from "_s + movedTo);
+        Console::tell(u"no settings or records could be read from "_s + movedTo);
         return;
     }
     const qsizetype copied = saved ? rows.size() : 0;
-    say(u"copied %1 settings and records that could still be read from "_s.arg(copied) + movedTo
+    Console::tell(u"copied %1 settings and records that could still be read from "_s.arg(copied)
+        + movedTo
         + u" into the new store; %1 could not be read"_s.arg(salvaged.lost + rows.size() - copied));
 }
 
@@ -202,11 +203,9 @@ void SqliteUserDefaults::followThePath()
         m_identity = now;
         return;
     }
-    QList<Row> held;
-    QString error;
-    if (!m_db->readAll(&held, &error))
-        say(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
-    say(u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
+    const QList<Row> held = readAllSaying();
+    Console::tell(
+        u"the settings store %1 was deleted or replaced while in use; writing the %2 settings and records it held to a new store there"_s
             .arg(m_filePath)
             .arg(held.size()));
     // Closing it takes its journal away with it; one left behind would be
@@ -240,13 +239,13 @@ bool SqliteUserDefaults::flush()
         case Outcome::done:
             break;
         case Outcome::busy:
-            setState(State::locked, m_db->lastError());
+            setState(State::locked, result.error);
             return false;
         case Outcome::noSpace:
-            setState(State::noSpace, m_db->lastError());
+            setState(State::noSpace, result.error);
             return false;
         case Outcome::failed:
-            setState(State::cannotWrite, m_db->lastError());
+            setState(State::cannotWrite, result.error);
             return false;
         }
         m_dataVersion = result.version;
@@ -326,23 +325,23 @@ void SqliteUserDefaults::report(State from, State to, const QString& detail) con
     const QString kept = u"; settings and counts are kept in memory and written as soon as "_s;
     switch (to) {
     case State::saving:
-        say(from == State::cannotOpen
+        Console::tell(from == State::cannotOpen
                 ? u"the settings store "_s + m_filePath + u" can be used again"_s
                 : u"the settings store "_s + m_filePath
                     + u" can be written again; what was kept in memory is in it"_s);
         break;
     case State::locked:
-        say(u"the settings store "_s + m_filePath
+        Console::tell(u"the settings store "_s + m_filePath
             + u" is locked by another process; what is written waits in memory until it is free"_s);
         break;
     case State::noSpace:
-        say(u"cannot write to the settings store "_s + m_filePath
+        Console::tell(u"cannot write to the settings store "_s + m_filePath
             + u": no space left on its file system ("_s + detail + u')' + kept
             + u"there is space"_s);
         break;
     case State::cannotWrite:
-        say(u"cannot write to the settings store "_s + m_filePath + u": "_s + detail + kept
-            + u"it can be written"_s);
+        Console::tell(u"cannot write to the settings store "_s + m_filePath + u": "_s + detail
+            + kept + u"it can be written"_s);
         break;
     case State::cannotOpen:
         // Said by openFile, with the reason.
@@ -413,7 +412,7 @@ std::optional<SqliteUserDefaults::Row> SqliteUserDefaults::rowFor(
 {
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
-        say(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
+        Console::tell(u"cannot store a value of type "_s + QString::fromLatin1(value.typeName())
             + u" under "_s + key);
         return std::nullopt;
     }
@@ -464,7 +463,7 @@ UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
         setState(result.outcome == Outcome::busy     ? State::locked
                 : result.outcome == Outcome::noSpace ? State::noSpace
                                                      : State::cannotWrite,
-            m_db->lastError());
+            result.error);
     }
     const QString key = row.key;
     const QVariant readBack = decode(row.type, row.stored);
@@ -473,15 +472,20 @@ UserDefaults::WriteResult SqliteUserDefaults::store(Row row)
     return WriteResult::keptInMemory;
 }
 
+QList<SqliteUserDefaults::Row> SqliteUserDefaults::readAllSaying() const
+{
+    SqliteDatabase::Rows all = m_db->readAll();
+    if (all.status.isFailed())
+        Console::tell(
+            u"cannot read the settings store "_s + m_filePath + u": "_s + all.status.error());
+    return std::move(all.rows);
+}
+
 QVariantMap SqliteUserDefaults::dictionaryRepresentation() const
 {
     QVariantMap entries;
     if (m_db) {
-        QList<Row> rows;
-        QString error;
-        if (!m_db->readAll(&rows, &error))
-            say(u"cannot read the settings store "_s + m_filePath + u": "_s + error);
-        for (const Row& row : std::as_const(rows)) {
+        for (const Row& row : readAllSaying()) {
             const QVariant value = decode(row.type, row.stored);
             if (value.isValid())
                 entries.insert(row.key, value);

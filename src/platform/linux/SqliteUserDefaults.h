@@ -86,6 +86,8 @@ private:
     // The row's value, or none (said on stderr) when its type cannot be stored.
     static std::optional<Row> rowFor(const QString& key, const QVariant& value, bool checked);
     void keep(Row row);
+    // Every row of the file that can be read; what cannot is said on stderr.
+    QList<Row> readAllSaying() const;
     // Writes what is kept in memory; true when nothing is left there.
     bool flush();
     // The file at the path is still the one open; otherwise what it held

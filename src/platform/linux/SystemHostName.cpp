@@ -90,11 +90,11 @@ std::optional<QString> SystemHostName::prettyHostName() const
         if (const auto answer = askHostnamed())
             return nonEmpty(*answer);
     }
-    const std::optional<QByteArray> text
-        = RegularFile::read(m_machineInfoPath, maximumMachineInfoSize, nullptr);
-    if (!text)
+    const ReadResult<QByteArray> text
+        = RegularFile::read(m_machineInfoPath, maximumMachineInfoSize);
+    if (!text.hasValue())
         return std::nullopt;
-    return prettyHostNameFromMachineInfo(*text);
+    return prettyHostNameFromMachineInfo(text.value());
 }
 
 std::optional<QString> SystemHostName::prettyHostNameFromMachineInfo(const QByteArray& text)

@@ -196,7 +196,7 @@ void X11KeyEventMonitor::readRecordedEvents()
     m_lastRead.start();
     if (!m_burstEnd.isActive())
         m_burstEnd.start(burstEndDelay);
-    if (OwnWindowFocus::hasFocus())
+    if (OwnWindowFocus::current().hasFocus())
         return;
     // A mapping change Xlib queued during an earlier lookup wakes no notifier.
     if (XEventsQueued(m_session->control.get(), QueuedAlready) > 0)

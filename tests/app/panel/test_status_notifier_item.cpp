@@ -53,11 +53,13 @@ private:
     std::unique_ptr<ItemHostProxy> m_proxy;
     Heard m_heard;
 
-    void publish(PanelCountPlace place)
+    // Whether the item went on the bus.
+    [[nodiscard]] bool publish(PanelCountPlace place)
     {
         m_item
             = std::make_unique<StatusNotifierItem>(&m_menu, QDBusConnection::sessionBus(), place);
-        QVERIFY(!m_item->serviceName().isEmpty());
+        if (m_item->serviceName().isEmpty())
+            return false;
         m_proxy = std::make_unique<ItemHostProxy>(m_item->serviceName(), itemPath, m_host);
         m_heard = {};
         connect(m_proxy.get(), &ItemHostProxy::NewIcon, this, [this] { ++m_heard.icons; });
@@ -66,6 +68,7 @@ private:
             [this](const QString& label, const QString&) { m_heard.labels << label; });
         // The match rules reach the bus daemon before anything is sent.
         await(m_host.interface()->asyncCall(u"GetId"_s));
+        return true;
     }
 
     QVariantMap properties()
@@ -107,7 +110,7 @@ private Q_SLOTS:
     // The adaptor reads its parent's properties by name: each one must answer.
     void everyPropertyAnswersWithItsWireType()
     {
-        publish(PanelCountPlace::label);
+        QVERIFY(publish(PanelCountPlace::label));
         const QString xml = introspection();
         static const QRegularExpression declared(
             u"<property access=\"read\" type=\"([^\"]+)\" name=\"(\\w+)\""_s);
@@ -146,7 +149,7 @@ private Q_SLOTS:
         QFETCH(PanelCountPlace, place);
         QFETCH(bool, labelled);
         QFETCH(bool, themed);
-        publish(place);
+        QVERIFY(publish(place));
         m_item->setCount(12345);
         QTRY_COMPARE(toolTip().description, u"12345 key-downs today"_s);
         const QVariantMap values = properties();
@@ -197,7 +200,7 @@ private Q_SLOTS:
         const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         const auto restore = qScopeGuard([before] { qputenv("XDG_CURRENT_DESKTOP", before); });
-        publish(PanelCountPlace::icon);
+        QVERIFY(publish(PanelCountPlace::icon));
         m_item->setCount(12345);
         QTRY_COMPARE(toolTip().title, title);
         QCOMPARE(toolTip().description, description);
@@ -219,7 +222,7 @@ private Q_SLOTS:
         const QByteArray before = qgetenv("XDG_CURRENT_DESKTOP");
         qputenv("XDG_CURRENT_DESKTOP", desktop.toUtf8());
         const auto restore = qScopeGuard([before] { qputenv("XDG_CURRENT_DESKTOP", before); });
-        publish(PanelCountPlace::label);
+        QVERIFY(publish(PanelCountPlace::label));
         m_item->setCount(12345);
         QTRY_COMPARE(properties().value(u"XAyatanaLabel"_s).toString(), label);
         QString guide = label;
@@ -243,7 +246,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, line);
         QFETCH(QString, description);
-        publish(PanelCountPlace::label);
+        QVERIFY(publish(PanelCountPlace::label));
         m_item->setCount(7);
         m_item->setCloudState(line);
         QTRY_COMPARE(toolTip().description, description);
@@ -262,7 +265,7 @@ private Q_SLOTS:
     {
         QFETCH(PanelCountPlace, place);
         QFETCH(int, icons);
-        publish(place);
+        QVERIFY(publish(place));
         for (int count = 1; count <= 1000; ++count)
             m_item->setCount(count);
         QTRY_COMPARE(toolTip().description, u"1000 key-downs today"_s);
@@ -278,7 +281,7 @@ private Q_SLOTS:
     // Steady typing faster than the interval: at most one update per interval, live.
     void steadyTypingStaysLive()
     {
-        publish(PanelCountPlace::label);
+        QVERIFY(publish(PanelCountPlace::label));
         QElapsedTimer clock;
         clock.start();
         qint64 count = 0;
@@ -308,7 +311,7 @@ private Q_SLOTS:
             QSKIP("needs an X display to place the menu");
         m_menu.clear();
         m_menu.addAction(u"Quit..."_s);
-        publish(PanelCountPlace::label);
+        QVERIFY(publish(PanelCountPlace::label));
         const QPoint pointer(600, 400);
         QCursor::setPos(pointer);
         QTRY_COMPARE(QCursor::pos(), pointer);

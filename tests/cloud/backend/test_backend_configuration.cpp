@@ -18,12 +18,12 @@ namespace {
 const QByteArray valid
     = R"({"projectId":"demo-p","apiKey":"key","oauthClientId":"id.apps","oauthClientSecret":"secret"})";
 
-void writeFile(const QString& path, const QByteArray& content)
+[[nodiscard]] bool writeFile(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        && file.write(content) == content.size();
 }
 
 QString userFile()
@@ -69,7 +69,7 @@ void TestBackendConfiguration::cleanup()
 
 void TestBackendConfiguration::userFileIsRead()
 {
-    writeFile(userFile(), valid);
+    QVERIFY(writeFile(userFile(), valid));
     QVERIFY(BackendConfiguration::configure());
     const std::optional<BackendOptions> options = BackendConfiguration::current();
     QVERIFY(options);
@@ -85,11 +85,12 @@ void TestBackendConfiguration::userFileIsRead()
 
 void TestBackendConfiguration::anotherAuthorizationServerMayBeNamed()
 {
-    writeFile(userFile(),
-        R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
+    const QByteArray named
+        = R"({"projectId":"p","apiKey":"k","oauthClientId":"i","oauthClientSecret":"s",
             "oauthAuthorizationEndpoint":"https://login.example.com/authorize",
             "oauthTokenEndpoint":"http://127.0.0.1:8080/token",
-            "oauthRevocationEndpoint":"https://login.example.com/revoke"})");
+            "oauthRevocationEndpoint":"https://login.example.com/revoke"})";
+    QVERIFY(writeFile(userFile(), named));
     QVERIFY(BackendConfiguration::configure());
     const std::optional<BackendOptions> options = BackendConfiguration::current();
     QCOMPARE(options->oauthAuthorizationEndpoint, QUrl(u"https://login.example.com/authorize"_s));
@@ -138,7 +139,7 @@ void TestBackendConfiguration::malformedFilesLeaveTheBackendUnconfigured()
     QFETCH(QByteArray, content);
     QFETCH(QString, reason);
     BackendConfiguration::configure(BackendOptions { u"before"_s, {}, {}, {} });
-    writeFile(userFile(), content);
+    QVERIFY(writeFile(userFile(), content));
     QStringList lines;
     bool configured = true;
     {
@@ -175,7 +176,7 @@ void TestBackendConfiguration::filesThatAreNoPlainFileAreRefusedAtOnce()
     else if (kind == u"device")
         QVERIFY(QFile::link(u"/dev/zero"_s, userFile()));
     else
-        writeFile(userFile(), valid + QByteArray(70000, ' '));
+        QVERIFY(writeFile(userFile(), valid + QByteArray(70000, ' ')));
     QStringList lines;
     QElapsedTimer clock;
     clock.start();
@@ -191,19 +192,19 @@ void TestBackendConfiguration::filesThatAreNoPlainFileAreRefusedAtOnce()
 
 void TestBackendConfiguration::installedFileIsTheFallback()
 {
-    writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid);
+    QVERIFY(writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid));
     QVERIFY(BackendConfiguration::configure());
     QCOMPARE(BackendConfiguration::current()->projectId, u"demo-p"_s);
 
-    writeFile(userFile(), QByteArray(valid).replace("demo-p", "demo-user"));
+    QVERIFY(writeFile(userFile(), QByteArray(valid).replace("demo-p", "demo-user")));
     QVERIFY(BackendConfiguration::configure());
     QCOMPARE(BackendConfiguration::current()->projectId, u"demo-user"_s);
 }
 
 void TestBackendConfiguration::brokenUserFileIsNotPassedOver()
 {
-    writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid);
-    writeFile(userFile(), "{");
+    QVERIFY(writeFile(m_dataDir.path() + u"/tallyra/backend.json"_s, valid));
+    QVERIFY(writeFile(userFile(), "{"));
     const OutputCapture errors(OutputCapture::Stream::error);
     QVERIFY(!BackendConfiguration::configure());
     QVERIFY(!BackendConfiguration::current());

@@ -225,21 +225,20 @@ void TestDocumentStore::badPathsFailBeforeSending_data()
 void TestDocumentStore::badPathsFailBeforeSending()
 {
     QFETCH(QString, path);
-    const auto expectInvalid = [](const std::optional<DocumentStoreError>& error) {
-        QVERIFY(error);
-        QCOMPARE(error->domain(), DocumentStoreError::storeDomain());
-        QCOMPARE(error->code(), int(StoreErrorCode::invalidArgument));
+    const auto invalid = [](const std::optional<DocumentStoreError>& error) {
+        return error && error->domain() == DocumentStoreError::storeDomain()
+            && error->code() == int(StoreErrorCode::invalidArgument);
     };
-    expectInvalid(
-        awaitFailure<DocumentStoreError>(m_store.setDocument(path, { { u"a"_s, 1 } }, false)));
-    expectInvalid(awaitFailure<DocumentStoreError>(m_store.getDocument(path)));
+    QVERIFY(invalid(
+        awaitFailure<DocumentStoreError>(m_store.setDocument(path, { { u"a"_s, 1 } }, false))));
+    QVERIFY(invalid(awaitFailure<DocumentStoreError>(m_store.getDocument(path))));
     WriteBatch batch;
     batch.set(u"c/fine"_s, { { u"a"_s, 1 } }, true);
     batch.remove(path);
-    expectInvalid(awaitFailure<DocumentStoreError>(m_store.commit(batch)));
+    QVERIFY(invalid(awaitFailure<DocumentStoreError>(m_store.commit(batch))));
     QCOMPARE(m_emulator.documentPaths(u"c"_s), QStringList {});
     // A document path is no collection for a query.
-    expectInvalid(awaitFailure<DocumentStoreError>(m_store.runQuery(Query(u"c/fine"_s))));
+    QVERIFY(invalid(awaitFailure<DocumentStoreError>(m_store.runQuery(Query(u"c/fine"_s)))));
 }
 
 QTEST_GUILESS_MAIN(TestDocumentStore)

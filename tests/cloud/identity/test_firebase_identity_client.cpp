@@ -70,22 +70,24 @@ SignInOutcome signIn(
     return *outcome;
 }
 
-void restore(FirebaseIdentityClient& client)
+// Whether the restore ended in time.
+[[nodiscard]] bool restore(FirebaseIdentityClient& client)
 {
     QSignalSpy finished(&client, &FirebaseIdentityClient::restoreFinished);
     client.restoreSession();
-    QVERIFY(finished.wait(10000));
+    return finished.wait(10000);
 }
 
-// Deletes the account at the emulator, as an administrator would.
-void deleteAccount(const QString& idToken)
+// Deletes the account at the emulator, as an administrator would; whether
+// the emulator did.
+[[nodiscard]] bool deleteAccount(const QString& idToken)
 {
     const QJsonObject body { { u"idToken"_s, idToken } };
     const BlockingHttp::Response response = BlockingHttp::send("POST",
         QUrl(u"http://"_s + AuthEmulator::host()
             + u"/identitytoolkit.googleapis.com/v1/accounts:delete?key=test-api-key"_s),
         QJsonDocument(body).toJson());
-    QCOMPARE(response.status, 200);
+    return response.status == 200;
 }
 
 // The uid of the session kept in the Secret Service; none while none is kept.
@@ -130,7 +132,7 @@ private Q_SLOTS:
         }
         FirebaseIdentityClient restarted(backend());
         const auto listener = listenTo(restarted);
-        restore(restarted);
+        QVERIFY(restore(restarted));
         QTRY_COMPARE(listener->reports, (Reports { std::nullopt, signedIn }));
         QVERIFY(awaitTask(restarted.idToken()).has_value());
 
@@ -141,7 +143,7 @@ private Q_SLOTS:
         QTRY_COMPARE(keptUid(), std::nullopt);
         FirebaseIdentityClient again(backend());
         const auto later = listenTo(again);
-        restore(again);
+        QVERIFY(restore(again));
         QTest::qWait(100); // no report follows the first
         QCOMPARE(later->reports, Reports { std::nullopt });
     }
@@ -176,7 +178,7 @@ private Q_SLOTS:
                 == grant);
         }
         FirebaseIdentityClient restarted(options);
-        restore(restarted);
+        QVERIFY(restore(restarted));
         QVERIFY(restarted.currentUser());
         QCOMPARE(restarted.signOut(), std::nullopt);
         QCOMPARE(restarted.currentUser(), std::nullopt);
@@ -195,7 +197,7 @@ private Q_SLOTS:
         const auto listener = listenTo(client);
         QVERIFY(!signIn(client, googleCredential(freshSubject())).error);
         const QString token = *awaitTask(client.idToken());
-        deleteAccount(token);
+        QVERIFY(deleteAccount(token));
         // The document store refused the token: one renewal is tried, refused.
         QCOMPARE(awaitTask(client.refreshedIdToken(token)), std::nullopt);
         QTRY_COMPARE(listener->reports.last(), std::nullopt);
@@ -203,7 +205,7 @@ private Q_SLOTS:
         QTRY_COMPARE(keptUid(), std::nullopt);
         FirebaseIdentityClient restarted(backend());
         const auto later = listenTo(restarted);
-        restore(restarted);
+        QVERIFY(restore(restarted));
         QTest::qWait(100); // no report follows the first
         QCOMPARE(later->reports, Reports { std::nullopt });
     }
@@ -214,12 +216,12 @@ private Q_SLOTS:
             FirebaseIdentityClient first(backend());
             const SignInOutcome outcome = signIn(first, googleCredential(freshSubject()));
             QVERIFY(outcome.user);
-            deleteAccount(*awaitTask(first.idToken()));
+            QVERIFY(deleteAccount(*awaitTask(first.idToken())));
             QTRY_COMPARE(keptUid(), outcome.user->uid);
         }
         FirebaseIdentityClient restarted(backend());
         const auto listener = listenTo(restarted);
-        restore(restarted);
+        QVERIFY(restore(restarted));
         QTest::qWait(100); // no report follows the first
         QCOMPARE(listener->reports, Reports { std::nullopt });
     }

@@ -2,9 +2,11 @@
 #include "StoreTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <cstdio>
@@ -14,6 +16,16 @@
 using namespace Qt::StringLiterals;
 
 namespace StoreTest {
+
+QString storePath(const QTemporaryDir& dir)
+{
+    return dir.filePath(u"store/defaults.sqlite3"_s);
+}
+
+bool empty(const QTemporaryDir& dir)
+{
+    return dir.isValid() && QDir(dir.path()).removeRecursively() && QDir().mkpath(dir.path());
+}
 
 int holdWriteLock(const QString& path, std::optional<int> milliseconds)
 {

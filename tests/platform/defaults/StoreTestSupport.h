@@ -6,9 +6,17 @@
 
 #include <optional>
 
-// What the store tests share: another process that holds the store's write
-// lock (this test program run in a helper mode).
+class QTemporaryDir;
+
+// What the store tests share: a fresh folder for each test's store, and
+// another process that holds the store's write lock (this test program run
+// in a helper mode).
 namespace StoreTest {
+
+// The store's file in dir, in a subfolder the store makes for itself.
+QString storePath(const QTemporaryDir& dir);
+// Empties dir, as each test starts; false when there is none.
+[[nodiscard]] bool empty(const QTemporaryDir& dir);
 
 // The helper mode "--hold PATH [MILLISECONDS]": takes the store's write lock,
 // says "held" on standard output and lets go after the milliseconds or,

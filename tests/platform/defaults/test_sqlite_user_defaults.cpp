@@ -77,13 +77,7 @@ class TestSqliteUserDefaults final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_path = m_dir.filePath(u"store/defaults.sqlite3"_s);
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void init() { QVERIFY(StoreTest::empty(m_dir)); }
 
     void typedValuesRoundTrip_data()
     {
@@ -519,7 +513,7 @@ private:
     }
 
     QTemporaryDir m_dir;
-    QString m_path;
+    const QString m_path = StoreTest::storePath(m_dir);
 };
 
 int main(int argc, char* argv[])

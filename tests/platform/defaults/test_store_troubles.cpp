@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -95,13 +96,7 @@ class TestStoreTroubles final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-        m_path = m_dir.filePath(u"store/defaults.sqlite3"_s);
-        QDir(m_dir.path()).removeRecursively();
-        QDir().mkpath(m_dir.path());
-    }
+    void init() { QVERIFY(StoreTest::empty(m_dir)); }
 
     void aLockedStoreDoesNotHoldUpWritesAndLosesNone()
     {
@@ -232,6 +227,11 @@ private Q_SLOTS:
         QCOMPARE(store.dataForKey(u"record"_s), large(n));
         QCOMPARE(problems.size(), 1);
         QCOMPARE(lines.lines().size(), 1);
+        // With what SQLite said of the failed write.
+        QVERIFY2(QRegularExpression(u"no space left on its file system \\([^)]+\\)"_s)
+                     .match(lines.lines().constFirst())
+                     .hasMatch(),
+            qPrintable(lines.lines().constFirst()));
 
         QVERIFY(QFile::remove(QFileInfo(m_path).path() + u"/filler"_s));
         // Written by the store's own retry, with no further write.
@@ -274,7 +274,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
-    QString m_path;
+    const QString m_path = StoreTest::storePath(m_dir);
 };
 
 int main(int argc, char* argv[])

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/ServiceKeyEventMonitor.h"
 #include "support/KeyCountSystem.h"
+#include "support/ScriptedWindowFocus.h"
 #include "support/StreamKeyboard.h"
 
 #include <QtTest>
@@ -14,8 +14,6 @@ class TestServiceKeyEventMonitor final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { OwnWindowFocus::setPredicate({}); }
-
     // Every key-down the service saw reaches the handler once, also across
     // a restart of the service, and none typed into our own windows.
     void countsExactly()
@@ -29,11 +27,11 @@ private Q_SLOTS:
         keyboard.type(3);
         QTRY_COMPARE(counted, quint64(3));
 
-        int focusChecks = 0;
-        OwnWindowFocus::setPredicate([&focusChecks] { return ++focusChecks > 0; });
-        keyboard.type(2);
-        QTRY_VERIFY(focusChecks > 0);
-        OwnWindowFocus::setPredicate({});
+        {
+            const ScriptedWindowFocus ours(true);
+            keyboard.type(2);
+            QTRY_VERIFY(ours.checks > 0);
+        }
         keyboard.type(1);
         QTRY_COMPARE(counted, quint64(4));
 

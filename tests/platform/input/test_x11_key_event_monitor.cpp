@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/X11KeyEventMonitor.h"
+#include "support/ScriptedWindowFocus.h"
 #include "support/Xdotool.h"
 
 #include <QWindow>
@@ -28,8 +28,6 @@ class TestX11KeyEventMonitor final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() { OwnWindowFocus::setPredicate({}); }
-
     void countsKeyDowns_data()
     {
         QTest::addColumn<QString>("commands");
@@ -215,12 +213,11 @@ private Q_SLOTS:
         X11KeyEventMonitor monitor;
         Counter counter;
         QVERIFY(monitor.install(counter.handler()).has_value());
-        bool ours = true;
-        OwnWindowFocus::setPredicate([&ours] { return ours; });
+        ScriptedWindowFocus focus(true);
         xdotool(u"xdotool key a b"_s);
         QTest::qWait(300); // long enough for the keys to arrive, were they counted
         QCOMPARE(counter.count, quint64(0));
-        ours = false;
+        focus.ours = false;
         xdotool(u"xdotool key c"_s);
         QTRY_COMPARE(counter.count, quint64(1));
     }

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -52,6 +54,32 @@ private Q_SLOTS:
 
         server.invoke(101, u"download"_s, server.bus);
         QTRY_COMPARE(browser.opened, QList<QUrl> { QUrl(u"https://example.com/tallyra/2.0"_s) });
+    }
+
+    // The server goes and another takes its name: notices reach the new one,
+    // and its actions are heard.
+    void aRestartedServerGetsTheNotices()
+    {
+        UrlRecorder browser;
+        QDesktopServices::setUrlHandler(u"https"_s, &browser, "open");
+        const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(u"https"_s); });
+        DesktopNotifier notifier;
+        std::optional<FakeNotificationServer> server;
+        server.emplace();
+        QTRY_VERIFY(DesktopNotifier::isAvailable());
+        DesktopNotifier::show(u"before"_s, u"the first server"_s);
+        QTRY_COMPARE(server->notices.size(), 1);
+
+        server.reset();
+        QTRY_VERIFY(!DesktopNotifier::isAvailable());
+        server.emplace();
+        QTRY_VERIFY(DesktopNotifier::isAvailable());
+        DesktopNotifier::show(u"after"_s, u"the second server"_s);
+        notifier.announce(u"3.0"_s, QUrl(u"https://example.com/tallyra/3.0"_s));
+        QTRY_COMPARE(server->notices.size(), 2);
+        QCOMPARE(server->notices.first().summary, u"after"_s);
+        server->invoke(102, u"download"_s, server->bus);
+        QTRY_COMPARE(browser.opened, QList<QUrl> { QUrl(u"https://example.com/tallyra/3.0"_s) });
     }
 };
 

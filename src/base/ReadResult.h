@@ -8,8 +8,10 @@
 
 // What a read from storage found: a value, nothing stored, or a failure (the
 // store could not be read, so nobody knows what it holds). Callers that must
-// not mistake a failed read for "nothing there" look at all three.
-template <typename T> class ReadResult final {
+// not mistake a failed read for "nothing there" look at all three. Other
+// steps that yield a value or fail (opening, moving) answer with it too and
+// are never absent.
+template <typename T> class [[nodiscard]] ReadResult final {
 public:
     static ReadResult found(T value) { return ReadResult(std::move(value), {}, false); }
     static ReadResult absent() { return ReadResult(std::nullopt, {}, false); }
@@ -22,7 +24,9 @@ public:
     bool isAbsent() const { return !m_value && !m_failed; }
     bool isFailed() const { return m_failed; }
 
-    const T& value() const { return *m_value; }
+    const T& value() const& { return *m_value; }
+    // The value taken out, for values that cannot be copied.
+    T&& value() && { return std::move(*m_value); }
     // Why the read failed; empty otherwise.
     const QString& error() const { return m_error; }
     // The value, or none when absent or failed.
