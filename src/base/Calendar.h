@@ -20,8 +20,6 @@ public:
 
     // The process-wide calendar; the system time zone unless a test set another.
     static const Calendar& current() { return processDefault().instance(); }
-    // Replaces the process-wide calendar (not owned); nullptr restores the system one.
-    static void setCurrent(const Calendar* calendar) { processDefault().replace(calendar); }
     static ProcessDefault<const Calendar>& processDefault();
 
     // The moment as a wall-clock time in this calendar's zone.

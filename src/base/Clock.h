@@ -13,8 +13,6 @@ public:
 
     // The process-wide clock; the system clock unless a test set another.
     static Clock& current() { return processDefault().instance(); }
-    // Replaces the process-wide clock (not owned); nullptr restores the system clock.
-    static void setCurrent(Clock* clock) { processDefault().replace(clock); }
     static ProcessDefault<Clock>& processDefault();
 
     // Now, in UTC, to the millisecond.

@@ -124,15 +124,15 @@ FileLock::Attempt FileLock::tryLock()
     return { State::failed, u"the file keeps being replaced"_s };
 }
 
-Status FileLock::lockWithin(std::chrono::milliseconds timeout)
+StepResult FileLock::lockWithin(std::chrono::milliseconds timeout)
 {
     const QDeadlineTimer deadline(timeout);
     for (;;) {
         const Attempt attempt = tryLock();
         if (attempt.state == State::acquired)
-            return Status::done();
+            return StepResult::done();
         if (attempt.state == State::failed || deadline.hasExpired())
-            return Status::failed(attempt.error);
+            return StepResult::failed(attempt.error);
         QThread::msleep(retryPauseMs);
     }
 }

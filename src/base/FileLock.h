@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ReadResult.h"
-#include "base/Status.h"
+#include "base/StepResult.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -20,7 +20,7 @@ public:
 
     struct Attempt {
         State state;
-        // What the system said when the lock was not taken.
+        // Why, when the lock was not taken.
         QString error;
     };
 
@@ -32,7 +32,7 @@ public:
     // is no lock file of this user (empty files are fine) is replaced.
     Attempt tryLock();
     // Waits up to timeout for the lock; failed when it was not taken.
-    Status lockWithin(std::chrono::milliseconds timeout);
+    StepResult lockWithin(std::chrono::milliseconds timeout);
     bool isLocked() const { return m_fd >= 0; }
 
     // Who holds the lock, as far as the file tells: "process 1234" with

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "keycountd/KeyCountService.h"
 
-#include "base/Status.h"
+#include "base/StepResult.h"
 #include "keycountd/Keyboards.h"
 #include "keycountd/SeatSessions.h"
 #include "keycountd/ServiceLog.h"
@@ -43,18 +43,18 @@ KeyCountService::~KeyCountService()
         ::close(subscriber.fd);
 }
 
-Status KeyCountService::admission(uint uid) const
+StepResult KeyCountService::admission(uint uid) const
 {
     if (!m_seats->isActiveAnywhere(uid))
-        return Status::failed(
+        return StepResult::failed(
             u"Key counts go only to the user of a seat's active session, and uid %1 has no "
             u"active session on any seat"_s.arg(uid));
     const auto all = m_subscribers.size();
     const auto ofUser = std::count_if(m_subscribers.begin(), m_subscribers.end(),
         [uid](const Subscriber& subscriber) { return subscriber.uid == uid; });
     if (all >= MaxSubscribers || ofUser >= MaxSubscribersPerUser)
-        return Status::failed(u"Too many subscriptions"_s);
-    return Status::done();
+        return StepResult::failed(u"Too many subscriptions"_s);
+    return StepResult::done();
 }
 
 bool KeyCountService::CanSubscribe(QString& reason)
@@ -62,7 +62,7 @@ bool KeyCountService::CanSubscribe(QString& reason)
     const uint uid = m_bus.interface()->serviceUid(message().service());
     if (!m_seats->isActiveAnywhere(uid))
         m_seats->askAgain();
-    const Status admitted = admission(uid);
+    const StepResult admitted = admission(uid);
     reason = admitted.error();
     return admitted.isDone();
 }
@@ -73,8 +73,9 @@ QDBusUnixFileDescriptor KeyCountService::Subscribe()
     const QDBusReply<uint> uid = m_bus.interface()->serviceUid(name);
     if (uid.isValid() && !m_seats->isActiveAnywhere(uid.value()))
         m_seats->askAgain(); // logind may not have answered at start
-    const Status admitted = uid.isValid() ? admission(uid.value())
-                                          : Status::failed(u"The caller's user is not known"_s);
+    const StepResult admitted = uid.isValid()
+        ? admission(uid.value())
+        : StepResult::failed(u"The caller's user is not known"_s);
     if (admitted.isFailed()) {
         qCInfo(lcKeyCount, "Refused %s (uid %u): %s", qPrintable(name), uid.value(),
             qPrintable(admitted.error()));

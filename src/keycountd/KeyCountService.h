@@ -13,7 +13,7 @@
 class Keyboards;
 class QDBusServiceWatcher;
 class SeatSessions;
-class Status;
+class StepResult;
 
 // The bus object: hands out counting descriptors to the user in front of a
 // seat and delivers the key-downs of that seat's keyboards into them, as
@@ -59,7 +59,7 @@ private:
     };
 
     // Failed with the reason the caller hears when uid may not subscribe.
-    Status admission(uint uid) const;
+    StepResult admission(uint uid) const;
     void count(const QString& seat, quint64 keyDowns);
     void startBatch();
     void forget(const QString& name);

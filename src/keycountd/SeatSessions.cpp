@@ -4,7 +4,7 @@
 #include "LogindManagerProxy.h"
 #include "PropertiesProxy.h"
 #include "base/ReadResult.h"
-#include "base/Status.h"
+#include "base/StepResult.h"
 #include "keycountd/ServiceLog.h"
 #include "platform/linux/LogindNames.h"
 
@@ -116,13 +116,13 @@ void SeatSessions::refresh(const QString& seat)
 {
     const std::optional<uint> before = m_activeUsers.value(seat);
     std::optional<uint> now;
-    Status asked = Status::done();
+    StepResult asked = StepResult::done();
     QString sessionId;
     QDBusObjectPath sessionPath;
     const ReadResult<QDBusArgument> session
         = propertyOf(m_bus, m_seatPaths.value(seat), seatInterface, u"ActiveSession"_s);
     if (session.isFailed())
-        asked = Status::failed(session.error());
+        asked = StepResult::failed(session.error());
     else if (session.value().currentType() == QDBusArgument::StructureType) {
         session.value().beginStructure();
         session.value() >> sessionId >> sessionPath;
@@ -132,7 +132,7 @@ void SeatSessions::refresh(const QString& seat)
         const ReadResult<QDBusArgument> user
             = propertyOf(m_bus, sessionPath.path(), Logind::sessionInterface, u"User"_s);
         if (user.isFailed())
-            asked = Status::failed(user.error());
+            asked = StepResult::failed(user.error());
         else if (user.value().currentType() == QDBusArgument::StructureType) {
             uint uid = 0;
             QDBusObjectPath userPath;

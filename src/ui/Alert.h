@@ -55,9 +55,9 @@ public:
     virtual ~Presenter() = default;
 
     // The process-wide presenter: a QMessageBox over the active window,
-    // unless a test swapped in its own; nullptr restores it.
+    // unless a test put in its own with a ReplacedDefault over
+    // processDefault().
     static Presenter& current() { return processDefault().instance(); }
-    static void setCurrent(Presenter* presenter) { processDefault().replace(presenter); }
     static ProcessDefault<Presenter>& processDefault();
 
     virtual int present(const Alert& alert) = 0;

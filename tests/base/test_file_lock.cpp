@@ -33,13 +33,13 @@ private Q_SLOTS:
         QVERIFY(!refused.error.isEmpty());
         QCOMPARE(other.describeHolder(), u"process %1"_s.arg(::getpid()));
         QCOMPARE(other.holderNote(), u"the holder's note"_s);
-        const Status waited = other.lockWithin(100ms);
+        const StepResult waited = other.lockWithin(100ms);
         QVERIFY(waited.isFailed());
         QCOMPARE(waited.error(), refused.error);
         QVERIFY(!other.isLocked());
 
         holder.reset();
-        const Status later = other.lockWithin(1s);
+        const StepResult later = other.lockWithin(1s);
         QVERIFY2(later.isDone(), qPrintable(later.error()));
         QVERIFY(other.isLocked());
     }
@@ -69,7 +69,7 @@ private Q_SLOTS:
         const FileLock::Attempt attempt = lock.tryLock();
         QCOMPARE(attempt.state, FileLock::State::failed);
         QCOMPARE(attempt.error, u"No such file or directory"_s);
-        const Status waited = lock.lockWithin(1s);
+        const StepResult waited = lock.lockWithin(1s);
         QVERIFY(waited.isFailed());
         QCOMPARE(waited.error(), attempt.error);
     }

@@ -298,7 +298,7 @@ void PanelItem::announce(const QString& version, const QUrl& downloadPage)
 {
     if (Notices::available() || !m_trayIcon || !m_trayIcon->isVisible()) {
         // The desktop's own notice; this item stands in for it only in a tray.
-        UpdateNotifier::processDefault().builtIn().announce(version, downloadPage);
+        UpdateNotifier::current().announce(version, downloadPage);
         return;
     }
     m_balloonPage = downloadPage;

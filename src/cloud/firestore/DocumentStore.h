@@ -92,11 +92,10 @@ public:
     ~DocumentStore() override;
 
     /// The process's one default store, for the configured backend. Every
-    /// operation fails until the backend is configured.
+    /// operation fails until the backend is configured. Tests put in a store
+    /// of their own with a ReplacedDefault over processDefault(); objects
+    /// take the default store when they are made.
     static DocumentStore& current() { return processDefault().instance(); }
-    /// Makes `store` the default handle for objects created from now on (tests
-    /// use a store of their own); nullptr goes back to the process's own.
-    static void setCurrent(DocumentStore* store) { processDefault().replace(store); }
     static ProcessDefault<DocumentStore>& processDefault();
 
     /// Where ID tokens for the Authorization header come from; none sends

@@ -38,10 +38,9 @@ public:
 
     // The process-wide client: the configured backend's client from the
     // moment the backend is configured (FirebaseIdentityClient::
-    // ofConfiguredBackend()), else one that stays signed out. Tests swap it
-    // with setCurrent() for the length of one test; nullptr restores it.
+    // ofConfiguredBackend()), else one that stays signed out. Tests put in
+    // their own with a ReplacedDefault over processDefault().
     static IdentityClient& current() { return processDefault().instance(); }
-    static void setCurrent(IdentityClient* client) { processDefault().replace(client); }
     static ProcessDefault<IdentityClient>& processDefault();
 
     // The account signed in now, or none.

@@ -25,8 +25,8 @@ public:
     explicit BoundedNetworkAccessManager(QObject* parent = nullptr);
     ~BoundedNetworkAccessManager() override;
 
-    // The process's one manager; tests put in one of their own through
-    // processDefault().
+    // The process's one manager; tests put in one of their own with a
+    // ReplacedDefault over processDefault().
     static BoundedNetworkAccessManager& current() { return processDefault().instance(); }
     static ProcessDefault<BoundedNetworkAccessManager>& processDefault();
 

@@ -40,10 +40,9 @@ public:
 
     virtual ~SignInClient() = default;
 
-    // The process-wide shared client. Tests swap it with setCurrent() for the
-    // length of one test; nullptr restores the built-in one.
+    // The process-wide client. Tests put in their own with a ReplacedDefault
+    // over processDefault().
     static SignInClient& current() { return processDefault().instance(); }
-    static void setCurrent(SignInClient* client) { processDefault().replace(client); }
     static ProcessDefault<SignInClient>& processDefault();
 
     // Used by the next sign-in.

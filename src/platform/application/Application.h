@@ -14,9 +14,9 @@ public:
     virtual ~Application() = default;
 
     // The process-wide application: the shell's while one lives, else one
-    // without windows. Tests replace it for the length of one test.
+    // without windows. Tests put in their own with a ReplacedDefault over
+    // processDefault().
     static Application& current() { return processDefault().instance(); }
-    static void setCurrent(Application* application) { processDefault().replace(application); }
     static ProcessDefault<Application>& processDefault();
 
     // The application's top-level windows, the first being where a sign-in

@@ -37,11 +37,10 @@ public:
     Q_ENUM(WriteResult)
 
     // The process-wide standard store, made on first use from
-    // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests swap it with
-    // setCurrent() for the length of one test; passing nullptr restores the
-    // built-in one. The caller keeps ownership of a store it passes in.
+    // $XDG_DATA_HOME/tallyra/defaults.sqlite3. Tests put in a store of their
+    // own (which they keep owning) with a ReplacedDefault over
+    // processDefault().
     static UserDefaults& current() { return processDefault().instance(); }
-    static void setCurrent(UserDefaults* store) { processDefault().replace(store); }
     static ProcessDefault<UserDefaults>& processDefault();
 
     // The value under key with its type (QByteArray, bool, QString, qint64

@@ -12,10 +12,9 @@ class HostName {
 public:
     virtual ~HostName() = default;
 
-    // The process-wide source; the system's unless a test set another.
+    // The process-wide source: the system's, unless a test put in another
+    // with a ReplacedDefault over processDefault().
     static HostName& current() { return processDefault().instance(); }
-    // Replaces the process-wide source (not owned); nullptr restores the system one.
-    static void setCurrent(HostName* source) { processDefault().replace(source); }
     static ProcessDefault<HostName>& processDefault();
 
     // The pretty host name when one is set, else the static host name; none

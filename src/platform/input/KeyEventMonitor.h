@@ -25,10 +25,8 @@ public:
     ~KeyEventMonitor() override;
 
     // The process-wide monitor: the backend selected for this session.
-    // Tests swap it for the length of one test; nullptr restores the
-    // selected backend.
+    // Tests put in their own with a ReplacedDefault over processDefault().
     static KeyEventMonitor& current() { return processDefault().instance(); }
-    static void setCurrent(KeyEventMonitor* monitor) { processDefault().replace(monitor); }
     static ProcessDefault<KeyEventMonitor>& processDefault();
 
     // Connects handler to keyDown(), called directly inside the backend's

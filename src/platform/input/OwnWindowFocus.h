@@ -11,9 +11,9 @@ public:
 
     // The process-wide check: the built-in one asks the running
     // QGuiApplication for its focus window; without one (a Core-only
-    // process) nothing of ours can have the focus. nullptr restores it.
+    // process) nothing of ours can have the focus. Tests put in their own
+    // with a ReplacedDefault over processDefault().
     static OwnWindowFocus& current() { return processDefault().instance(); }
-    static void setCurrent(OwnWindowFocus* focus) { processDefault().replace(focus); }
     static ProcessDefault<OwnWindowFocus>& processDefault();
 
     virtual bool hasFocus() const = 0;

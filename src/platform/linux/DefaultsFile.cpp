@@ -23,12 +23,12 @@ QString systemError(const QString& what, const QString& path)
     return what + u' ' + path + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-Status systemFailure(const QString& what, const QString& path)
+StepResult systemFailure(const QString& what, const QString& path)
 {
-    return Status::failed(systemError(what, path));
+    return StepResult::failed(systemError(what, path));
 }
 
-Status makeDirectories(const QString& directory)
+StepResult makeDirectories(const QString& directory)
 {
     const QString clean = QDir::cleanPath(directory);
     // Walk down from the root so every missing level is made with 0700.
@@ -52,21 +52,21 @@ Status makeDirectories(const QString& directory)
     }
     if (::access(encoded.constData(), W_OK | X_OK) != 0)
         return systemFailure(u"cannot write to the directory"_s, clean);
-    return Status::done();
+    return StepResult::done();
 }
 
-Status makeFile(const QString& path)
+StepResult makeFile(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
     const int fd = ::open(encoded.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemFailure(u"cannot open"_s, path);
     struct stat info { };
-    Status made = Status::done();
+    StepResult made = StepResult::done();
     if (::fstat(fd, &info) != 0)
         made = systemFailure(u"cannot read the state of"_s, path);
     else if (!S_ISREG(info.st_mode))
-        made = Status::failed(path + u" is not a regular file"_s);
+        made = StepResult::failed(path + u" is not a regular file"_s);
     else if ((info.st_mode & 0777) != 0600 && info.st_uid == ::geteuid() && ::fchmod(fd, 0600) != 0)
         made = systemFailure(u"cannot restrict the mode of"_s, path);
     ::close(fd);
@@ -111,9 +111,9 @@ void removeOrphanedCompanions(const QString& path, const std::optional<Identity>
         ::unlink(QFile::encodeName(path + suffix).constData());
 }
 
-Status prepare(const QString& path)
+StepResult prepare(const QString& path)
 {
-    const Status directories = makeDirectories(QFileInfo(path).absolutePath());
+    const StepResult directories = makeDirectories(QFileInfo(path).absolutePath());
     return directories.isDone() ? makeFile(path) : directories;
 }
 

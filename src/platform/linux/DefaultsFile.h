@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ReadResult.h"
-#include "base/Status.h"
+#include "base/StepResult.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ namespace DefaultsFile {
 // Creates the directories leading to path that are missing (mode 0700) and
 // the file itself when missing (mode 0600), and makes an existing file 0600.
 // A failure's reason names what failed.
-Status prepare(const QString& path);
+StepResult prepare(const QString& path);
 
 // Makes an existing directory 0700 when it belongs to this user.
 void restrictDirectory(const QString& directory);

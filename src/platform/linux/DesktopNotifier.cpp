@@ -5,7 +5,6 @@
 #include "base/ApplicationProperties.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDesktopServices>
@@ -40,8 +39,8 @@ DesktopNotifier::DesktopNotifier(QObject* parent)
 
 bool DesktopNotifier::isAvailable()
 {
-    const auto* bus = QDBusConnection::sessionBus().interface();
-    return bus && bus->isServiceRegistered(service).value();
+    // The proxy knows the name's owner as the bus announces it: no call.
+    return server().isValid();
 }
 
 void DesktopNotifier::announce(const QString& version, const QUrl& downloadPage)

@@ -160,14 +160,14 @@ SqliteDatabase::HealthCheck SqliteDatabase::check()
     }
 }
 
-Status SqliteDatabase::configure()
+StepResult SqliteDatabase::configure()
 {
     const QByteArray journalSize = walPragmas(walPages);
     for (const char* sql :
         { "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", journalSize.constData(),
             "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY NOT NULL, "
             "type TEXT NOT NULL, value)" }) {
-        if (Status ran = exec(sql); ran.isFailed())
+        if (StepResult ran = exec(sql); ran.isFailed())
             return ran;
     }
     // A new store's pages are in the journal only: they go into the file
@@ -186,9 +186,9 @@ Status SqliteDatabase::configure()
     for (const auto* statement :
         { &m_select, &m_all, &m_upsert, &m_remove, &m_dataVersion, &m_begin, &m_commit }) {
         if (!(*statement)->isValid())
-            return Status::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
+            return StepResult::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
     }
-    return Status::done();
+    return StepResult::done();
 }
 
 void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait)
@@ -196,13 +196,13 @@ void SqliteDatabase::setBusyWait(std::chrono::milliseconds wait)
     sqlite3_busy_timeout(m_db, int(wait.count()));
 }
 
-Status SqliteDatabase::exec(const char* sql)
+StepResult SqliteDatabase::exec(const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) == SQLITE_OK)
-        return Status::done();
-    const Status failed
-        = Status::failed(QString::fromUtf8(message ? message : sqlite3_errmsg(m_db)));
+        return StepResult::done();
+    const StepResult failed
+        = StepResult::failed(QString::fromUtf8(message ? message : sqlite3_errmsg(m_db)));
     sqlite3_free(message);
     return failed;
 }
@@ -224,12 +224,12 @@ ReadResult<QVariant> SqliteDatabase::read(const QString& key)
 
 SqliteDatabase::Rows SqliteDatabase::readAll()
 {
-    Rows all { {}, Status::done() };
+    Rows all { {}, StepResult::done() };
     int code = SQLITE_ROW;
     while ((code = m_all->step()) == SQLITE_ROW)
         all.rows.append({ m_all->text(0), m_all->text(1), m_all->value(2) });
     if (code != SQLITE_DONE)
-        all.status = Status::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
+        all.status = StepResult::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
     m_all->reset();
     return all;
 }
@@ -314,7 +314,7 @@ void SqliteDatabase::rollbackIfOpen()
     // Some failures end the transaction themselves. What failed is already
     // said: the rollback's own answer adds nothing.
     if (!sqlite3_get_autocommit(m_db)) {
-        [[maybe_unused]] const Status rolledBack = exec("ROLLBACK");
+        [[maybe_unused]] const StepResult rolledBack = exec("ROLLBACK");
     }
 }
 
@@ -334,5 +334,5 @@ void SqliteDatabase::makeRoom()
          ++attempt)
         sqlite3_sleep(5);
     // A journal that stays large is no reason to give up the write.
-    [[maybe_unused]] const Status smaller = exec(walPragmas(smallWalPages).constData());
+    [[maybe_unused]] const StepResult smaller = exec(walPragmas(smallWalPages).constData());
 }

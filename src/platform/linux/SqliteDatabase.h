@@ -2,7 +2,7 @@
 #pragma once
 
 #include "base/ReadResult.h"
-#include "base/Status.h"
+#include "base/StepResult.h"
 
 #include <QList>
 #include <QString>
@@ -45,7 +45,7 @@ public:
         // Every row read, also when the rest could not be.
         QList<Row> rows;
         // Failed when not every row could be read.
-        Status status;
+        StepResult status;
     };
 
     enum class Outcome { done, busy, noSpace, failed };
@@ -70,7 +70,7 @@ public:
     // Whether the file is a database whose quick check passes.
     HealthCheck check();
     // Journal, synchronous mode, the table and the statements.
-    Status configure();
+    StepResult configure();
     // How long a statement waits for another process's lock before it
     // reports the store busy.
     void setBusyWait(std::chrono::milliseconds wait);
@@ -89,7 +89,7 @@ private:
     class Statement;
     explicit SqliteDatabase(sqlite3* db);
     WriteResult attempt(std::span<const Row> rows, qint64 seenVersion);
-    Status exec(const char* sql);
+    StepResult exec(const char* sql);
     // result with the outcome and what SQLite said of the failed step.
     WriteResult failure(int code, WriteResult result);
     void rollbackIfOpen();

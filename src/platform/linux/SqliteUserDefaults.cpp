@@ -48,7 +48,7 @@ SqliteUserDefaults::SqliteUserDefaults(const QString& filePath, Wait wait, QObje
     m_idleCheckpoint->setSingleShot(true);
     m_idleCheckpoint->setInterval(idleCheckpointInterval);
     connect(m_idleCheckpoint, &QTimer::timeout, this, &SqliteUserDefaults::checkpointIfIdle);
-    if (std::unique_ptr<SqliteDatabase> db = openFile(true))
+    if (std::unique_ptr<SqliteDatabase> db = openFile(Opening::reported))
         adopt(std::move(db));
     else
         setState(State::cannotOpen);
@@ -85,22 +85,23 @@ std::unique_ptr<SqliteUserDefaults> SqliteUserDefaults::openStandard(Wait wait)
     return std::make_unique<SqliteUserDefaults>(path, wait);
 }
 
-std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
+std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(Opening opening)
 {
+    const bool reported = opening == Opening::reported;
     const QString inMemory = u"; settings are kept in memory for this session"_s;
     const auto fail = [&](const QString& message) {
-        if (reportFailure)
+        if (reported)
             Console::tell(message + inMemory);
         return std::unique_ptr<SqliteDatabase>();
     };
-    if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+    if (const StepResult prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
         return fail(prepared.error());
     // Another process finding the same damage must not move our new store aside.
     FileLock guard(m_filePath + u".lock"_s);
     // After the wait it goes on without: a hung process must not keep the store
     // closed. A retry runs on the main thread, so it waits less.
-    [[maybe_unused]] const Status locked = guard.lockWithin(reportFailure ? 10s : 100ms);
-    const bool patient = reportFailure || m_wait == Wait::patiently;
+    [[maybe_unused]] const StepResult locked = guard.lockWithin(reported ? 10s : 100ms);
+    const bool patient = reported || m_wait == Wait::patiently;
 
     std::optional<QString> movedTo;
     DefaultsSalvage::Result salvaged;
@@ -118,7 +119,7 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
             : SqliteDatabase::HealthCheck { SqliteDatabase::Health::damaged,
                   u"not an SQLite database"_s };
         if (check.health == SqliteDatabase::Health::usable) {
-            if (const Status configured = db->configure(); configured.isFailed()) {
+            if (const StepResult configured = db->configure(); configured.isFailed()) {
                 error = configured.error();
                 break;
             }
@@ -142,7 +143,7 @@ std::unique_ptr<SqliteDatabase> SqliteUserDefaults::openFile(bool reportFailure)
         Console::tell(u"the settings store "_s + m_filePath + u" is damaged ("_s + check.detail
             + u"); moved it to "_s + *movedTo + u" and started a new store"_s);
         salvaged = DefaultsSalvage::readRows(*movedTo);
-        if (const Status prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
+        if (const StepResult prepared = DefaultsFile::prepare(m_filePath); prepared.isFailed())
             return fail(prepared.error());
         error = u"the new store is damaged too"_s;
     }
@@ -180,7 +181,7 @@ void SqliteUserDefaults::restore(
 void SqliteUserDefaults::retryOpen()
 {
     if (!m_db) {
-        std::unique_ptr<SqliteDatabase> opened = openFile(false);
+        std::unique_ptr<SqliteDatabase> opened = openFile(Opening::quietRetry);
         if (!opened)
             return;
         adopt(std::move(opened));
@@ -222,7 +223,7 @@ void SqliteUserDefaults::followThePath()
     for (const Row& row : waiting)
         keep(row);
     m_changeToAnnounce = true;
-    if (std::unique_ptr<SqliteDatabase> db = openFile(true)) {
+    if (std::unique_ptr<SqliteDatabase> db = openFile(Opening::reported)) {
         adopt(std::move(db));
         flush();
     } else {
@@ -410,7 +411,7 @@ ReadResult<QVariant> SqliteUserDefaults::read(const QString& key) const
 }
 
 std::optional<SqliteUserDefaults::Row> SqliteUserDefaults::rowFor(
-    const QString& key, const QVariant& value, bool checked)
+    const QString& key, const QVariant& value)
 {
     const std::optional<Encoded> encoded = encode(value);
     if (!encoded) {
@@ -418,20 +419,23 @@ std::optional<SqliteUserDefaults::Row> SqliteUserDefaults::rowFor(
             + u" under "_s + key);
         return std::nullopt;
     }
-    return Row { key, encoded->type, encoded->stored, checked };
+    return Row { key, encoded->type, encoded->stored };
 }
 
 UserDefaults::WriteResult SqliteUserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    std::optional<Row> row = rowFor(key, value, false);
+    std::optional<Row> row = rowFor(key, value);
     return row ? store(std::move(*row)) : WriteResult::refused;
 }
 
 UserDefaults::WriteResult SqliteUserDefaults::setValueUnlessChangedElsewhere(
     const QString& key, const QVariant& value)
 {
-    std::optional<Row> row = rowFor(key, value, true);
-    return row ? store(std::move(*row)) : WriteResult::refused;
+    std::optional<Row> row = rowFor(key, value);
+    if (!row)
+        return WriteResult::refused;
+    row->checked = true;
+    return store(std::move(*row));
 }
 
 UserDefaults::WriteResult SqliteUserDefaults::removeObject(const QString& key)

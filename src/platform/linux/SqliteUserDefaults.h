@@ -76,16 +76,18 @@ private:
     enum class State { saving, locked, noSpace, cannotWrite, cannotOpen };
     using Row = SqliteDatabase::Row;
 
-    // The file's connection, or none (reported when reportFailure) when the
-    // file cannot be used.
-    std::unique_ptr<SqliteDatabase> openFile(bool reportFailure);
+    // A reported opening says why the file cannot be used and waits longer
+    // for it; a quiet retry runs on the main thread and says nothing.
+    enum class Opening { reported, quietRetry };
+    // The file's connection, or none when the file cannot be used.
+    std::unique_ptr<SqliteDatabase> openFile(Opening opening);
     void adopt(std::unique_ptr<SqliteDatabase> db);
     static void restore(
         SqliteDatabase& db, const QString& movedTo, const DefaultsSalvage::Result& salvaged);
     // changedElsewhere only for a checked row refused by another process's edit.
     WriteResult store(Row row);
     // The row's value, or none (said on stderr) when its type cannot be stored.
-    static std::optional<Row> rowFor(const QString& key, const QVariant& value, bool checked);
+    static std::optional<Row> rowFor(const QString& key, const QVariant& value);
     void keep(Row row);
     // Every row of the file that can be read; what cannot is said on stderr.
     QList<Row> readAllSaying() const;

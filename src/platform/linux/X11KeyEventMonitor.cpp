@@ -4,6 +4,7 @@
 #include "platform/input/OwnWindowFocus.h"
 #include "platform/linux/InputLog.h"
 #include "platform/linux/ModifierKeys.h"
+#include "platform/linux/X11RecordReader.h"
 
 #include <QSocketNotifier>
 
@@ -35,13 +36,23 @@ enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
 // than the panel would show it anyway.
 constexpr std::chrono::milliseconds burstEndDelay { 500 };
 
+// A read that finds this many key-downs waiting has fallen behind the
+// server: the reader's thread takes the data connection over.
+constexpr std::size_t behindKeyDowns = 4;
+// A single key-down this long after the one before is typing at the speed
+// people type, which the main thread keeps up with on its own.
+constexpr std::chrono::milliseconds keptUpGap { 100 };
+
 } // namespace
 
 // The two connections RECORD needs: the data connection carries nothing but
-// the recorded events, the control connection creates and ends the context
-// and looks up the keyboard mapping.
+// the recorded events, read by the main thread or, while key-downs come
+// faster than it counts them, by the reader's thread; the control connection
+// creates and ends the context and looks up the keyboard mapping.
 class X11RecordSession final {
 public:
+    // Closing the data connection may still hand it recorded events.
+    X11RecordReader reader;
     DisplayPtr control;
     DisplayPtr data;
     XRecordContext context = 0;
@@ -49,6 +60,7 @@ public:
 
     ~X11RecordSession()
     {
+        reader.stop();
         if (context == 0)
             return;
         if (enabled)
@@ -124,18 +136,8 @@ bool X11KeyEventMonitor::start()
     // The data connection must see the context the control connection made.
     XSync(session->control.get(), False);
 
-    auto callback = [](XPointer closure, XRecordInterceptData* data) {
-        auto* self = reinterpret_cast<X11KeyEventMonitor*>(closure);
-        if (data->category == XRecordFromServer && data->data_len > 0) {
-            // data holds the raw xEvent: its type, then the keycode.
-            const unsigned char type = data->data[0] & 0x7f;
-            if (type == KeyPress)
-                self->m_pressed.push_back(data->data[1]);
-        }
-        XRecordFreeData(data);
-    };
-    if (!XRecordEnableContextAsync(
-            session->data.get(), session->context, callback, reinterpret_cast<XPointer>(this)))
+    if (!XRecordEnableContextAsync(session->data.get(), session->context, &X11RecordReader::record,
+            reinterpret_cast<XPointer>(&session->reader)))
         return false;
     session->enabled = true;
     XFlush(session->data.get());
@@ -146,6 +148,10 @@ bool X11KeyEventMonitor::start()
         = new QSocketNotifier(ConnectionNumber(m_session->data.get()), QSocketNotifier::Read, this);
     connect(
         m_dataNotifier, &QSocketNotifier::activated, this, &X11KeyEventMonitor::readRecordedEvents);
+    m_readyNotifier
+        = new QSocketNotifier(m_session->reader.readyDescriptor(), QSocketNotifier::Read, this);
+    connect(m_readyNotifier, &QSocketNotifier::activated, this,
+        &X11KeyEventMonitor::readRecordedEvents);
     // A client that has not asked XKB for them hears of no mapping change
     // made through XKB (xmodmap, setxkbmap, layout switchers).
     int opcode = 0;
@@ -169,7 +175,7 @@ bool X11KeyEventMonitor::start()
 void X11KeyEventMonitor::stop()
 {
     // Later: a handler may stop us inside the notifier's own activation.
-    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_controlNotifier }) {
+    for (QSocketNotifier** notifier : { &m_dataNotifier, &m_readyNotifier, &m_controlNotifier }) {
         if (*notifier) {
             (*notifier)->setEnabled(false);
             (*notifier)->deleteLater();
@@ -178,21 +184,21 @@ void X11KeyEventMonitor::stop()
     }
     m_burstEnd.stop();
     m_session.reset();
-    m_pressed.clear();
 }
 
 void X11KeyEventMonitor::readRecordedEvents()
 {
     if (!m_session)
         return;
+    X11RecordReader& reader = m_session->reader;
     // One round handles every complete reply that has arrived; the rest of
-    // one cut off by the read wakes the notifier when it comes. Whatever
-    // stays in Xlib's buffer all the same is taken at the end of the spell.
-    XRecordProcessReplies(m_session->data.get());
-
-    const std::vector<unsigned char> pressed = std::exchange(m_pressed, {});
+    // one cut off by the read wakes the notifier when it comes.
+    if (!reader.isRunning())
+        XRecordProcessReplies(m_session->data.get());
+    const std::vector<unsigned char> pressed = reader.take();
     if (pressed.empty())
         return;
+    followPace(pressed.size());
     m_lastRead.start();
     if (!m_burstEnd.isActive())
         m_burstEnd.start(burstEndDelay);
@@ -207,6 +213,28 @@ void X11KeyEventMonitor::readRecordedEvents()
     deliver(keyDowns);
 }
 
+void X11KeyEventMonitor::followPace(std::size_t keyDowns)
+{
+    X11RecordReader& reader = m_session->reader;
+    if (!reader.isRunning() && keyDowns >= behindKeyDowns) {
+        m_dataNotifier->setEnabled(false);
+        if (!reader.start(m_session->data.get()))
+            m_dataNotifier->setEnabled(true);
+    } else if (reader.isRunning() && keyDowns == 1
+        && std::chrono::milliseconds(m_lastRead.elapsed()) >= keptUpGap) {
+        readOnMainThread();
+    }
+}
+
+void X11KeyEventMonitor::readOnMainThread()
+{
+    if (!m_session->reader.isRunning())
+        return;
+    m_session->reader.stop();
+    // What came after the reader's last read wakes this notifier.
+    m_dataNotifier->setEnabled(true);
+}
+
 void X11KeyEventMonitor::collectHeldEvents()
 {
     if (!m_session)
@@ -218,6 +246,7 @@ void X11KeyEventMonitor::collectHeldEvents()
     // The server sends recorded events only when it flushes output to some
     // client; after the last key of a burst nothing may make it do so, and
     // that key-down would wait for the next one. A round trip is output.
+    readOnMainThread();
     Display* control = m_session->control.get();
     XSync(control, False);
     if (XEventsQueued(control, QueuedAlready) > 0)

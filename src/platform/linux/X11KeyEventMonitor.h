@@ -8,8 +8,8 @@
 #include <QTimer>
 
 #include <array>
+#include <cstddef>
 #include <memory>
-#include <vector>
 
 class QSocketNotifier;
 class X11RecordSession;
@@ -17,7 +17,9 @@ class X11RecordSession;
 // Key-downs from the X server's RECORD extension: every KeyPress the server
 // processes, the server's own auto-repeats included, whichever client has
 // the focus or a grab. The connections exist only while a handler is
-// installed; they are read on the main thread without polling.
+// installed. They are read on the main thread without polling, and by a
+// thread of their own while key-downs come faster than the main thread
+// counts them; they are always counted and delivered on the main thread.
 class X11KeyEventMonitor final : public KeyEventMonitor {
     Q_OBJECT
 
@@ -39,11 +41,14 @@ private:
     void stop();
     void readRecordedEvents();
     void readControlEvents();
+    void followPace(std::size_t keyDowns);
+    void readOnMainThread();
     void collectHeldEvents();
     bool isModifierKeycode(unsigned char keycode);
 
     std::unique_ptr<X11RecordSession> m_session;
     QSocketNotifier* m_dataNotifier = nullptr;
+    QSocketNotifier* m_readyNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
     // When a spell of typing has ended, the server is made to send what it
     // still holds. Started at a spell's first read and never moved by the
@@ -51,7 +56,6 @@ private:
     // quiet spell.
     QTimer m_burstEnd;
     QElapsedTimer m_lastRead;
-    std::vector<unsigned char> m_pressed;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
     std::array<unsigned char, 256> m_keycodeKinds {};
 };

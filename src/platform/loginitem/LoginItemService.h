@@ -19,11 +19,9 @@ public:
     virtual ~LoginItemService() = default;
 
     // The service standing for this application: the platform's (the XDG
-    // autostart entry on Linux) unless a test set another.
+    // autostart entry on Linux) unless a test put in another with a
+    // ReplacedDefault over processDefault().
     static LoginItemService& current() { return processDefault().instance(); }
-    // Replaces the process-wide service (not owned); nullptr restores the
-    // built-in one.
-    static void setCurrent(LoginItemService* service) { processDefault().replace(service); }
     static ProcessDefault<LoginItemService>& processDefault();
 
     // Makes the desktop start the application at login; none on success.

@@ -12,12 +12,9 @@ class NetworkReachability : public QObject {
     Q_OBJECT
 
 public:
-    // The process-wide instance; tests swap it for the length of one test.
+    // The process-wide instance; tests put in one of their own with a
+    // ReplacedDefault over processDefault().
     static NetworkReachability& current() { return processDefault().instance(); }
-    static void setCurrent(NetworkReachability* reachability)
-    {
-        processDefault().replace(reachability);
-    }
     static ProcessDefault<NetworkReachability>& processDefault();
 
     virtual bool isOnline() const = 0;

@@ -19,7 +19,8 @@ public:
     ~NotificationCenter() override;
 
     // The process-wide centers, listening to the system from first use.
-    // Tests swap one for the length of a test; nullptr restores the built-in.
+    // Tests put in their own with a ReplacedDefault over workspaceDefault()
+    // or distributedDefault().
     static NotificationCenter& workspace() { return workspaceDefault().instance(); }
     static NotificationCenter& distributed() { return distributedDefault().instance(); }
     static ProcessDefault<NotificationCenter>& workspaceDefault();

@@ -12,10 +12,9 @@ public:
     virtual ~UpdateNotifier() = default;
 
     // The process-wide notifier: a desktop notification (org.freedesktop.
-    // Notifications) whose action opens the download page. The application
-    // and tests swap it with setCurrent(); nullptr restores the built-in one.
+    // Notifications) whose action opens the download page. Tests put in
+    // their own with a ReplacedDefault over processDefault().
     static UpdateNotifier& current() { return processDefault().instance(); }
-    static void setCurrent(UpdateNotifier* notifier) { processDefault().replace(notifier); }
     static ProcessDefault<UpdateNotifier>& processDefault();
 
     // Shows one notice for version; choosing it opens downloadPage.

@@ -11,10 +11,9 @@ class Workspace {
 public:
     virtual ~Workspace() = default;
 
-    // The process-wide workspace: the desktop's, unless a test swapped in its
-    // own with setCurrent() for the length of one test; nullptr restores it.
+    // The process-wide workspace: the desktop's, unless a test put in its own
+    // with a ReplacedDefault over processDefault().
     static Workspace& current() { return processDefault().instance(); }
-    static void setCurrent(Workspace* workspace) { processDefault().replace(workspace); }
     static ProcessDefault<Workspace>& processDefault();
 
     // The address of the system settings page where input access is granted.

@@ -113,6 +113,30 @@ private Q_SLOTS:
         // No key follows the burst: its last key-downs must not wait for one.
         xdotool(u"xdotool type --delay 0 "_s + text);
         QTRY_COMPARE_WITH_TIMEOUT(count, quint64(keys), 30000);
+        // Typing at the speed people type afterwards is still counted.
+        xdotool(u"xdotool key --delay 400 z z"_s);
+        QTRY_COMPARE(count, quint64(keys + 2));
+    }
+
+    // Keys typed while the main thread is held up wait for it (the server
+    // keeps what our socket cannot take); the read that finds them hands the
+    // connection to the reader's thread, and every one of them is counted.
+    void keysTypedWhileTheMainThreadIsHeldUp()
+    {
+        X11KeyEventMonitor monitor;
+        quint64 count = 0;
+        QString text;
+        for (int i = 0; i < 3000; ++i)
+            text += QChar(char16_t(u'a' + i % 26));
+        QVERIFY(monitor
+                    .install([&] {
+                        // The first key-down's handler returns only once all are typed.
+                        if (++count == 1)
+                            xdotool(u"xdotool type --delay 0 "_s + text);
+                    })
+                    .has_value());
+        xdotool(u"xdotool key z"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(count, quint64(text.size() + 1), 30000);
     }
 
     void everyHandlerOncePerKeyDown()

@@ -7,10 +7,11 @@
 
 // What became of a step that yields no value: done, or failed with the
 // reason. A step that yields a value answers with a ReadResult instead.
-class [[nodiscard]] Status final {
+// (Not named Status: Xlib defines that as a macro.)
+class [[nodiscard]] StepResult final {
 public:
-    static Status done() { return Status({}, false); }
-    static Status failed(QString reason) { return Status(std::move(reason), true); }
+    static StepResult done() { return StepResult({}, false); }
+    static StepResult failed(QString reason) { return StepResult(std::move(reason), true); }
 
     bool isDone() const { return !m_failed; }
     bool isFailed() const { return m_failed; }
@@ -18,7 +19,7 @@ public:
     const QString& error() const { return m_error; }
 
 private:
-    Status(QString error, bool failed)
+    StepResult(QString error, bool failed)
         : m_error(std::move(error))
         , m_failed(failed)
     {
