@@ -35,6 +35,8 @@ enum KeycodeKind : unsigned char { Unknown = 0, Counts = 1, Modifier = 2 };
 // short enough that a key-down the server still holds is counted no later
 // than the panel would show it anyway.
 constexpr std::chrono::milliseconds burstEndDelay { 500 };
+// The end of a spell is moved on in steps of this, not at every key-down.
+constexpr std::chrono::milliseconds burstEndStep { 100 };
 
 // A read that finds this many key-downs waiting has fallen behind the
 // server: the reader's thread takes the data connection over.
@@ -200,7 +202,11 @@ void X11KeyEventMonitor::readRecordedEvents()
         return;
     followPace(pressed.size());
     m_lastRead.start();
-    if (!m_burstEnd.isActive())
+    // Moved on at most once per step: keys at the speed people type then
+    // leave it to fire once, at the end of the spell, and a burst does not
+    // restart it per key-down.
+    if (!m_burstEnd.isActive()
+        || m_burstEnd.remainingTime() <= (burstEndDelay - burstEndStep).count())
         m_burstEnd.start(burstEndDelay);
     if (OwnWindowFocus::current().hasFocus())
         return;
@@ -239,7 +245,9 @@ void X11KeyEventMonitor::collectHeldEvents()
 {
     if (!m_session)
         return;
-    if (const auto quiet = std::chrono::milliseconds(m_lastRead.elapsed()); quiet < burstEndDelay) {
+    // The last read came at most a step after the timer was last moved.
+    if (const auto quiet = std::chrono::milliseconds(m_lastRead.elapsed());
+        quiet < burstEndDelay - burstEndStep) {
         m_burstEnd.start(burstEndDelay - quiet);
         return;
     }

@@ -51,9 +51,9 @@ private:
     QSocketNotifier* m_readyNotifier = nullptr;
     QSocketNotifier* m_controlNotifier = nullptr;
     // When a spell of typing has ended, the server is made to send what it
-    // still holds. Started at a spell's first read and never moved by the
-    // reads after it: when it fires early it waits on for the rest of the
-    // quiet spell.
+    // still holds. Started at a spell's first read and moved on by later
+    // reads at most once per step: when it fires early it waits on for the
+    // rest of the quiet spell.
     QTimer m_burstEnd;
     QElapsedTimer m_lastRead;
     // Per keycode: 0 not looked up yet, 1 counts, 2 modifier.
