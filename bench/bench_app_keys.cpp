@@ -175,6 +175,13 @@ double treeCpuSeconds(qint64 pid)
     return total;
 }
 
+// CPU time of a process's threads so far, to the nanosecond as the
+// yardsticks' thread clocks are: 250 keys are only a few of /proc's 10 ms ticks.
+double runSeconds(qint64 pid)
+{
+    return processRunNanoseconds(pid) / 1e9;
+}
+
 // The items the session's watcher lists.
 // The fake watcher answers on this thread, so it is asked directly: a call
 // over the bus from here would wait for itself.
@@ -305,8 +312,8 @@ Run typeAndCount(
     bareRecording.get_future().wait();
     floorRecording.get_future().wait();
     const qint64 pid = tallyra.process.processId();
-    const double cpuBefore = processCpuSeconds(pid);
-    const double busBefore = processCpuSeconds(busPid);
+    const double cpuBefore = runSeconds(pid);
+    const double busBefore = runSeconds(busPid);
     const double panelBefore = panelPid > 0 ? treeCpuSeconds(panelPid) : 0;
     const long wakeupsBefore = processWakeups(pid);
     QString text;
@@ -334,9 +341,9 @@ Run typeAndCount(
     }
     // The last count reaches the panel one interval later.
     spinUntil([] { return false; }, 1s);
-    run.tallyra.cpu = processCpuSeconds(pid) - cpuBefore;
+    run.tallyra.cpu = runSeconds(pid) - cpuBefore;
     run.tallyra.wakeups = processWakeups(pid) - wakeupsBefore;
-    run.bus = processCpuSeconds(busPid) - busBefore;
+    run.bus = runSeconds(busPid) - busBefore;
     run.withPanel = panelPid > 0;
     run.panel = run.withPanel ? treeCpuSeconds(panelPid) - panelBefore : 0;
     run.tallyra.counted = long(counted - before);

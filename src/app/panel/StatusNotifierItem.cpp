@@ -3,6 +3,7 @@
 
 #include "StatusNotifierItemAdaptor.h"
 #include "app/panel/DBusMenuExporter.h"
+#include "app/panel/DBusSignalBatch.h"
 #include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
@@ -26,6 +27,7 @@ namespace {
 
 const auto itemPath = u"/StatusNotifierItem"_s;
 const auto menuObjectPath = u"/MenuBar"_s;
+const auto itemInterface = u"org.kde.StatusNotifierItem"_s;
 
 QString uniqueServiceName()
 {
@@ -44,6 +46,7 @@ StatusNotifierItem::StatusNotifierItem(
     , m_bus(std::move(bus))
     , m_place(place)
     , m_exporter(new DBusMenuExporter(menu, m_bus, menuObjectPath, this))
+    , m_signals(std::make_unique<DBusSignalBatch>(m_bus, itemPath, itemInterface))
     , m_throttle(new UpdateThrottle(
           updateInterval, [this] { publish(); }, this))
 {
@@ -54,7 +57,16 @@ StatusNotifierItem::StatusNotifierItem(
         m_iconThemePath = PanelIconTheme::path();
     drawIcon();
     m_label = PanelCountPlaces::inLabel(place) ? labelFor(PanelIcon::countText(0)) : QString();
-    new StatusNotifierItemAdaptor(this);
+    // The signals of one change go out together, not one by one as the
+    // adaptor relays them.
+    disconnect(this, nullptr, new StatusNotifierItemAdaptor(this), nullptr);
+    connect(this, &StatusNotifierItem::NewIcon, this, [this] { m_signals->add(u"NewIcon"_s); });
+    connect(
+        this, &StatusNotifierItem::NewToolTip, this, [this] { m_signals->add(u"NewToolTip"_s); });
+    connect(this, &StatusNotifierItem::XAyatanaNewLabel, this,
+        [this](const QString& label, const QString& guide) {
+            m_signals->add(u"XAyatanaNewLabel"_s, { label, guide });
+        });
     const QString service = uniqueServiceName();
     if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors))
         qCWarning(lcPanel, "Cannot publish the panel item at %s", qPrintable(itemPath));
@@ -97,6 +109,7 @@ void StatusNotifierItem::publish()
         m_label = labelFor(PanelIcon::countText(m_shownCount));
         Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
     }
+    m_signals->send();
 }
 
 bool StatusNotifierItem::drawIcon()
@@ -154,6 +167,7 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
         return;
     m_inputAccessNeeded = needed;
     Q_EMIT NewToolTip();
+    m_signals->send();
 }
 
 bool StatusNotifierItem::toolTipShowsOnlyTitle(const QString& currentDesktop)
@@ -168,6 +182,7 @@ void StatusNotifierItem::setCloudState(const QString& line)
         return;
     m_cloudState = line;
     Q_EMIT NewToolTip();
+    m_signals->send();
 }
 
 SniToolTip StatusNotifierItem::toolTip() const

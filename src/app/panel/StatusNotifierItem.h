@@ -8,7 +8,10 @@
 #include <QDBusObjectPath>
 #include <QObject>
 
+#include <memory>
+
 class DBusMenuExporter;
+class DBusSignalBatch;
 class QMenu;
 class UpdateThrottle;
 
@@ -117,6 +120,7 @@ private:
     QString m_serviceName;
     QString m_iconThemePath;
     DBusMenuExporter* m_exporter;
+    std::unique_ptr<DBusSignalBatch> m_signals;
     UpdateThrottle* m_throttle;
     qint64 m_count = 0;
     // What the bus has been told: the count, the label and the text in the icon.

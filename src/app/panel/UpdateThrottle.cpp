@@ -10,7 +10,8 @@ UpdateThrottle::UpdateThrottle(
     , m_update(std::move(update))
 {
     m_timer.setSingleShot(true);
-    // Coarse timers may fire early; check() then waits for the rest.
+    // Coarse timers may fire late, and the update must not be more than an
+    // interval behind; an early one waits for the rest in check().
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &UpdateThrottle::check);
 }
@@ -18,8 +19,13 @@ UpdateThrottle::UpdateThrottle(
 void UpdateThrottle::request()
 {
     m_pending = true;
-    if (!m_timer.isActive())
-        check();
+    const QDateTime now = Clock::current().now();
+    if (intervalUp(now))
+        run(now);
+    else if (!m_timer.isActive())
+        // As late as this request allows: a request after the interval is
+        // up usually comes before then and runs the update itself.
+        wakeAt(now, now.addMSecs(m_interval.count()));
 }
 
 void UpdateThrottle::flush()
@@ -36,7 +42,7 @@ void UpdateThrottle::check()
     if (intervalUp(now))
         run(now);
     else
-        wakeAt(now);
+        wakeAt(now, m_lastRun.addMSecs(m_interval.count()));
 }
 
 bool UpdateThrottle::intervalUp(const QDateTime& now) const
@@ -53,8 +59,8 @@ void UpdateThrottle::run(const QDateTime& now)
     m_update();
 }
 
-void UpdateThrottle::wakeAt(const QDateTime& now)
+void UpdateThrottle::wakeAt(const QDateTime& now, const QDateTime& at)
 {
-    const qint64 left = m_interval.count() - m_lastRun.msecsTo(now);
-    m_timer.start(std::chrono::milliseconds(qMax<qint64>(left, 1)));
+    m_checkAt = at;
+    m_timer.start(std::chrono::milliseconds(qMax<qint64>(now.msecsTo(at), 1)));
 }

@@ -154,6 +154,8 @@ void SqliteUserDefaults::adopt(std::unique_ptr<SqliteDatabase> db)
 {
     db->setBusyWait(m_wait == Wait::briefly ? briefWait : patientWait);
     m_db = std::move(db);
+    // Before the identity is taken, so that no change slips in between.
+    m_pathWatch.emplace(m_filePath);
     m_identity = DefaultsFile::identity(m_filePath);
     m_journal.reset();
     m_dataVersion = m_db->dataVersion();
@@ -195,7 +197,7 @@ void SqliteUserDefaults::retryOpen()
 
 void SqliteUserDefaults::followThePath()
 {
-    if (!m_db)
+    if (!m_db || (m_pathWatch && m_identity && !m_pathWatch->mayHaveMoved()))
         return;
     const std::optional<DefaultsFile::Identity> now = DefaultsFile::identity(m_filePath);
     if (now && m_identity && *now == *m_identity)

@@ -4,6 +4,7 @@
 #include "platform/defaults/UserDefaults.h"
 #include "platform/linux/DefaultsFile.h"
 #include "platform/linux/SqliteDatabase.h"
+#include "platform/linux/SqlitePathWatch.h"
 
 #include <QHash>
 
@@ -105,6 +106,8 @@ private:
     Wait m_wait;
     std::unique_ptr<SqliteDatabase> m_db;
     std::optional<DefaultsFile::Identity> m_identity;
+    // Spares the look at the path before each write while nothing moved there.
+    std::optional<SqlitePathWatch> m_pathWatch;
     // The journal this connection writes, once it has written.
     std::optional<DefaultsFile::Identity> m_journal;
     // What waits to be written, in order, and where each key is in it.

@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("key-downs 150 ms apart: twice a second, the last one too") << QList {
             r(0), r(150), r(150), r(150), c(50), r(100), r(150), r(150), c(100), r(150), c(350)
         } << QList { 0, 500, 1000, 1500 };
+        QTest::newRow("key-downs 150 ms apart: each update rides on a key-down")
+            << QList { r(0), r(150), r(150), r(150), r(150), r(150), r(150), r(150), r(150) }
+            << QList { 0, 600, 1200 };
         QTest::newRow("an early timer waits for the rest")
             << QList { r(0), r(100), c(300), c(100) } << QList { 0, 500 };
         QTest::newRow("after a quiet spell, at once again") << QList { r(0), r(100), c(400),
@@ -64,6 +67,28 @@ private Q_SLOTS:
         }
         QCOMPARE(ran, runs);
         QVERIFY(!throttle.isPending());
+    }
+
+    // The timer is set for as late as the first waiting request allows, and
+    // the requests after it do not move it.
+    void aWaitingCountIsShownAnIntervalAfterItsRequest()
+    {
+        const QDateTime start = QDateTime::fromString(u"2024-05-01T14:20:00Z"_s, Qt::ISODate);
+        FakeClock clock(start);
+        QList<int> ran;
+        UpdateThrottle throttle(500ms, [&] { ran << int(start.msecsTo(clock.now())); });
+        throttle.request();
+        QVERIFY(!throttle.checkAt().isValid());
+        clock.set(start.addMSecs(150));
+        throttle.request();
+        QCOMPARE(throttle.checkAt(), start.addMSecs(650));
+        clock.set(start.addMSecs(350));
+        throttle.request();
+        QCOMPARE(throttle.checkAt(), start.addMSecs(650));
+        clock.set(start.addMSecs(650));
+        throttle.check();
+        QCOMPARE(ran, QList({ 0, 650 }));
+        QVERIFY(!throttle.checkAt().isValid());
     }
 
     void flushSendsWhatWaits()

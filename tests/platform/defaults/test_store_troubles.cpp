@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <sys/mount.h>
 
 using namespace Qt::StringLiterals;
@@ -244,13 +245,19 @@ private Q_SLOTS:
     void aDeletedOrReplacedFileIsWrittenAnew_data()
     {
         QTest::addColumn<bool>("replaced");
-        QTest::newRow("deleted") << false;
-        QTest::newRow("replaced") << true;
+        QTest::addColumn<bool>("removedFirst");
+        QTest::addColumn<bool>("movedAway");
+        QTest::newRow("deleted") << false << true << false;
+        QTest::newRow("deleted, then another file put there") << true << true << false;
+        QTest::newRow("another file renamed over it") << true << false << false;
+        QTest::newRow("renamed away") << false << false << true;
     }
 
     void aDeletedOrReplacedFileIsWrittenAnew()
     {
         QFETCH(bool, replaced);
+        QFETCH(bool, removedFirst);
+        QFETCH(bool, movedAway);
         SqliteUserDefaults store(m_path);
         store.setData(u"typing_record_a"_s, record(1));
         store.setBool(u"launchAtLogin"_s, true);
@@ -258,9 +265,14 @@ private Q_SLOTS:
         if (replaced)
             SqliteUserDefaults(other).setString(u"theirs"_s, u"kept"_s);
         OutputCapture lines(OutputCapture::Stream::error);
-        QVERIFY(QFile::remove(m_path));
+        if (removedFirst)
+            QVERIFY(QFile::remove(m_path));
+        if (movedAway)
+            QVERIFY(QFile::rename(m_path, m_dir.filePath(u"moved.sqlite3"_s)));
         if (replaced)
-            QVERIFY(QFile::rename(other, m_path));
+            QCOMPARE(::rename(QFile::encodeName(other).constData(),
+                         QFile::encodeName(m_path).constData()),
+                0);
 
         QCOMPARE(store.setData(u"typing_record_b"_s, record(2)), UserDefaults::WriteResult::stored);
         QCOMPARE(onDisk(m_path, u"typing_record_a"_s), QVariant(record(1)));
