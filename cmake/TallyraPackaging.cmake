@@ -24,11 +24,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TALLYRA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
-# The SQLite driver and the platform plugins (qt6-wayland's for a Wayland
-# session) are loaded at run time, so dpkg-shlibdeps cannot see them. The key
-# count service needs the system bus and systemd-sysusers for its user.
+# The platform plugins (qt6-wayland's for a Wayland session) are loaded at
+# run time, so dpkg-shlibdeps cannot see them. The key count service needs the
+# system bus and systemd-sysusers for its user.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, qt6-qpa-plugins, qt6-wayland, libqt6svg6, dbus, systemd")
+    "qt6-qpa-plugins, qt6-wayland, libqt6svg6, dbus, systemd")
 # Makes the key count service's user; stops the service when removed.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/prerm)

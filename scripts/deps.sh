@@ -6,10 +6,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=(cmake ninja-build pkg-config g++ lld qt6-base-dev qt6-base-dev-tools qt6-svg-dev qcoro-qt6-dev
-       qt6-networkauth-dev libqt6sql6-sqlite qtkeychain-qt6-dev libsecret-1-0 libxtst-dev libx11-dev
+       qt6-networkauth-dev qtkeychain-qt6-dev libsecret-1-0 libxtst-dev libx11-dev
        libevdev-dev libudev-dev libsqlite3-dev qt6-tools-dev qt6-l10n-tools libgl-dev)
 run=(xvfb trayer x11-utils dbus dbus-x11 qt6-qpa-plugins qt6-wayland xdotool imagemagick fonts-dejavu-core xdg-utils)
-test=(xvfb xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 gnome-keyring libsecret-tools libbenchmark-dev
+test=(libqt6sql6-sqlite xvfb xdotool x11-utils x11-xserver-utils trayer dbus dbus-x11 gnome-keyring libsecret-tools libbenchmark-dev
       default-jre-headless nodejs npm curl imagemagick clang-format clang-tidy clang libclang-rt-14-dev lintian appstream desktop-file-utils dpkg-dev file man-db
       libglib2.0-bin openbox xfce4-panel xfwm4 lxqt-panel mate-panel marco mate-settings-daemon-common
       at-spi2-core python3-pyatspi fonts-ipafont-gothic weston qt6-wayland systemd util-linux)

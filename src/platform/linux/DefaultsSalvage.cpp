@@ -2,14 +2,11 @@
 #include "platform/linux/DefaultsSalvage.h"
 
 #include "platform/linux/DefaultsValues.h"
+#include "platform/linux/SqliteDatabase.h"
 
 #include <QFile>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -19,59 +16,38 @@ namespace {
 // Beyond this many row ids the file is not one this program wrote.
 constexpr qint64 maxRowIds = 2'000'000;
 
-std::optional<qint64> largestRowId(QSqlDatabase& db)
+// The rows found, less those without a key, with a value that cannot be
+// decoded, or with a key seen before: those count as lost.
+Result keepSound(const SqliteDatabase::RowsById& found)
 {
-    QSqlQuery query(db);
-    if (!query.exec(u"SELECT max(rowid) FROM defaults"_s) || !query.next())
-        return std::nullopt;
-    return query.value(0).toLongLong();
-}
-
-void readEach(QSqlDatabase& db, qint64 last, Result& result)
-{
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT key, type, value FROM defaults WHERE rowid = ?"_s))
-        return;
+    Result result { {}, found.unreadable, true };
     QSet<QString> seen;
-    for (qint64 id = 1; id <= last; ++id) {
-        query.bindValue(0, id);
-        if (!query.exec()) {
+    for (const SqliteDatabase::Row& row : found.rows) {
+        if (row.key.isEmpty() || !DefaultsValues::decode(row.type, row.stored).isValid()
+            || seen.contains(row.key)) {
             ++result.lost;
             continue;
         }
-        if (query.next()) {
-            Row row { query.value(0).toString(), query.value(1).toString(), query.value(2) };
-            if (row.key.isEmpty() || !DefaultsValues::decode(row.type, row.stored).isValid()
-                || seen.contains(row.key))
-                ++result.lost;
-            else {
-                seen.insert(row.key);
-                result.rows.append(std::move(row));
-            }
-        }
-        query.finish();
+        seen.insert(row.key);
+        result.rows.append({ row.key, row.type, row.stored });
     }
+    return result;
 }
 
 Result readCopy(const QString& copy)
 {
-    static std::atomic<int> next { 0 };
-    const QString name = u"tallyra-salvage-"_s + QString::number(next.fetch_add(1));
-    Result result;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-        db.setDatabaseName(copy);
-        if (db.open()) {
-            if (const std::optional<qint64> last = largestRowId(db); last && *last <= maxRowIds) {
-                result.readable = true;
-                readEach(db, *last, result);
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return result;
+    const ReadResult<std::unique_ptr<SqliteDatabase>> opened = SqliteDatabase::open(copy);
+    if (!opened.hasValue())
+        return {};
+    SqliteDatabase& db = *opened.value();
+    const ReadResult<qint64> last = db.largestRowId();
+    if (!last.hasValue() || last.value() > maxRowIds)
+        return {};
+    const ReadResult<SqliteDatabase::RowsById> found = db.readEachRow(last.value());
+    // The rows were counted but cannot be asked for one by one.
+    if (!found.hasValue())
+        return { {}, 0, true };
+    return keepSound(found.value());
 }
 
 } // namespace

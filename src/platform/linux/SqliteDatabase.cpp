@@ -245,6 +245,32 @@ SqliteDatabase::Rows SqliteDatabase::readAll()
     return all;
 }
 
+ReadResult<qint64> SqliteDatabase::largestRowId()
+{
+    Statement largest(m_db, "SELECT max(rowid) FROM defaults");
+    if (!largest.isValid() || largest.step() != SQLITE_ROW)
+        return ReadResult<qint64>::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return ReadResult<qint64>::found(largest.integer(0));
+}
+
+ReadResult<SqliteDatabase::RowsById> SqliteDatabase::readEachRow(qint64 last)
+{
+    Statement byId(m_db, "SELECT key, type, value FROM defaults WHERE rowid = ?");
+    if (!byId.isValid())
+        return ReadResult<RowsById>::failed(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    RowsById found;
+    for (qint64 id = 1; id <= last; ++id) {
+        byId.bind(1, QVariant(id));
+        const int code = byId.step();
+        if (code == SQLITE_ROW)
+            found.rows.append({ byId.text(0), byId.text(1), byId.value(2) });
+        else if (code != SQLITE_DONE)
+            ++found.unreadable;
+        byId.reset();
+    }
+    return ReadResult<RowsById>::found(std::move(found));
+}
+
 qint64 SqliteDatabase::dataVersion()
 {
     const qint64 version = m_dataVersion->step() == SQLITE_ROW ? m_dataVersion->integer(0) : -1;

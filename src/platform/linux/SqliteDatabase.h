@@ -48,6 +48,13 @@ public:
         StepResult status;
     };
 
+    struct RowsById {
+        // Every row found, in the order of their ids.
+        QList<Row> rows;
+        // Ids whose read failed.
+        qsizetype unreadable = 0;
+    };
+
     enum class Outcome { done, busy, noSpace, failed };
 
     struct WriteResult {
@@ -77,6 +84,12 @@ public:
 
     ReadResult<QVariant> read(const QString& key);
     Rows readAll();
+    // The largest row id of the table, 0 when it is empty.
+    ReadResult<qint64> largestRowId();
+    // The rows with the ids 1 to last, each read alone, so that a damaged
+    // page costs only the rows on it; failed when rows cannot be asked for
+    // by id at all.
+    ReadResult<RowsById> readEachRow(qint64 last);
     // data_version of this connection; -1 when it cannot be read.
     qint64 dataVersion();
     // The rows in one immediate transaction with the look at data_version.

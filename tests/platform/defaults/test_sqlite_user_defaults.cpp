@@ -337,6 +337,33 @@ private Q_SLOTS:
             bytes);
     }
 
+    void aDamagedFileKeepsNotANumber()
+    {
+        // SQLite keeps NaN as NULL, which the copy must not turn into 0.
+        QDir().mkpath(QFileInfo(m_path).absolutePath());
+        const auto valueOf = [](int i) { return QByteArray::number(i).repeated(60); };
+        {
+            SqliteUserDefaults source(m_path);
+            source.setDouble(u"ratio"_s, std::numeric_limits<double>::quiet_NaN());
+            for (int i = 0; i < 100; ++i)
+                source.setData(u"typing_record_device_"_s + QString::number(i), valueOf(i));
+        }
+        QByteArray bytes = contentsOf(m_path);
+        constexpr qsizetype pageSize = 4096;
+        const qsizetype page = bytes.indexOf(valueOf(50)) / pageSize;
+        QVERIFY(page > 1);
+        for (qsizetype i = 0; i < 64; ++i)
+            bytes[page * pageSize + i] = char(0xa5);
+        QVERIFY(writeFile(m_path, bytes));
+
+        OutputCapture capture(OutputCapture::Stream::error);
+        SqliteUserDefaults store(m_path);
+        QVERIFY2(corruptCopies(QFileInfo(m_path).absolutePath()).size() == 1,
+            qPrintable(capture.lines().join(u'\n')));
+        QVERIFY(store.dictionaryRepresentation().contains(u"ratio"_s));
+        QVERIFY(std::isnan(store.doubleForKey(u"ratio"_s)));
+    }
+
     void secondDamageKeepsTheFirstCopy()
     {
         QDir().mkpath(QFileInfo(m_path).absolutePath());
