@@ -35,6 +35,19 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Turns the start of the database page that holds needle into garbage;
+// false when needle is not past the schema's pages.
+[[nodiscard]] bool spoilPageHolding(QByteArray& bytes, const QByteArray& needle)
+{
+    constexpr qsizetype pageSize = 4096;
+    const qsizetype page = bytes.indexOf(needle) / pageSize;
+    if (page <= 1)
+        return false;
+    for (qsizetype i = 0; i < 64; ++i)
+        bytes[page * pageSize + i] = char(0xa5);
+    return true;
+}
+
 // Whether path now holds bytes.
 [[nodiscard]] bool writeFile(const QString& path, const QByteArray& bytes)
 {
@@ -302,11 +315,7 @@ private Q_SLOTS:
         }
         // The page that holds record 150 becomes garbage.
         QByteArray bytes = contentsOf(m_path);
-        constexpr qsizetype pageSize = 4096;
-        const qsizetype page = bytes.indexOf(valueOf(150)) / pageSize;
-        QVERIFY(page > 1);
-        for (qsizetype i = 0; i < 64; ++i)
-            bytes[page * pageSize + i] = char(0xa5);
+        QVERIFY(spoilPageHolding(bytes, valueOf(150)));
         QVERIFY(writeFile(m_path, bytes));
 
         OutputCapture capture(OutputCapture::Stream::error);
@@ -349,11 +358,7 @@ private Q_SLOTS:
                 source.setData(u"typing_record_device_"_s + QString::number(i), valueOf(i));
         }
         QByteArray bytes = contentsOf(m_path);
-        constexpr qsizetype pageSize = 4096;
-        const qsizetype page = bytes.indexOf(valueOf(50)) / pageSize;
-        QVERIFY(page > 1);
-        for (qsizetype i = 0; i < 64; ++i)
-            bytes[page * pageSize + i] = char(0xa5);
+        QVERIFY(spoilPageHolding(bytes, valueOf(50)));
         QVERIFY(writeFile(m_path, bytes));
 
         OutputCapture capture(OutputCapture::Stream::error);
