@@ -211,6 +211,21 @@ bool waitForPicture(const std::function<bool()>& shown, int timeoutMs = startTim
     return shown();
 }
 
+// The panel's picture once it has stopped changing (first layout, struts,
+// the first draw of each applet): the same in two screenshots 500 ms apart.
+QImage settledPicture(const QString& name)
+{
+    QImage last = screenshot(name, panelRows);
+    for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired();) {
+        QTest::qWait(500);
+        QImage now = screenshot(name, panelRows);
+        if (!now.isNull() && differentPixels(now, last) == 0)
+            return now;
+        last = std::move(now);
+    }
+    return {};
+}
+
 // The tooltip's title and text: some hosts show only the title, which then
 // carries the count.
 QString toolTipText(const QString& service)
@@ -256,10 +271,8 @@ private Q_SLOTS:
         auto host = std::make_unique<SessionProgram>();
         host->start(setup.program);
         QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
-        // The panel settles (first layout, struts) before it is the picture to compare with.
-        QTest::qWait(1000);
-        const QImage empty = screenshot(panel + u"-empty.png"_s, panelRows);
-        QVERIFY(!empty.isNull());
+        const QImage empty = settledPicture(panel + u"-empty.png"_s);
+        QVERIFY2(!empty.isNull(), "the panel's picture does not settle");
 
         deleteTodayCount();
         QVERIFY(storeTodayCount(7));
