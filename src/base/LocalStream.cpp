@@ -6,9 +6,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +27,7 @@ namespace {
 constexpr qsizetype readChunk = 16 * 1024;
 // As many connections as may wait to be accepted.
 constexpr int backlog = 50;
+constexpr std::chrono::milliseconds acceptRetry { 500 };
 
 QString systemError()
 {
@@ -246,8 +249,10 @@ void LocalStreamServer::acceptPending()
     for (;;) {
         const int client = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (client < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (!isTransient(errno))
+                pauseAccepting();
             return;
         }
         if (!peerIsThisUser(client)) {
@@ -256,6 +261,14 @@ void LocalStreamServer::acceptPending()
         }
         Q_EMIT connected(new LocalStreamConnection(client, this));
     }
+}
+
+// Out of descriptors or memory, the connection stays queued and would wake
+// the notifier again at once: wait a little before taking it.
+void LocalStreamServer::pauseAccepting()
+{
+    m_notifier->setEnabled(false);
+    QTimer::singleShot(acceptRetry, this, [this] { m_notifier->setEnabled(true); });
 }
 
 namespace LocalStreamClient {

@@ -72,6 +72,7 @@ Q_SIGNALS:
 
 private:
     void acceptPending();
+    void pauseAccepting();
 
     int m_fd = -1;
     QString m_path;
