@@ -17,7 +17,7 @@ namespace {
 class DeferredIconEngine final : public QIconEngine {
 public:
     explicit DeferredIconEngine(std::function<QIcon()> make)
-        : m_make(std::make_shared<Maker>(std::move(make)))
+        : m_make(std::make_shared<Maker>(Maker { std::move(make), {} }))
     {
     }
 
