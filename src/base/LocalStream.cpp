@@ -154,10 +154,11 @@ void LocalStreamConnection::readAvailable()
     const qsizetype had = m_received.size();
     m_received.resize(had + readChunk);
     const ssize_t got = ::recv(m_fd, m_received.data() + had, size_t(readChunk), 0);
+    const int error = errno;
     m_received.resize(had + std::max<ssize_t>(got, 0));
     if (got > 0)
         Q_EMIT readyRead();
-    else if (got == 0 || !isTransient(errno))
+    else if (got == 0 || !isTransient(error))
         close(); // the peer has gone
 }
 
