@@ -8,7 +8,8 @@
 function(tallyra_add_test name)
     cmake_parse_arguments(T "" "TZ;TIMEOUT" "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE Qt6::Test tallyra_test_support ${T_LIBS})
+    target_link_libraries(${name} PRIVATE Qt6::Test tallyra_test_support tallyra_network_linked
+        ${T_LIBS})
     set(run_args)
     foreach(keyword TZ TIMEOUT WITH FIXTURES ENV LABELS ARGS)
         if(DEFINED T_${keyword})
