@@ -153,6 +153,28 @@ private Q_SLOTS:
         QCOMPARE(tallyra.exitCode(), 0);
     }
 
+    // Without a backend.json the network module and its libraries stay out
+    // of the process; the program starts as ever.
+    void withoutABackendTheNetworkModuleIsNotLoaded()
+    {
+        QVERIFY(
+            QStandardPaths::locate(QStandardPaths::GenericConfigLocation, u"tallyra/backend.json"_s)
+                .isEmpty());
+        QProcess tallyra;
+        tallyra.start(m_prefix + u"/bin/tallyra"_s, QStringList());
+        QVERIFY(tallyra.waitForStarted());
+        QByteArray output;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (output += tallyra.readAllStandardOutput()).contains("Firebase initialized"), 20000);
+        const QString mapped = mappedFiles(tallyra.processId());
+        ::kill(pid_t(tallyra.processId()), SIGTERM);
+        QVERIFY(tallyra.waitForFinished(20000));
+        QVERIFY(mapped.contains(u"libQt6Core"_s));
+        for (const QString& library : { u"tallyra-network.so"_s, u"libQt6NetworkAuth"_s,
+                 u"libqt6keychain"_s, u"libQCoro6Network"_s })
+            QVERIFY2(!mapped.contains(library), qPrintable(library));
+    }
+
     // Signed out with a backend configured, the installed program loads the
     // network module from the installed library directory, not the build's.
     void installedProgramLoadsTheInstalledNetworkModule()
