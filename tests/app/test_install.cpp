@@ -186,15 +186,35 @@ private Q_SLOTS:
             [&](const QString&, const QString& mapped) { return mapped.contains(module); });
     }
 
-    // Without the module the program counts on; it says so once, and a
-    // sign-in is refused instead of reported as under way.
+    // Without a module it can load, the program counts on; it says so once,
+    // and a sign-in is refused instead of reported as under way.
+    void withoutTheNetworkModuleSignInIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("replacement"); // the module's bytes; none: no file
+        QTest::addColumn<QString>("told");
+        QTest::newRow("missing") << QByteArray() << u"is missing"_s;
+        QTest::newRow("not loadable") << QByteArray("not a library") << u"could not be loaded"_s;
+    }
+
     void withoutTheNetworkModuleSignInIsRefused()
     {
+        QFETCH(QByteArray, replacement);
+        QFETCH(QString, told);
         const QString module = installedModule();
         QVERIFY(QFile::rename(module, module + u".away"_s));
+        const auto restore = qScopeGuard([&] {
+            QFile::remove(module);
+            QFile::rename(module + u".away"_s, module);
+        });
+        if (!replacement.isEmpty()) {
+            QFile file(module);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(replacement) > 0);
+        }
         QVERIFY(writeBackend());
-        runInstalled([](const QString& errors,
-                         const QString&) { return errors.contains(u"the network module"_s); },
+        runInstalled(
+            [&](const QString& errors, const QString&) {
+                return errors.contains(u"the network module"_s) && errors.contains(told);
+            },
             [&] {
                 QProcess signin;
                 signin.start(m_prefix + u"/bin/tallyra"_s, { u"signin"_s });
@@ -207,7 +227,6 @@ private Q_SLOTS:
                 QVERIFY(account.waitForFinished(20000));
                 QCOMPARE(account.readAllStandardOutput(), QByteArray("signed out\n"));
             });
-        QVERIFY(QFile::rename(module + u".away"_s, module));
     }
 };
 
