@@ -43,14 +43,19 @@ bool loadFrom(const QString& path)
                       "are off"_s.arg(module.errorString()));
         return false;
     }
-    using Install = void (*)();
+    using Install = bool (*)(const char* programBuild);
     const auto install = reinterpret_cast<Install>(module.resolve(NetworkModule::entryPoint));
     if (!install) {
         Console::tell(u"the network module %1 has no %2; signing in and syncing are off"_s.arg(
             path, QLatin1StringView(NetworkModule::entryPoint)));
         return false;
     }
-    install();
+    // An update replaces the module under a program that is still running.
+    if (!install(TALLYRA_BUILD_TOKEN)) {
+        Console::tell(u"the network module %1 belongs to another build of Tallyra; signing in "
+                      "and syncing are off until Tallyra is started again"_s.arg(path));
+        return false;
+    }
     return state == State::installed;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/linux/NetworkInformationReachability.h"
 
 #include <QCoreApplication>
+
+#include <cstring>
 #include <QPointer>
 
 namespace {
@@ -73,7 +75,11 @@ void install()
 
 } // namespace NetworkImplementations
 
-void tallyra_install_network_implementations()
+bool tallyra_install_network_implementations(const char* programBuild)
 {
+    // Another build's classes may differ from this one's in layout.
+    if (std::strcmp(programBuild, TALLYRA_BUILD_TOKEN) != 0)
+        return false;
     NetworkImplementations::install();
+    return true;
 }

@@ -16,5 +16,7 @@ void install();
 
 } // namespace NetworkImplementations
 
-// The module's entry point (NetworkModule::entryPoint).
-extern "C" Q_DECL_EXPORT void tallyra_install_network_implementations();
+// The module's entry point (NetworkModule::entryPoint): installs them for a
+// program of the same build (programBuild is its build token) and returns
+// true, or leaves the process as it is.
+extern "C" Q_DECL_EXPORT bool tallyra_install_network_implementations(const char* programBuild);

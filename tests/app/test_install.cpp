@@ -194,6 +194,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::newRow("missing") << QByteArray() << u"is missing"_s;
         QTest::newRow("not loadable") << QByteArray("not a library") << u"could not be loaded"_s;
+        // This module with the build token of another build in its place.
+        QFile built(installedModule());
+        QVERIFY(built.open(QIODevice::ReadOnly));
+        QByteArray another = built.readAll();
+        const QByteArray token(TALLYRA_BUILD_TOKEN);
+        QCOMPARE(another.count(token), 1);
+        another.replace(token, QByteArray(token.size(), 'x'));
+        QTest::newRow("another build's") << another << u"belongs to another build"_s;
     }
 
     void withoutTheNetworkModuleSignInIsRefused()
