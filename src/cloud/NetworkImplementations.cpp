@@ -11,9 +11,9 @@
 #include "platform/linux/NetworkInformationReachability.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <cstring>
-#include <QPointer>
 
 namespace {
 

@@ -40,8 +40,15 @@ private Q_SLOTS:
         keyboard.type(2);
         QTRY_COMPARE(counted, quint64(6));
         ::kill(pid_t(before), SIGTERM);
-        // Long enough for one retry, should the first try meet the old service leaving.
-        QTRY_VERIFY_WITH_TIMEOUT(system.servicePid() != 0 && system.servicePid() != before, 15000);
+        // Long enough for one retry, should the first try meet the old service
+        // leaving. One look per try: QTRY_VERIFY looks again after a success,
+        // and a probe while the name changes hands can answer none.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const uint now = system.servicePid();
+                return now != 0 && now != before;
+            },
+            15000));
         keyboard.type(5);
         QTRY_COMPARE_WITH_TIMEOUT(counted, quint64(11), 15000);
     }
