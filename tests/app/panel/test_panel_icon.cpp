@@ -4,6 +4,7 @@
 // picture to look at.
 #include "app/panel/PanelCountPlace.h"
 #include "app/panel/PanelIcon.h"
+#include "base/ApplicationProperties.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +129,32 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         QFETCH(QList<int>, sizes);
         QCOMPARE(PanelIcon::countSizes(ratio), sizes);
+    }
+
+    // The key cap is drawn from shapes kept in the program, without the SVG
+    // module: it must be the asset as that module draws it, to the pixel, at
+    // every size panels ask for and at those of denser screens.
+    void theKeyCapIsTheAsset_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : { 16, 22, 24, 28, 32, 33, 44, 48, 66 })
+            QTest::newRow(qPrintable(u"%1 px"_s.arg(size))) << size;
+    }
+
+    void theKeyCapIsTheAsset()
+    {
+        QFETCH(int, size);
+        QSvgRenderer asset(ApplicationProperties::menubarIconPath());
+        QVERIFY(asset.isValid());
+        QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        asset.render(&painter, QRectF(0, 0, size, size));
+        // In the one colour the icon has.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(expected.rect(), QColor(0x90, 0x90, 0x90));
+        painter.end();
+        QCOMPARE(PanelIcon::plain(size), expected);
     }
 
     // Every size panels ask for, with the longest texts: kept as a picture.
