@@ -96,6 +96,8 @@ struct Panel {
     // The mouse button that opens the item's menu: Xfce's systray calls nothing
     // on an item that is a menu for a left click, and opens it on a right one.
     int menuButton = 1;
+    // Whether it draws its bar before any item is in it (LXQt's stays empty).
+    bool drawsWhenEmpty = true;
 };
 
 Panel panelNamed(const QString& name)
@@ -112,7 +114,7 @@ Panel panelNamed(const QString& name)
         return { u"MATE"_s, u"marco"_s, {}, u"mate-panel"_s, {} };
     }
     writeFile(configPath(u"lxqt/panel.conf"_s), lxqtPanel);
-    return { u"LXQt"_s, u"openbox"_s, {}, u"lxqt-panel"_s, {} };
+    return { u"LXQt"_s, u"openbox"_s, {}, u"lxqt-panel"_s, {}, 1, false };
 }
 
 // A program of the desktop session that goes away with the test.
@@ -211,6 +213,23 @@ bool waitForPicture(const std::function<bool()>& shown, int timeoutMs = startTim
     return shown();
 }
 
+// The panel's picture once it is drawn (unlike bare, the rows before it
+// started; a null bare for a panel that draws nothing yet) and has stopped
+// changing (first layout, struts, each applet's first draw): the same in two
+// screenshots 500 ms apart.
+QImage settledPicture(const QString& name, const QImage& bare)
+{
+    QImage last = screenshot(name, panelRows);
+    for (QDeadlineTimer deadline(startTimeout); !deadline.hasExpired();) {
+        QTest::qWait(500);
+        QImage now = screenshot(name, panelRows);
+        if (!now.isNull() && differentPixels(now, bare) > 0 && differentPixels(now, last) == 0)
+            return now;
+        last = std::move(now);
+    }
+    return {};
+}
+
 // The tooltip's title and text: some hosts show only the title, which then
 // carries the count.
 QString toolTipText(const QString& service)
@@ -253,13 +272,13 @@ private Q_SLOTS:
         }
         SessionProgram windowManager;
         windowManager.start(setup.windowManager, setup.windowManagerArguments);
+        const QImage bare = screenshot(panel + u"-bare.png"_s, panelRows);
         auto host = std::make_unique<SessionProgram>();
         host->start(setup.program);
         QTRY_VERIFY_WITH_TIMEOUT(hostRegistered(), startTimeout);
-        // The panel settles (first layout, struts) before it is the picture to compare with.
-        QTest::qWait(1000);
-        const QImage empty = screenshot(panel + u"-empty.png"_s, panelRows);
-        QVERIFY(!empty.isNull());
+        const QImage empty
+            = settledPicture(panel + u"-empty.png"_s, setup.drawsWhenEmpty ? bare : QImage());
+        QVERIFY2(!empty.isNull(), "the panel's picture does not settle");
 
         deleteTodayCount();
         QVERIFY(storeTodayCount(7));
