@@ -1,30 +1,49 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // CPU of one panel update of the StatusNotifierItem, on a private session bus
 // with a fake clock that lets every count through: the main thread's share
-// (Google Benchmark's CPU time) and the whole process's, which adds Qt's
-// D-Bus thread sending the signals. "icon" is a count below 1,000, where
+// (Google Benchmark's CPU time) and that of Qt's D-Bus thread, which sends
+// the signals. "icon" is a count below 1,000, where
 // every update draws a new icon; "tooltip" a count past 20,000, where only
-// the tooltip changes. Profile it with perf to see where an update goes.
+// the tooltip changes; "_cold" with the caches evicted before each update,
+// as at the speed people type.
+// Profile it with perf to see where an update goes.
 //
 // Run:   build/default/bench/bench_panel_update
-#include "ProcessCpu.h"
 #include "app/panel/StatusNotifierItem.h"
 #include "support/FakeClock.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QProcess>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 QString busAddress;
+
+// Run time of Qt's D-Bus thread so far, in nanoseconds.
+double busThreadNanoseconds()
+{
+    const QString tasks = u"/proc/self/task"_s;
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks + u'/' + task + u"/comm"_s);
+        if (!name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("QDBusConnection"))
+            continue;
+        QFile schedstat(tasks + u'/' + task + u"/schedstat"_s);
+        if (schedstat.open(QIODevice::ReadOnly))
+            return schedstat.readAll().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
 
 // A call the item answers after every update handed to its thread before it.
 void drain(const QDBusConnection& host, const QString& service)
@@ -35,7 +54,17 @@ void drain(const QDBusConnection& host, const QString& service)
     host.call(call);
 }
 
-void update(benchmark::State& state, qint64 firstCount)
+// Evicts the caches, as a person's pace does between two updates: the
+// machine runs other work for half a second in between.
+void evictCaches()
+{
+    static std::vector<char> other(64 << 20);
+    for (size_t i = 0; i < other.size(); i += 64)
+        other[i] = char(other[i] + 1);
+    benchmark::DoNotOptimize(other.data());
+}
+
+void update(benchmark::State& state, qint64 firstCount, bool cold)
 {
     const auto bus = QDBusConnection::connectToBus(busAddress, u"item"_s);
     const auto host = QDBusConnection::connectToBus(busAddress, u"host"_s);
@@ -45,8 +74,13 @@ void update(benchmark::State& state, qint64 firstCount)
     qint64 count = firstCount;
     item.setCount(count);
     drain(host, item.serviceName());
-    const double before = processRunNanoseconds(getpid());
+    const double before = busThreadNanoseconds();
     for (auto _ : state) {
+        if (cold) {
+            state.PauseTiming();
+            evictCaches();
+            state.ResumeTiming();
+        }
         // Past the interval, so the count goes out at once.
         clock.set(clock.now().addMSecs(StatusNotifierItem::updateInterval.count() + 1));
         item.setCount(++count);
@@ -55,15 +89,17 @@ void update(benchmark::State& state, qint64 firstCount)
             count = firstCount;
     }
     drain(host, item.serviceName());
-    const double spent = processRunNanoseconds(getpid()) - before;
-    state.counters["process_us"] = benchmark::Counter(
+    const double spent = busThreadNanoseconds() - before;
+    state.counters["dbus_thread_us"] = benchmark::Counter(
         spent / 1000.0 / double(state.iterations()), benchmark::Counter::kDefaults);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(update, icon, 0)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(update, tooltip, 20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, icon, 0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, tooltip, 20000, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, icon_cold, 0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(update, tooltip_cold, 20000, true)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -43,6 +43,7 @@ StatusNotifierItem::StatusNotifierItem(
     , m_menu(menu)
     , m_bus(std::move(bus))
     , m_place(place)
+    , m_toolTipTitleOnly(toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
     , m_exporter(new DBusMenuExporter(menu, m_bus, menuObjectPath, this))
     , m_throttle(new UpdateThrottle(
           updateInterval, [this] { publish(); }, this))
@@ -198,7 +199,7 @@ SniToolTip StatusNotifierItem::toolTip() const
         more += u'\n' + PanelItem::inputAccessNote();
     // A host that shows only the title (LXQt) gets the count in it, as a
     // tray icon's tooltip has it.
-    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+    if (m_toolTipTitleOnly)
         return SniToolTip { {}, {},
             PanelItem::tr("%1: %2 key-downs today").arg(title(), count) + more, {} };
     const QString text = tr("%1 key-downs today").arg(count) + more;

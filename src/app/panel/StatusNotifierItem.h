@@ -69,6 +69,8 @@ private:
     QMenu* m_menu;
     QDBusConnection m_bus;
     PanelCountPlace m_place;
+    // The desktop's hosts show only the tooltip's title.
+    bool m_toolTipTitleOnly;
     QString m_serviceName;
     QString m_iconThemePath;
     DBusMenuExporter* m_exporter;
