@@ -1,14 +1,20 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # tallyra_add_test(NAME SOURCES src... [LIBS lib...] [WITH xvfb|dbus|keyring|firestore|auth|oauth ...]
 #                  [FIXTURES fixture...] [ENV VAR=value...] [TZ zone] [TIMEOUT seconds]
-#                  [ARGS argument...])
+#                  [ARGS argument...] [WITHOUT_NETWORK_MODULE])
 #
 # Every test runs through tests/support/isolated.sh: a temporary HOME and XDG
-# directories, fixed LANG and TZ, and only the services named with WITH.
+# directories, fixed LANG and TZ, and only the services named with WITH. The
+# network implementations are installed before main(), as loading the network
+# module does in the program, unless WITHOUT_NETWORK_MODULE is given.
 function(tallyra_add_test name)
-    cmake_parse_arguments(T "" "TZ;TIMEOUT" "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS;ARGS" ${ARGN})
+    cmake_parse_arguments(T "WITHOUT_NETWORK_MODULE" "TZ;TIMEOUT"
+        "SOURCES;LIBS;WITH;FIXTURES;ENV;LABELS;ARGS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE Qt6::Test tallyra_test_support ${T_LIBS})
+    if(NOT T_WITHOUT_NETWORK_MODULE)
+        target_link_libraries(${name} PRIVATE tallyra_network_linked)
+    endif()
     set(run_args)
     foreach(keyword TZ TIMEOUT WITH FIXTURES ENV LABELS ARGS)
         if(DEFINED T_${keyword})

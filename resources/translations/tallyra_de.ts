@@ -433,6 +433,13 @@ Ihre Zählungen bleiben auf diesem Computer und gelangen in die Cloud, sobald Si
     </message>
 </context>
 <context>
+    <name>SignInClient</name>
+    <message>
+        <source>Tallyra&apos;s network module is missing or could not be loaded.</source>
+        <translation>Das Netzwerkmodul von Tallyra fehlt oder konnte nicht geladen werden.</translation>
+    </message>
+</context>
+<context>
     <name>SignInNotice</name>
     <message>
         <source>Choose “Sign In with Google” in Tallyra&apos;s menu to try again.</source>

@@ -433,6 +433,13 @@ Your counts are kept on this computer and reach the cloud when you sign in again
     </message>
 </context>
 <context>
+    <name>SignInClient</name>
+    <message>
+        <source>Tallyra&apos;s network module is missing or could not be loaded.</source>
+        <translation>Tallyra のネットワークモジュールが見つからないか、読み込めませんでした。</translation>
+    </message>
+</context>
+<context>
     <name>SignInNotice</name>
     <message>
         <source>Choose “Sign In with Google” in Tallyra&apos;s menu to try again.</source>

@@ -20,7 +20,6 @@
 #include "ui/WidgetApplication.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLocale>
 #include <QUrl>
 
@@ -44,7 +43,6 @@ int runApplication(int argc, char* argv[])
     QApplication::setApplicationDisplayName(properties.name);
     QApplication::setApplicationVersion(properties.version);
     QApplication::setDesktopFileName(u"app.tallyra.tallyra"_s);
-    QApplication::setWindowIcon(QIcon(ApplicationProperties::menubarIconPath()));
     Translations::install(QLocale::system());
     // A panel application: closing its last window (settings, about) does not end it.
     QApplication::setQuitOnLastWindowClosed(false);

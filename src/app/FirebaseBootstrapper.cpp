@@ -1,10 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/FirebaseBootstrapper.h"
 
-#include "cloud/SessionEndNotice.h"
 #include "cloud/backend/BackendConfiguration.h"
-#include "cloud/firestore/DocumentStore.h"
-#include "cloud/identity/FirebaseIdentityClient.h"
+#include "cloud/identity/IdentityClient.h"
 
 #include <cstdio>
 
@@ -13,15 +11,12 @@ namespace {
 bool configured = false; // read and written on the main thread only
 
 // Before any scene builds its monitors, so every listener registers with the
-// real client and every write carries the user's token.
+// real client and every write carries the user's token. Only a configured
+// backend loads the network module.
 void startIdentityClient()
 {
-    FirebaseIdentityClient* client = FirebaseIdentityClient::ofConfiguredBackend();
-    if (!client)
-        return;
-    SessionEndNotice::follow(*client);
-    DocumentStore::current().setAccessTokenProvider(client->accessTokenProvider());
-    client->restoreSession();
+    if (BackendConfiguration::current())
+        IdentityClient::current().start();
 }
 
 } // namespace

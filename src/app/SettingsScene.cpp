@@ -3,6 +3,7 @@
 
 #include "ui/AccessibleViews.h"
 #include "ui/SettingsView.h"
+#include "ui/WindowIcon.h"
 #include "ui/WindowKeys.h"
 
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@ void SettingsScene::open()
 {
     if (!m_window) {
         AccessibleViews::install();
+        WindowIcon::install();
         m_window = new QWidget;
         m_window->setAttribute(Qt::WA_DeleteOnClose);
         m_window->setWindowTitle(SettingsView::windowTitle());

@@ -2,6 +2,7 @@
 #include "app/SingleInstance.h"
 
 #include "base/Console.h"
+#include "base/LocalStream.h"
 #include "platform/PlatformBackends.h"
 
 #include <QDataStream>
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -75,6 +74,15 @@ QByteArray encode(const QStringList& arguments)
     return message + json;
 }
 
+// The running instance answers "1" once it has the whole message.
+bool handOver(const QString& socket, const QStringList& arguments, const QDeadlineTimer& deadline)
+{
+    const std::optional<QByteArray> answer = LocalStreamClient::exchange(
+        socket, encode(arguments), deadline,
+        [](const QByteArray& answered) { return !answered.isEmpty(); }, 1);
+    return answer && answer->startsWith('1');
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& directory, QObject* parent)
@@ -84,11 +92,7 @@ SingleInstance::SingleInstance(const QString& directory, QObject* parent)
 {
 }
 
-SingleInstance::~SingleInstance()
-{
-    if (m_server)
-        m_server->close();
-}
+SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
 {
@@ -115,7 +119,7 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments)
             return Outcome::tooLong;
         }
         // The holder may still be starting up and not listen yet: ask again briefly.
-        if (handOver(arguments, patience))
+        if (handOver(holderSocket(), arguments, patience))
             return Outcome::handedOver;
         if (patience.hasExpired())
             break;
@@ -147,104 +151,73 @@ QString SingleInstance::holderSocket() const
 
 bool SingleInstance::listen()
 {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // We hold the lock, so a socket file left behind belongs to a dead process.
-    QLocalServer::removeServer(m_socketPath);
-    if (!m_server->listen(m_socketPath)) {
-        Console::tell(u"cannot listen on "_s + m_socketPath + u": "_s + m_server->errorString());
+    // We hold the lock, so a socket file left behind belongs to a dead
+    // process: the new socket takes its place.
+    auto server = std::make_unique<LocalStreamServer>();
+    if (const StepResult listening = server->listen(m_socketPath); listening.isFailed()) {
+        Console::tell(u"cannot listen on "_s + m_socketPath + u": "_s + listening.error());
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection())
-            serve(socket);
-    });
+    connect(server.get(), &LocalStreamServer::connected, this, &SingleInstance::serve);
+    m_server = std::move(server);
     return true;
-}
-
-bool SingleInstance::handOver(const QStringList& arguments, const QDeadlineTimer& deadline)
-{
-    QLocalSocket socket;
-    socket.connectToServer(holderSocket());
-    if (!socket.waitForConnected(deadline.remainingTime()))
-        return false;
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(deadline.remainingTime()))
-        return false;
-    // The running instance answers once it has the whole message.
-    while (socket.bytesAvailable() < 1) {
-        if (!socket.waitForReadyRead(deadline.remainingTime()))
-            return false;
-    }
-    return socket.read(1) == "1";
 }
 
 std::optional<QByteArray> SingleInstance::request(const QStringList& arguments)
 {
-    const QDeadlineTimer deadline(answerPatience);
-    QLocalSocket socket;
-    socket.connectToServer(holderSocket());
-    if (!socket.waitForConnected(deadline.remainingTime()))
-        return std::nullopt;
-    socket.write(encode(arguments));
-    if (!socket.waitForBytesWritten(deadline.remainingTime()))
-        return std::nullopt;
     // The answer ends when the instance closes the connection.
-    QByteArray answer;
-    while (
-        socket.state() == QLocalSocket::ConnectedState && answer.size() <= qsizetype(maxMessage)) {
-        if (!socket.waitForReadyRead(deadline.remainingTime())
-            && socket.state() == QLocalSocket::ConnectedState)
-            return std::nullopt;
-        answer += socket.readAll();
-    }
-    answer += socket.readAll();
-    if (!answer.startsWith('1'))
+    const std::optional<QByteArray> answer = LocalStreamClient::exchange(
+        holderSocket(), encode(arguments), QDeadlineTimer(answerPatience),
+        [](const QByteArray&) { return false; }, qsizetype(maxMessage));
+    if (!answer || !answer->startsWith('1'))
         return std::nullopt;
-    return answer.mid(1);
+    return answer->mid(1);
 }
 
-void SingleInstance::serve(QLocalSocket* socket)
+void SingleInstance::serve(LocalStreamConnection* client)
 {
     if (m_clients >= maxClients) {
-        socket->abort();
-        socket->deleteLater();
+        client->abort();
+        client->deleteLater();
         return;
     }
     ++m_clients;
-    connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto* timeout = new QTimer(socket);
+    connect(client, &QObject::destroyed, this, [this] { --m_clients; });
+    connect(client, &LocalStreamConnection::closed, client, &QObject::deleteLater);
+    auto* timeout = new QTimer(client);
     timeout->setSingleShot(true);
-    connect(timeout, &QTimer::timeout, socket, [socket] {
-        socket->abort();
-        socket->deleteLater();
-    });
+    connect(timeout, &QTimer::timeout, client, &LocalStreamConnection::abort);
     timeout->start(clientTimeout);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, timeout] {
-        if (socket->bytesAvailable() < qint64(sizeof(quint32)))
+    connect(client, &LocalStreamConnection::readyRead, this, [this, client, timeout] {
+        const QByteArray& received = client->received();
+        if (received.size() < qsizetype(sizeof(quint32)))
             return;
         quint32 size = 0;
-        QDataStream(socket->peek(sizeof(quint32))) >> size;
+        QDataStream(received.first(sizeof(quint32))) >> size;
         if (size > maxMessage) {
-            socket->abort();
-            socket->deleteLater();
+            client->abort();
             return;
         }
-        if (socket->bytesAvailable() < qint64(sizeof(quint32) + size))
+        if (received.size() < qsizetype(sizeof(quint32) + size))
             return;
         timeout->stop();
-        socket->skip(sizeof(quint32));
-        const QJsonDocument json = QJsonDocument::fromJson(socket->read(size));
-        QStringList arguments;
-        for (const auto& value : json.array())
-            arguments << value.toString();
-        const std::optional<QByteArray> answer
-            = m_requestHandler ? m_requestHandler(arguments) : std::nullopt;
-        socket->write("1" + answer.value_or(QByteArray()));
-        socket->flush();
-        socket->disconnectFromServer();
-        if (!answer)
-            Q_EMIT argumentsReceived(arguments);
+        answer(client);
     });
+}
+
+// Answers the whole message that has arrived, and closes.
+void SingleInstance::answer(LocalStreamConnection* client)
+{
+    quint32 size = 0;
+    QDataStream(client->take(sizeof(quint32))) >> size;
+    const QJsonDocument json = QJsonDocument::fromJson(client->take(size));
+    QStringList arguments;
+    for (const auto& value : json.array())
+        arguments << value.toString();
+    const std::optional<QByteArray> answer
+        = m_requestHandler ? m_requestHandler(arguments) : std::nullopt;
+    client->write("1" + answer.value_or(QByteArray()));
+    client->closeAfterWriting();
+    if (!answer)
+        Q_EMIT argumentsReceived(arguments);
 }

@@ -7,11 +7,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
-class QDeadlineTimer;
 
-class QLocalServer;
-class QLocalSocket;
+class LocalStreamConnection;
+class LocalStreamServer;
 
 // Keeps one running application per store: the first process holds a lock
 // file beside the store, which names the local socket (only its user can open
@@ -55,14 +55,15 @@ Q_SIGNALS:
 
 private:
     bool listen();
-    bool handOver(const QStringList& arguments, const QDeadlineTimer& deadline);
-    void serve(QLocalSocket* socket);
+    void serve(LocalStreamConnection* client);
+    void answer(LocalStreamConnection* client);
     QString holderSocket() const;
     QString notAnswering() const;
 
     QString m_socketPath;
     FileLock m_lock;
-    QLocalServer* m_server = nullptr;
     RequestHandler m_requestHandler;
     int m_clients = 0;
+    // Last, so the socket is gone before the lock that names it is released.
+    std::unique_ptr<LocalStreamServer> m_server;
 };

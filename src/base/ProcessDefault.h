@@ -9,6 +9,7 @@
 // unless a replacement was set (tests set one for the length of a test; the
 // caller keeps ownership). A QObject replacement is held through a QPointer,
 // so one destroyed before it was reset falls back to the built-in instance.
+// A module loaded at run time may put in a built-in of its own (setBuiltIn).
 template <typename T> class ProcessDefault final {
 public:
     using BuiltIn = T& (*)();
@@ -27,6 +28,9 @@ public:
     }
     // The built-in instance, even while a replacement is set.
     T& builtIn() const { return m_builtIn(); }
+    // From now on the built-in instance is makeBuiltIn's.
+    void setBuiltIn(BuiltIn makeBuiltIn) { m_builtIn = makeBuiltIn; }
+    bool makesBuiltInWith(BuiltIn makeBuiltIn) const { return m_builtIn == makeBuiltIn; }
     T* replacement() const { return m_replacement; }
     // nullptr goes back to the built-in instance.
     void replace(T* instance) { m_replacement = instance; }

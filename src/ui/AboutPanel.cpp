@@ -2,6 +2,7 @@
 #include "ui/AboutPanel.h"
 
 #include "base/ApplicationProperties.h"
+#include "ui/WindowIcon.h"
 #include "ui/WindowKeys.h"
 #include "ui/WindowStacking.h"
 
@@ -20,6 +21,7 @@ void show()
     static QPointer<QMessageBox> panel;
     if (!panel) {
         const auto& properties = ApplicationProperties::bundled();
+        WindowIcon::install();
         panel = new QMessageBox;
         panel->setAttribute(Qt::WA_DeleteOnClose);
         panel->setWindowTitle(

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/Alert.h"
 
+#include "ui/WindowIcon.h"
 #include "ui/WindowStacking.h"
 
 #include <QAbstractButton>
@@ -74,6 +75,7 @@ int runMessageBox(const Alert& alert)
     // heap, since that window may be torn down (a quit from the panel) while
     // the alert waits, taking the alert with it.
     QWidget* owner = QApplication::activeWindow();
+    WindowIcon::install();
     const QPointer<QMessageBox> box = new QMessageBox(owner);
     // Without one (asked from the panel), or over a window that does not
     // float, it must still not open unseen behind a floating window.

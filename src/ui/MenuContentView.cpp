@@ -10,6 +10,7 @@
 #include "typing/SyncState.h"
 #include "typing/TypingSession.h"
 #include "ui/AccessibilityService.h"
+#include "ui/DeferredIcon.h"
 #include "ui/PreActionButtonStyle.h"
 #include "ui/SettingsView.h"
 #include "ui/SyncStateText.h"
@@ -194,10 +195,12 @@ QAction* MenuContentView::makeAction(const MenuEntry& entry, QMenu* menu)
     if (entry.iconPath == settingsIconPath()) {
         // Drawn in the menu's text colour; a panel host draws the theme's
         // symbolic gear in its own.
-        item->setIcon(ViewStyle::textColouredIcon(QIcon(entry.iconPath), menu->palette()));
+        item->setIcon(DeferredIcon::make([path = entry.iconPath, palette = menu->palette()] {
+            return ViewStyle::textColouredIcon(QIcon(path), palette);
+        }));
         item->setProperty(MenuEntry::themeIconProperty, u"emblem-system-symbolic"_s);
     } else if (!entry.iconPath.isEmpty()) {
-        item->setIcon(QIcon(entry.iconPath));
+        item->setIcon(DeferredIcon::fromFile(entry.iconPath));
     }
     if (!entry.shortcut.isEmpty()) {
         item->setShortcut(entry.shortcut);

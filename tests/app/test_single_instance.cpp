@@ -2,12 +2,16 @@
 // The single-instance guard, with the real tallyra binary as the second
 // process handing its arguments to this one.
 #include "app/SingleInstance.h"
+#include "base/FileLock.h"
 #include "support/OutputCapture.h"
 #include "support/TestEnvironment.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,8 +19,12 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +48,50 @@ void writeFile(const QString& path, const QByteArray& contents)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));
     file.write(contents);
+}
+
+// What a second process sends: the length, big-endian, then the JSON array.
+QByteArray handOverMessage(const QStringList& arguments)
+{
+    const QByteArray json
+        = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    QByteArray message;
+    QDataStream(&message, QIODevice::WriteOnly) << quint32(json.size());
+    return message + json;
+}
+
+// How a client running as another user fared: refused, answered, or no connection.
+enum class Foreign : char { refused = 'r', answered = 'a', unconnected = 'u' };
+
+// Runs a client under uid and gid that sends message to the socket at path
+// and reads; it writes how it fared to report. It starts in the socket's
+// directory, so only that one needs to let others in. Only system calls
+// after the fork: the parent has threads.
+void startForeignClient(
+    const QString& path, const QByteArray& message, uid_t uid, gid_t gid, int report)
+{
+    const QFileInfo socket(path);
+    const QByteArray directory = QFile::encodeName(socket.path());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socket.fileName());
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::fork() != 0)
+        return;
+    const auto end = [report](Foreign outcome) {
+        (void)!::write(report, &outcome, 1);
+        ::_exit(0);
+    };
+    if (::chdir(directory.constData()) != 0 || ::syscall(SYS_setgroups, 0, nullptr) != 0
+        || ::syscall(SYS_setresgid, gid, gid, gid) != 0
+        || ::syscall(SYS_setresuid, uid, uid, uid) != 0)
+        end(Foreign::unconnected);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        end(Foreign::unconnected);
+    (void)!::send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL);
+    char answer = 0;
+    end(::recv(fd, &answer, 1, 0) == 1 && answer == '1' ? Foreign::answered : Foreign::refused);
 }
 
 } // namespace
@@ -292,6 +344,105 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(received.size(), 1, 20000);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 20000);
         QCOMPARE(second.exitCode(), 0);
+    }
+
+    // An instance of an earlier build spoke through Qt's local sockets: both
+    // sides still understand it.
+    void aLocalSocketClientIsAnswered()
+    {
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        running.setRequestHandler([](const QStringList& handed) -> std::optional<QByteArray> {
+            if (handed == QStringList { u"account"_s })
+                return QByteArray("signed out\n");
+            return std::nullopt;
+        });
+        const std::pair<QStringList, QByteArray> exchanges[] = {
+            { { u"app.tallyra.tallyra:/a"_s }, "1" },
+            { { u"account"_s }, "1signed out\n" },
+        };
+        for (const auto& [arguments, expected] : exchanges) {
+            QLocalSocket client;
+            client.connectToServer(running.socketPath());
+            QVERIFY(client.waitForConnected());
+            client.write(handOverMessage(arguments));
+            QTRY_COMPARE(client.state(), QLocalSocket::UnconnectedState);
+            QCOMPARE(client.readAll(), expected);
+        }
+        QCOMPARE(received.size(), 1);
+        QCOMPARE(
+            received.first().first().toStringList(), QStringList { u"app.tallyra.tallyra:/a"_s });
+    }
+
+    void aLocalServerInstanceIsHandedToAndAsked()
+    {
+        const QString socket = SingleInstance().socketPath();
+        FileLock held(lockPath(), socket);
+        QCOMPARE(held.tryLock().state, FileLock::State::acquired);
+        QLocalServer earlier;
+        earlier.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(socket);
+        QVERIFY(earlier.listen(socket));
+        QList<QByteArray> heard;
+        QObject::connect(&earlier, &QLocalServer::newConnection, &earlier, [&] {
+            QLocalSocket* peer = earlier.nextPendingConnection();
+            QObject::connect(peer, &QLocalSocket::readyRead, peer, [peer, &heard] {
+                quint32 size = 0;
+                QDataStream(peer->peek(4)) >> size;
+                if (peer->bytesAvailable() < 4 || peer->bytesAvailable() < 4 + qint64(size))
+                    return;
+                heard << peer->readAll();
+                peer->write(heard.last().contains("account") ? "1signed in" : "1");
+                peer->disconnectFromServer();
+            });
+        });
+
+        // The second process waits for its answers: this thread's loop serves them.
+        std::optional<SingleInstance::Outcome> outcome;
+        std::optional<QByteArray> answer;
+        const std::unique_ptr<QThread> second(QThread::create([&outcome, &answer] {
+            SingleInstance instance;
+            outcome = instance.claim({ u"app.tallyra.tallyra:/b"_s });
+            answer = instance.request({ u"account"_s });
+        }));
+        second->start();
+        QTRY_VERIFY_WITH_TIMEOUT(second->isFinished(), 20000);
+        QCOMPARE(outcome, SingleInstance::Outcome::handedOver);
+        QCOMPARE(answer, QByteArray("signed in"));
+        QCOMPARE(heard.size(), 2);
+        QCOMPARE(heard.first(), handOverMessage({ u"app.tallyra.tallyra:/b"_s }));
+    }
+
+    // Even where the socket file is open to all, only this user's processes are served.
+    void aPeerOfAnotherUserIsNotServed()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs to run a client as another user");
+        SingleInstance running;
+        QCOMPARE(running.claim({}), SingleInstance::Outcome::running);
+        QSignalSpy received(&running, &SingleInstance::argumentsReceived);
+        const QString socket = running.socketPath();
+        const QString place = QFileInfo(socket).path();
+        const QFile::Permissions placePermissions = QFile::permissions(place);
+        const auto restore = qScopeGuard([&] { QFile::setPermissions(place, placePermissions); });
+        QVERIFY(QFile::setPermissions(place, placePermissions | QFile::ExeOther));
+        QCOMPARE(::chmod(QFile::encodeName(socket).constData(), 0666), 0);
+
+        int report[2];
+        QCOMPARE(::pipe2(report, O_NONBLOCK | O_CLOEXEC), 0);
+        const auto closeReport = qScopeGuard([&report] {
+            ::close(report[0]);
+            ::close(report[1]);
+        });
+        startForeignClient(
+            socket, handOverMessage({ u"app.tallyra.tallyra:/c"_s }), 65534, 65534, report[1]);
+        Foreign outcome {};
+        const auto reported
+            = [&] { return outcome != Foreign {} || ::read(report[0], &outcome, 1) == 1; };
+        QTRY_VERIFY_WITH_TIMEOUT(reported(), 10000);
+        QCOMPARE(outcome, Foreign::refused);
+        QCOMPARE(received.size(), 0);
     }
 
     void oversizedMessageIsRefused()

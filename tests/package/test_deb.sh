@@ -18,7 +18,9 @@ lintian --allow-root --fail-on error "$deb"
 
 tree="$out/tree"
 dpkg-deb -x "$deb" "$tree"
-file "$tree/usr/bin/tallyra" | grep -q ', stripped' || { echo "test_deb: the packaged binary is not stripped" >&2; exit 1; }
+for binary in usr/bin/tallyra usr/lib/tallyra/tallyra-network.so; do
+    file "$tree/$binary" | grep -q ', stripped' || { echo "test_deb: the packaged $binary is not stripped" >&2; exit 1; }
+done
 appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
 desktop-file-validate "$tree"/usr/share/applications/*.desktop
 for file in usr/share/man/man1/tallyra.1.gz usr/share/bash-completion/completions/tallyra \
@@ -26,7 +28,7 @@ for file in usr/share/man/man1/tallyra.1.gz usr/share/bash-completion/completion
             usr/libexec/tallyra/tallyra-keycountd usr/lib/systemd/system/tallyra-keycountd.service \
             usr/share/dbus-1/system-services/app.tallyra.KeyCount1.service \
             usr/share/dbus-1/system.d/app.tallyra.KeyCount1.conf usr/lib/sysusers.d/tallyra.conf \
-            usr/share/doc/tallyra/examples/70-tallyra-keyboards.rules; do
+            usr/share/doc/tallyra/examples/70-tallyra-keyboards.rules usr/lib/tallyra/tallyra-network.so; do
     [[ -f "$tree/$file" ]] || { echo "test_deb: $file is not in the package" >&2; exit 1; }
 done
 # Direct keyboard access is an opt-in, never installed.

@@ -5,6 +5,7 @@
 #include "app/cli/CommandApplication.h"
 #include "app/cli/CommandOutput.h"
 #include "base/Console.h"
+#include "base/NetworkModule.h"
 #include "cloud/AuthManager.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/IdentityClient.h"
@@ -88,6 +89,8 @@ std::optional<QByteArray> Responder::answer(const QStringList& arguments)
     if (!BackendConfiguration::current())
         return reply(1, u"the hosted backend is not configured (no backend.json)"_s);
     if (verb == u"signin") {
+        if (!NetworkModule::load())
+            return reply(1, u"signing in is off: the network module could not be loaded"_s);
         manager().signInWithGoogle();
         return reply(0, u"the sign-in continues in the web browser"_s);
     }

@@ -5,18 +5,15 @@
 #include "cloud/firestore/AccessTokenProvider.h"
 #include "cloud/firestore/DocumentPath.h"
 #include "cloud/firestore/DocumentStoreError.h"
-#include "cloud/firestore/RestError.h"
+#include "cloud/firestore/DocumentTransport.h"
 #include "cloud/firestore/RestValue.h"
 #include "cloud/firestore/RestWrite.h"
-#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/network/TokenScrubber.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 
 #include <cmath>
@@ -118,10 +115,6 @@ QString documentsResource(const QString& project)
     return u"projects/"_s + QString::fromLatin1(QUrl::toPercentEncoding(project))
         + u"/databases/(default)/documents"_s;
 }
-
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
 
 } // namespace
 
@@ -276,42 +269,20 @@ QCoro::Task<DocumentStore::Response> DocumentStore::send(
 QCoro::Task<DocumentStore::Response> DocumentStore::sendOnce(
     Method method, QString resource, QByteArray body, std::optional<QString> token)
 {
-    QNetworkRequest request(
-        QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (token && !token->isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
-
-    const RequestLimits limits = m_limits;
-    BoundedReply::setLimits(request, limits);
-    // Requests end with the store; a redirect, which would carry the
-    // credential elsewhere, is not followed (the API never sends one).
-    request.setOriginatingObject(this);
-    BoundedNetworkAccessManager& network = BoundedNetworkAccessManager::current();
-    const std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        method == Method::get ? network.get(request) : network.post(request, body));
-    QNetworkReply* raw = reply.get();
-    const BoundedReply::Outcome outcome = co_await BoundedReply::finish(raw);
-    switch (outcome) {
-    case BoundedReply::Outcome::finished:
-        break;
-    case BoundedReply::Outcome::tooLarge:
-        throw DocumentStoreError::store(StoreErrorCode::resourceExhausted,
-            u"The server's response is larger than %1 bytes."_s.arg(limits.maximumResponseSize));
-    case BoundedReply::Outcome::stalled:
-        throw DocumentStoreError::store(StoreErrorCode::unavailable,
-            u"The server sent nothing for %1 ms."_s.arg(limits.idleTimeout.count()));
-    case BoundedReply::Outcome::deadlineExceeded:
-        throw DocumentStoreError::store(StoreErrorCode::unavailable,
-            u"The server did not complete the request within %1 ms."_s.arg(
-                limits.deadline.count()));
+    DocumentTransport::Request request { method == Method::get ? DocumentTransport::Method::get
+                                                               : DocumentTransport::Method::post,
+        QUrl::fromEncoded(m_base.toEncoded() + resource.toUtf8(), QUrl::StrictMode), body, token,
+        m_limits, this };
+    std::optional<QByteArray> data;
+    std::optional<DocumentStoreError> failure;
+    try {
+        data = co_await DocumentTransport::current().send(std::move(request));
+    } catch (const DocumentStoreError& error) {
+        failure = withoutToken(error, token);
     }
-    const int status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QByteArray data = raw->readAll();
-    if (raw->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        co_return Response { data };
-    throw withoutToken(
-        RestError::fromResponse(raw->error(), raw->errorString(), status, data), token);
+    if (failure)
+        throw *failure;
+    co_return Response { *data };
 }
 
 QCoro::Task<void> DocumentStore::setDocument(QString path, FieldMap data, bool merge)

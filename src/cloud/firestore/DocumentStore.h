@@ -3,7 +3,7 @@
 
 #include "base/ProcessDefault.h"
 #include "cloud/firestore/FieldValue.h"
-#include "cloud/network/BoundedReply.h"
+#include "cloud/network/RequestLimits.h"
 
 #include <QCoroTask>
 #include <QList>

@@ -2,8 +2,10 @@
 #include "cloud/identity/FirebaseIdentityClient.h"
 
 #include "base/Console.h"
+#include "cloud/SessionEndNotice.h"
 #include "cloud/backend/BackendConfiguration.h"
 #include "cloud/firestore/AccessTokenProvider.h"
+#include "cloud/firestore/DocumentStore.h"
 #include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/signin/GrantRevocation.h"
 #include "cloud/signin/SignInNotice.h"
@@ -154,6 +156,13 @@ FirebaseIdentityClient* FirebaseIdentityClient::ofConfiguredBackend()
 void FirebaseIdentityClient::restoreSession()
 {
     IdentityClientFlows::restore(this);
+}
+
+void FirebaseIdentityClient::start()
+{
+    SessionEndNotice::follow(*this);
+    DocumentStore::current().setAccessTokenProvider(accessTokenProvider());
+    restoreSession();
 }
 
 void FirebaseIdentityClient::signIn(

@@ -35,6 +35,9 @@ public:
     // Reads the kept session; an account still valid is reported to every
     // listener, a revoked one is forgotten. restoreFinished() follows.
     void restoreSession();
+    // Tells of sessions the service ends, authorises the default document
+    // store's requests and restores the kept session.
+    void start() override;
 
     void signIn(
         const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;

@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cloud/identity/IdentityClient.h"
 
-#include "cloud/identity/FirebaseIdentityClient.h"
+#include "base/NetworkModule.h"
+#include "cloud/backend/BackendConfiguration.h"
 #include "cloud/identity/SignedOutIdentityClient.h"
 
 #include <memory>
 
 namespace {
 
+// The network module is loaded only once a backend is configured.
 IdentityClient& builtInClient()
 {
-    if (IdentityClient* client = FirebaseIdentityClient::ofConfiguredBackend())
-        return *client;
-    static SignedOutIdentityClient signedOut;
-    return signedOut;
+    if (BackendConfiguration::current()) {
+        if (IdentityClient* fromModule
+            = NetworkModule::installedBuiltIn(IdentityClient::processDefault(), &builtInClient))
+            return *fromModule;
+    }
+    return SignedOutIdentityClient::shared();
 }
 
 } // namespace
@@ -24,6 +28,8 @@ IdentityClient::IdentityClient(QObject* parent)
 }
 
 IdentityClient::~IdentityClient() = default;
+
+void IdentityClient::start() { }
 
 ProcessDefault<IdentityClient>& IdentityClient::processDefault()
 {

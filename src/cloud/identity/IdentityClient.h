@@ -37,9 +37,10 @@ public:
     ~IdentityClient() override;
 
     // The process-wide client: the configured backend's client from the
-    // moment the backend is configured (FirebaseIdentityClient::
-    // ofConfiguredBackend()), else one that stays signed out. Tests put in
-    // their own with a ReplacedDefault over processDefault().
+    // moment the backend is configured (the network module's
+    // FirebaseIdentityClient::ofConfiguredBackend()), else, and when the
+    // module is not there, one that stays signed out. Tests put in their own
+    // with a ReplacedDefault over processDefault().
     static IdentityClient& current() { return processDefault().instance(); }
     static ProcessDefault<IdentityClient>& processDefault();
 
@@ -67,6 +68,11 @@ public:
     // Ends the session; on success every listener hears none. Returns the
     // error when the session could not be ended.
     virtual std::optional<IdentityError> signOut() = 0;
+
+    // Called once at program start: a hosted service's client restores the
+    // kept session and authorises the default document store's requests.
+    // Does nothing by default.
+    virtual void start();
 
 protected:
     explicit IdentityClient(QObject* parent = nullptr);

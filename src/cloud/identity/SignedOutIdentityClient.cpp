@@ -10,6 +10,12 @@ SignedOutIdentityClient::SignedOutIdentityClient(QObject* parent)
 {
 }
 
+SignedOutIdentityClient& SignedOutIdentityClient::shared()
+{
+    static SignedOutIdentityClient signedOut;
+    return signedOut;
+}
+
 void SignedOutIdentityClient::signIn(
     const GoogleCredential&, QObject* context, SignInCompletion completion)
 {

@@ -12,6 +12,9 @@ class SignedOutIdentityClient final : public IdentityClient {
 public:
     explicit SignedOutIdentityClient(QObject* parent = nullptr);
 
+    // The one the process falls back to; lives as long as the process.
+    static SignedOutIdentityClient& shared();
+
     // Fails: there is no service to sign in to.
     void signIn(
         const GoogleCredential& credential, QObject* context, SignInCompletion completion) override;

@@ -17,6 +17,7 @@ enum Code : int {
     notConfigured = 9,
     tokenRequestTimedOut = 10,
     expired = 11, // the authorization code was no longer valid
+    unavailable = 12, // the network module is not there
 };
 
 inline IdentityError make(Code code, const QString& description)

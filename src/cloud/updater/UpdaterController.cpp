@@ -2,9 +2,8 @@
 #include "cloud/updater/UpdaterController.h"
 
 #include "base/Console.h"
-#include "cloud/network/BoundedNetworkAccessManager.h"
 #include "cloud/updater/Appcast.h"
-#include "cloud/updater/FeedDownload.h"
+#include "cloud/updater/UpdateFeedSource.h"
 #include "platform/defaults/UserDefaults.h"
 #include "platform/notifier/UpdateNotifier.h"
 
@@ -84,8 +83,7 @@ QCoro::Task<> UpdaterController::check()
     m_checking = true;
     const QUrl feedURL = m_settings.feedURL;
     QPointer self(this);
-    const FeedDownload::Result result
-        = co_await FeedDownload::fetch(BoundedNetworkAccessManager::current(), feedURL);
+    const FeedDownload::Result result = co_await UpdateFeedSource::current().fetch(feedURL);
     if (!self)
         co_return;
     // A network error is not the feed's fault: stay silent and try again next time.

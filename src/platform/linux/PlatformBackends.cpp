@@ -2,19 +2,20 @@
 // The Linux backends behind each platform service's default instance.
 #include "platform/PlatformBackends.h"
 
+#include "base/NetworkModule.h"
 #include "platform/linux/DesktopNotifier.h"
 #include "platform/linux/DisplayProbe.h"
 #include "platform/linux/EvdevKeyEventMonitor.h"
 #include "platform/linux/InputBackend.h"
 #include "platform/linux/LogindSleepInhibitor.h"
 #include "platform/linux/LogindSleepSource.h"
-#include "platform/linux/NetworkInformationReachability.h"
 #include "platform/linux/ScreenLockSource.h"
 #include "platform/linux/ServiceKeyEventMonitor.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "platform/linux/SystemHostName.h"
 #include "platform/linux/X11KeyEventMonitor.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "platform/network/NetworkReachability.h"
 #include "platform/notifications/NotificationCenter.h"
 
 #include <QCoreApplication>
@@ -115,8 +116,13 @@ LoginItemService& loginItemService()
 
 NetworkReachability& networkReachability()
 {
-    static NetworkInformationReachability* const builtIn = new NetworkInformationReachability;
-    return *builtIn;
+    // The system's network state is read through Qt Network, in the network
+    // module; without it the network counts as online.
+    if (NetworkReachability* fromModule = NetworkModule::installedBuiltIn(
+            NetworkReachability::processDefault(), &networkReachability))
+        return *fromModule;
+    static NetworkReachability* const online = NetworkReachability::makeAlwaysOnline();
+    return *online;
 }
 
 void listenForSleep(NotificationCenter& center)

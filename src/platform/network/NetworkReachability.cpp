@@ -8,3 +8,17 @@ ProcessDefault<NetworkReachability>& NetworkReachability::processDefault()
     static ProcessDefault<NetworkReachability> slot(&PlatformBackends::networkReachability);
     return slot;
 }
+
+namespace {
+
+class AlwaysOnline final : public NetworkReachability {
+public:
+    bool isOnline() const override { return true; }
+};
+
+} // namespace
+
+NetworkReachability* NetworkReachability::makeAlwaysOnline()
+{
+    return new AlwaysOnline;
+}

@@ -19,6 +19,10 @@ public:
 
     virtual bool isOnline() const = 0;
 
+    // One that always says online and never changes, for where the system's
+    // state cannot be read. Lives as long as the process.
+    static NetworkReachability* makeAlwaysOnline();
+
 Q_SIGNALS:
     // Emitted on every change, on the main thread.
     void onlineChanged(bool online);
