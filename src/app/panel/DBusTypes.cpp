@@ -7,15 +7,19 @@
 #include <QImage>
 #include <QtEndian>
 
-SniPixmap SniPixmap::fromImage(const QImage& image)
+SniPixmap SniPixmap::fromImage(QImage image)
 {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    SniPixmap pixmap { argb.width(), argb.height(), {} };
-    pixmap.bytes.resize(qsizetype(argb.width()) * argb.height() * 4);
+    // Converted in place when the image is not shared (a freshly drawn icon):
+    // no converted copy per update.
+    image.convertTo(QImage::Format_ARGB32);
+    const int width = image.width();
+    const int height = image.height();
+    SniPixmap pixmap { width, height, {} };
+    pixmap.bytes.resize(qsizetype(width) * height * 4);
     auto* out = reinterpret_cast<quint32*>(pixmap.bytes.data());
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* line = reinterpret_cast<const quint32*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
+    for (int y = 0; y < height; ++y) {
+        const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
             *out++ = qToBigEndian(line[x]);
     }
     return pixmap;

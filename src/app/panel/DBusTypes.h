@@ -19,7 +19,7 @@ struct SniPixmap {
     int height = 0;
     QByteArray bytes;
 
-    static SniPixmap fromImage(const QImage& image);
+    static SniPixmap fromImage(QImage image);
 };
 using SniPixmapList = QList<SniPixmap>;
 

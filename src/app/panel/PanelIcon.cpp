@@ -2,7 +2,6 @@
 #include "app/panel/PanelIcon.h"
 
 #include "app/panel/CountGlyphOutlines.h"
-#include "base/ApplicationProperties.h"
 
 #include <QHash>
 #include <QIcon>
@@ -12,7 +11,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QString>
-#include <QSvgRenderer>
 #include <QTransform>
 #include <QtMath>
 
@@ -36,6 +34,30 @@ QImage withoutPaintEngine(const QImage& painted)
     return painted.copy();
 }
 
+// The "MenubarIcon" asset's shapes on its 22 px grid, drawn with the calls
+// and pen the SVG renderer makes for them, so the cap is the asset to the
+// pixel without loading the SVG module: a rounded outline 2 px wide (its
+// corners as the renderer rounds them, in whole percent of the half sides)
+// and four keys.
+void drawKeyCap(QPainter& painter, int size)
+{
+    constexpr qreal grid = 22;
+    painter.scale(size / grid, size / grid);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPen outline(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::SvgMiterJoin);
+    outline.setMiterLimit(4);
+    painter.setPen(outline);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(2, 4, 18, 14), 27, 35, Qt::RelativeSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (const QRectF& key : { QRectF(5, 7, 3, 2.5), QRectF(9.5, 7, 3, 2.5), QRectF(14, 7, 3, 2.5),
+             QRectF(6, 12.5, 10, 2.5) })
+        painter.drawRect(key);
+    painter.resetTransform();
+}
+
 // The asset is one colour; it is drawn once per size in the colour panels need.
 const QImage& tintedGlyph(int size)
 {
@@ -43,11 +65,10 @@ const QImage& tintedGlyph(int size)
     auto it = cache.find(size);
     if (it != cache.end())
         return *it;
-    static QSvgRenderer renderer(ApplicationProperties::menubarIconPath());
     QImage glyph(size, size, QImage::Format_ARGB32_Premultiplied);
     glyph.fill(Qt::transparent);
     QPainter painter(&glyph);
-    renderer.render(&painter, QRectF(0, 0, size, size));
+    drawKeyCap(painter, size);
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(glyph.rect(), glyphColour);
     painter.end();

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/panel/StatusNotifierItem.h"
 
-#include "StatusNotifierItemAdaptor.h"
 #include "app/panel/DBusMenuExporter.h"
-#include "app/panel/DBusSignalBatch.h"
 #include "app/panel/MenuPlacement.h"
 #include "app/panel/PanelIcon.h"
 #include "app/panel/PanelIconTheme.h"
@@ -45,8 +43,8 @@ StatusNotifierItem::StatusNotifierItem(
     , m_menu(menu)
     , m_bus(std::move(bus))
     , m_place(place)
+    , m_toolTipTitleOnly(toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
     , m_exporter(new DBusMenuExporter(menu, m_bus, menuObjectPath, this))
-    , m_signals(std::make_unique<DBusSignalBatch>(m_bus, itemPath, itemInterface))
     , m_throttle(new UpdateThrottle(
           updateInterval, [this] { publish(); }, this))
 {
@@ -55,20 +53,11 @@ StatusNotifierItem::StatusNotifierItem(
     // with the count in the icon a themed icon would hide it, so there is none.
     if (!PanelCountPlaces::inIcon(place))
         m_iconThemePath = PanelIconTheme::path();
-    drawIcon();
-    m_label = PanelCountPlaces::inLabel(place) ? labelFor(PanelIcon::countText(0)) : QString();
-    // The signals of one change go out together, not one by one as the
-    // adaptor relays them.
-    disconnect(this, nullptr, new StatusNotifierItemAdaptor(this), nullptr);
-    connect(this, &StatusNotifierItem::NewIcon, this, [this] { m_signals->add(u"NewIcon"_s); });
-    connect(
-        this, &StatusNotifierItem::NewToolTip, this, [this] { m_signals->add(u"NewToolTip"_s); });
-    connect(this, &StatusNotifierItem::XAyatanaNewLabel, this,
-        [this](const QString& label, const QString& guide) {
-            m_signals->add(u"XAyatanaNewLabel"_s, { label, guide });
-        });
+    m_state = std::make_shared<const StatusNotifierItemState>(firstState());
+    m_face = new StatusNotifierItemFace(m_bus, itemPath, itemInterface, m_state);
+    connect(m_face, &StatusNotifierItemFace::menuRequested, this, &StatusNotifierItem::popUpMenu);
     const QString service = uniqueServiceName();
-    if (!m_bus.registerObject(itemPath, this, QDBusConnection::ExportAdaptors))
+    if (!m_bus.registerObject(itemPath, m_face, QDBusConnection::ExportAdaptors))
         qCWarning(lcPanel, "Cannot publish the panel item at %s", qPrintable(itemPath));
     else if (!m_bus.registerService(service))
         qCWarning(lcPanel, "Cannot take the bus name %s for the panel item", qPrintable(service));
@@ -85,7 +74,9 @@ StatusNotifierItem::~StatusNotifierItem()
 {
     if (!m_serviceName.isEmpty())
         m_bus.unregisterService(m_serviceName);
+    // No call reaches the face once it is off the bus.
     m_bus.unregisterObject(itemPath);
+    m_face->deleteLater();
 }
 
 void StatusNotifierItem::setCount(qint64 count)
@@ -101,64 +92,79 @@ void StatusNotifierItem::publish()
     if (m_count == m_shownCount)
         return;
     m_shownCount = m_count;
+    StatusNotifierItemState next = *m_state;
+    QList<StatusNotifierItemFace::Signal> changes;
     // The picture changes far less often than the count once it is compact.
-    if (drawIcon())
-        Q_EMIT NewIcon();
-    Q_EMIT NewToolTip();
-    if (PanelCountPlaces::inLabel(m_place)) {
-        m_label = labelFor(PanelIcon::countText(m_shownCount));
-        Q_EMIT XAyatanaNewLabel(m_label, labelGuide());
+    if (auto pixmaps = drawIcon()) {
+        next.iconPixmap = std::move(*pixmaps);
+        changes.append({ u"NewIcon"_s, {} });
     }
-    m_signals->send();
+    next.toolTip = toolTip();
+    changes.append({ u"NewToolTip"_s, {} });
+    if (PanelCountPlaces::inLabel(m_place)) {
+        next.label = labelFor(PanelIcon::countText(m_shownCount));
+        next.labelGuide = labelGuide(next.label);
+        changes.append({ u"XAyatanaNewLabel"_s, { next.label, next.labelGuide } });
+    }
+    send(std::move(next), std::move(changes));
 }
 
-bool StatusNotifierItem::drawIcon()
+void StatusNotifierItem::send(
+    StatusNotifierItemState next, QList<StatusNotifierItemFace::Signal> changes)
+{
+    m_state = std::make_shared<const StatusNotifierItemState>(std::move(next));
+    m_face->publish(m_state, std::move(changes));
+}
+
+void StatusNotifierItem::sendToolTip()
+{
+    StatusNotifierItemState next = *m_state;
+    next.toolTip = toolTip();
+    send(std::move(next), { { u"NewToolTip"_s, {} } });
+}
+
+std::optional<SniPixmapList> StatusNotifierItem::drawIcon()
 {
     const bool withCount = PanelCountPlaces::inIcon(m_place);
     const QString text = withCount ? PanelIcon::compactText(m_shownCount) : QString();
-    if (!m_pixmaps.isEmpty() && text == m_iconText)
-        return false;
+    if (m_state && text == m_iconText)
+        return std::nullopt;
     m_iconText = text;
-    m_pixmaps.clear();
+    SniPixmapList pixmaps;
     if (!withCount) {
         for (const int size : PanelIcon::sizes)
-            m_pixmaps << SniPixmap::fromImage(PanelIcon::plain(size));
-        return true;
+            pixmaps << SniPixmap::fromImage(PanelIcon::plain(size));
+        return pixmaps;
     }
     const QScreen* screen = QGuiApplication::primaryScreen();
     for (const int size : PanelIcon::countSizes(screen ? screen->devicePixelRatio() : 1.0))
-        m_pixmaps << SniPixmap::fromImage(PanelIcon::render(text, size));
-    return true;
+        pixmaps << SniPixmap::fromImage(PanelIcon::render(text, size));
+    return pixmaps;
 }
 
-QString StatusNotifierItem::category() const
+StatusNotifierItemState StatusNotifierItem::firstState()
 {
-    return u"ApplicationStatus"_s;
+    StatusNotifierItemState state;
+    state.category = u"ApplicationStatus"_s;
+    state.id = u"tallyra"_s;
+    state.title = title();
+    state.status = u"Active"_s;
+    state.iconThemePath = m_iconThemePath;
+    state.iconName = m_iconThemePath.isEmpty() ? QString() : PanelIconTheme::iconName();
+    state.accessibleDescription = tr("%1 key-down count").arg(title());
+    state.iconPixmap = drawIcon().value_or(SniPixmapList());
+    state.toolTip = toolTip();
+    state.menu = QDBusObjectPath(menuObjectPath);
+    if (PanelCountPlaces::inLabel(m_place)) {
+        state.label = labelFor(PanelIcon::countText(0));
+        state.labelGuide = labelGuide(state.label);
+    }
+    return state;
 }
 
-QString StatusNotifierItem::id() const
-{
-    return u"tallyra"_s;
-}
-
-QString StatusNotifierItem::title() const
+QString StatusNotifierItem::title()
 {
     return ApplicationProperties::bundled().name;
-}
-
-QString StatusNotifierItem::status() const
-{
-    return u"Active"_s;
-}
-
-QString StatusNotifierItem::iconName() const
-{
-    return m_iconThemePath.isEmpty() ? QString() : PanelIconTheme::iconName();
-}
-
-QString StatusNotifierItem::accessibleDescription() const
-{
-    return tr("%1 key-down count").arg(title());
 }
 
 void StatusNotifierItem::setInputAccessNeeded(bool needed)
@@ -166,8 +172,7 @@ void StatusNotifierItem::setInputAccessNeeded(bool needed)
     if (needed == m_inputAccessNeeded)
         return;
     m_inputAccessNeeded = needed;
-    Q_EMIT NewToolTip();
-    m_signals->send();
+    sendToolTip();
 }
 
 bool StatusNotifierItem::toolTipShowsOnlyTitle(const QString& currentDesktop)
@@ -181,8 +186,7 @@ void StatusNotifierItem::setCloudState(const QString& line)
     if (line == m_cloudState)
         return;
     m_cloudState = line;
-    Q_EMIT NewToolTip();
-    m_signals->send();
+    sendToolTip();
 }
 
 SniToolTip StatusNotifierItem::toolTip() const
@@ -195,22 +199,17 @@ SniToolTip StatusNotifierItem::toolTip() const
         more += u'\n' + PanelItem::inputAccessNote();
     // A host that shows only the title (LXQt) gets the count in it, as a
     // tray icon's tooltip has it.
-    if (toolTipShowsOnlyTitle(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+    if (m_toolTipTitleOnly)
         return SniToolTip { {}, {},
             PanelItem::tr("%1: %2 key-downs today").arg(title(), count) + more, {} };
     const QString text = tr("%1 key-downs today").arg(count) + more;
     return SniToolTip { {}, {}, title(), text };
 }
 
-QDBusObjectPath StatusNotifierItem::menuPath() const
-{
-    return QDBusObjectPath(menuObjectPath);
-}
-
-QString StatusNotifierItem::labelGuide() const
+QString StatusNotifierItem::labelGuide(const QString& label)
 {
     // As wide as the label in digits, so the panel reserves the width it needs.
-    QString guide = m_label;
+    QString guide = label;
     for (QChar& c : guide) {
         if (c.isDigit())
             c = u'0';
@@ -229,24 +228,7 @@ QString StatusNotifierItem::labelFor(const QString& count)
     return count;
 }
 
-void StatusNotifierItem::ContextMenu(int, int)
-{
-    popUpMenu();
-}
-
-void StatusNotifierItem::Activate(int, int)
-{
-    popUpMenu();
-}
-
-void StatusNotifierItem::SecondaryActivate(int, int) { }
-
-void StatusNotifierItem::Scroll(int, const QString&) { }
-
 void StatusNotifierItem::popUpMenu()
 {
-    // After the reply, so the host is not kept waiting while the menu is open.
-    QMetaObject::invokeMethod(
-        m_menu, [menu = m_menu] { MenuPlacement::popUp(menu, QCursor::pos()); },
-        Qt::QueuedConnection);
+    MenuPlacement::popUp(m_menu, QCursor::pos());
 }

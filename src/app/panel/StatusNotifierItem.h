@@ -3,48 +3,26 @@
 
 #include "app/panel/DBusTypes.h"
 #include "app/panel/PanelCountPlace.h"
+#include "app/panel/StatusNotifierItemFace.h"
 
 #include <QDBusConnection>
-#include <QDBusObjectPath>
 #include <QObject>
 
-#include <memory>
+#include <optional>
 
 class DBusMenuExporter;
-class DBusSignalBatch;
 class QMenu;
 class UpdateThrottle;
 
-// The panel item as an org.kde.StatusNotifierItem on the session bus (the
-// adaptor is generated from its interface XML): the icon, the count as
-// XAyatanaLabel or drawn into the icon, a tooltip with the exact count, and
-// its menu over com.canonical.dbusmenu. Count changes reach the bus at most
-// once per updateInterval, the last one always.
+// The panel item as an org.kde.StatusNotifierItem on the session bus: the
+// icon, the count as XAyatanaLabel or drawn into the icon, a tooltip with the
+// exact count, and its menu over com.canonical.dbusmenu. Count changes reach
+// the bus at most once per updateInterval, the last one always. What hosts
+// read is answered in the connection's thread (StatusNotifierItemFace) from
+// the state this object publishes with each change.
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StatusNotifierItem)
-    // Read by name by the generated adaptor.
-    Q_PROPERTY(QString Category READ category CONSTANT)
-    Q_PROPERTY(QString Id READ id CONSTANT)
-    Q_PROPERTY(QString Title READ title CONSTANT)
-    Q_PROPERTY(QString Status READ status CONSTANT)
-    Q_PROPERTY(int WindowId READ windowId CONSTANT)
-    Q_PROPERTY(QString IconThemePath READ iconThemePath CONSTANT)
-    Q_PROPERTY(QString IconName READ iconName CONSTANT)
-    Q_PROPERTY(SniPixmapList IconPixmap READ iconPixmap NOTIFY NewIcon)
-    Q_PROPERTY(QString IconAccessibleDesc READ accessibleDescription CONSTANT)
-    Q_PROPERTY(QString OverlayIconName READ emptyText CONSTANT)
-    Q_PROPERTY(SniPixmapList OverlayIconPixmap READ noPixmaps CONSTANT)
-    Q_PROPERTY(QString AttentionIconName READ emptyText CONSTANT)
-    Q_PROPERTY(SniPixmapList AttentionIconPixmap READ noPixmaps CONSTANT)
-    Q_PROPERTY(QString AttentionAccessibleDesc READ accessibleDescription CONSTANT)
-    Q_PROPERTY(QString AttentionMovieName READ emptyText CONSTANT)
-    Q_PROPERTY(SniToolTip ToolTip READ toolTip NOTIFY NewToolTip)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu CONSTANT)
-    Q_PROPERTY(QDBusObjectPath Menu READ menuPath CONSTANT)
-    Q_PROPERTY(QString XAyatanaLabel READ label)
-    Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
-    Q_PROPERTY(uint XAyatanaOrderingIndex READ orderingIndex CONSTANT)
 
 public:
     // Whether the hosts of a desktop named in XDG_CURRENT_DESKTOP show only
@@ -75,59 +53,36 @@ public:
     // A line of the tooltip on where the cloud copy stands; empty for none.
     void setCloudState(const QString& line);
 
-    QString category() const;
-    QString id() const;
-    QString title() const;
-    QString status() const;
-    int windowId() const { return 0; }
-    QString iconThemePath() const { return m_iconThemePath; }
-    QString iconName() const;
-    QString accessibleDescription() const;
-    QString emptyText() const { return {}; }
-    SniPixmapList iconPixmap() const { return m_pixmaps; }
-    SniPixmapList noPixmaps() const { return {}; }
-    SniToolTip toolTip() const;
-    bool itemIsMenu() const { return true; }
-    QDBusObjectPath menuPath() const;
-    QString label() const { return m_label; }
-    QString labelGuide() const;
-    uint orderingIndex() const { return 0; }
-
-    // Both open the menu where the user clicked: some hosts send coordinates
-    // that are not the item's, so the pointer decides.
-    void ContextMenu(int x, int y);
-    void Activate(int x, int y);
-    void SecondaryActivate(int x, int y);
-    void Scroll(int delta, const QString& orientation);
-
-Q_SIGNALS:
-    void NewTitle();
-    void NewIcon();
-    void NewAttentionIcon();
-    void NewOverlayIcon();
-    void NewToolTip();
-    void NewStatus(const QString& status);
-    void XAyatanaNewLabel(const QString& label, const QString& guide);
-
 private:
     void publish();
-    bool drawIcon();
+    // A new picture when the text in it changed; none otherwise.
+    std::optional<SniPixmapList> drawIcon();
+    // Hosts read next from the signals of changes on.
+    void send(StatusNotifierItemState next, QList<StatusNotifierItemFace::Signal> changes);
+    void sendToolTip();
+    StatusNotifierItemState firstState();
+    SniToolTip toolTip() const;
+    static QString labelGuide(const QString& label);
+    static QString title();
     void popUpMenu();
 
     QMenu* m_menu;
     QDBusConnection m_bus;
     PanelCountPlace m_place;
+    // The desktop's hosts show only the tooltip's title.
+    bool m_toolTipTitleOnly;
     QString m_serviceName;
     QString m_iconThemePath;
     DBusMenuExporter* m_exporter;
-    std::unique_ptr<DBusSignalBatch> m_signals;
+    // Lives in the connection's thread, deleted there.
+    StatusNotifierItemFace* m_face = nullptr;
     UpdateThrottle* m_throttle;
     qint64 m_count = 0;
-    // What the bus has been told: the count, the label and the text in the icon.
+    // What the bus has been told: the count, the text in the icon, and all
+    // that hosts read.
     qint64 m_shownCount = 0;
-    QString m_label;
     QString m_iconText;
-    SniPixmapList m_pixmaps;
+    StatusNotifierItemFace::State m_state;
     bool m_inputAccessNeeded = false;
     QString m_cloudState;
 };

@@ -2,8 +2,10 @@
 // What the panel shows where: the count's text forms, the desktop's choice
 // of label or icon with the user's override, and the drawn icons, kept as a
 // picture to look at.
+#include "app/panel/DBusTypes.h"
 #include "app/panel/PanelCountPlace.h"
 #include "app/panel/PanelIcon.h"
+#include "base/ApplicationProperties.h"
 #include "platform/linux/SqliteUserDefaults.h"
 #include "support/TemporaryStore.h"
 #include "support/TestEnvironment.h"
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -127,6 +130,53 @@ private Q_SLOTS:
         QFETCH(qreal, ratio);
         QFETCH(QList<int>, sizes);
         QCOMPARE(PanelIcon::countSizes(ratio), sizes);
+    }
+
+    // The key cap is drawn from shapes kept in the program, without the SVG
+    // module: it must be the asset as that module draws it, to the pixel, at
+    // every size panels ask for and at those of denser screens.
+    void theKeyCapIsTheAsset_data()
+    {
+        QTest::addColumn<int>("size");
+        for (const int size : { 16, 22, 24, 28, 32, 33, 44, 48, 66 })
+            QTest::newRow(qPrintable(u"%1 px"_s.arg(size))) << size;
+    }
+
+    void theKeyCapIsTheAsset()
+    {
+        QFETCH(int, size);
+        QSvgRenderer asset(ApplicationProperties::menubarIconPath());
+        QVERIFY(asset.isValid());
+        QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        asset.render(&painter, QRectF(0, 0, size, size));
+        // In the one colour the icon has.
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(expected.rect(), QColor(0x90, 0x90, 0x90));
+        painter.end();
+        QCOMPARE(PanelIcon::plain(size), expected);
+    }
+
+    // Hosts take an icon's pixels as ARGB32, not premultiplied, each in
+    // network byte order: alpha, red, green, blue.
+    void theWirePixmapIsTheIconInNetworkOrder()
+    {
+        for (const int size : { PanelIcon::panelSize, 2 * PanelIcon::panelSize }) {
+            const QImage icon = PanelIcon::render(u"1.2k"_s, size);
+            const QImage expected = icon.convertToFormat(QImage::Format_ARGB32);
+            const SniPixmap pixmap = SniPixmap::fromImage(icon);
+            QCOMPARE(QSize(pixmap.width, pixmap.height), icon.size());
+            QCOMPARE(pixmap.bytes.size(), qsizetype(size) * size * 4);
+            const auto* bytes = reinterpret_cast<const uchar*>(pixmap.bytes.constData());
+            for (int y = 0; y < size; ++y) {
+                for (int x = 0; x < size; ++x, bytes += 4) {
+                    const QRgb pixel = expected.pixel(x, y);
+                    QCOMPARE(QList<int>({ bytes[0], bytes[1], bytes[2], bytes[3] }),
+                        QList<int>({ qAlpha(pixel), qRed(pixel), qGreen(pixel), qBlue(pixel) }));
+                }
+            }
+        }
     }
 
     // Every size panels ask for, with the longest texts: kept as a picture.

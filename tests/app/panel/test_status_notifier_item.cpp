@@ -19,6 +19,8 @@
 #include <QScopeGuard>
 #include <QtTest>
 
+#include <future>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -294,6 +296,29 @@ private Q_SLOTS:
         const qint64 intervals = elapsed / StatusNotifierItem::updateInterval.count();
         QVERIFY2(m_heard.labels.size() <= intervals + 2, qPrintable(m_heard.labels.join(u' ')));
         QVERIFY2(m_heard.labels.size() >= 3, qPrintable(m_heard.labels.join(u' ')));
+    }
+
+    // Hosts read the item back after each signal. Those reads are answered
+    // without the main thread, with what the signal announced.
+    void readsAreAnsweredWithoutTheMainThread()
+    {
+        QVERIFY(publish(PanelCountPlace::icon));
+        m_item->setCount(12345);
+        QTRY_COMPARE(m_heard.toolTips, 1);
+        auto call = QDBusMessage::createMethodCall(
+            m_item->serviceName(), itemPath, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        call << itemInterface << u"ToolTip"_s;
+        // This thread handles no event until the read is back; a read that
+        // needed it fails when the call's time is up.
+        auto read = std::async(
+            std::launch::async, [this, call] { return m_host.call(call, QDBus::Block, 5000); });
+        QCOMPARE(read.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        const QDBusMessage reply = read.get();
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        SniToolTip tip;
+        qvariant_cast<QDBusArgument>(reply.arguments().at(0).value<QDBusVariant>().variant())
+            >> tip;
+        QCOMPARE(tip.description, u"12345 key-downs today"_s);
     }
 
     // Some hosts send coordinates that are not the item's (MATE: 0, 25).
